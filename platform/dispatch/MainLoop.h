@@ -1,0 +1,105 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/Queue.h"
+
+namespace platform {
+
+using TimerId = std::uint64_t;
+
+// The main queue and the timers, run on the main thread. The thread that first runs the
+// loop (or calls adoptCurrentThread) is the main thread.
+class MainLoop final : public Queue {
+public:
+    static MainLoop& shared();
+
+    // Queue
+    void async(Task task) override;
+    bool isCurrent() const override;
+
+    // Runs until stop(). Sleeps until the next task or the next timer of a system clock.
+    void run();
+    void stop();
+    // Makes the calling thread the main thread without running the loop.
+    void adoptCurrentThread();
+    bool isMainThread() const { return isCurrent(); }
+
+    // Runs queued blocks and due timers until nothing is left to do now. Returns the number run.
+    std::size_t runUntilIdle();
+    // Runs blocks as they arrive until the condition holds or the real-time limit passes.
+    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+    // Runs until no background work is in flight and no block is queued (timers aside).
+    bool runUntilQuiescent(std::chrono::milliseconds limit);
+
+    // Timers on the loop's clock.
+    TimerId schedule(Duration delay, Task task, std::optional<Duration> repeat = std::nullopt);
+    void cancel(TimerId id);
+    std::size_t pendingTimers() const;
+    std::optional<TimePoint> nextTimerDue() const;
+
+    void setClock(std::shared_ptr<Clock> clock);
+    std::shared_ptr<Clock> clock() const;
+    TimePoint now() const;
+    // With a manual clock: moves time forward, firing every timer that falls due on the way
+    // at its own time, and running the blocks each one queues.
+    void advance(Duration by);
+
+    // Background work in flight (requests, picture reads). The display waits for none.
+    void beginActivity();
+    void endActivity();
+    int activity() const { return activity_.load(); }
+    bool hasQueuedTasks() const;
+    bool isQuiescent() const { return activity() == 0 && !hasQueuedTasks(); }
+
+    // Drops queued blocks and timers (releasing any thread waiting in sync), restores the
+    // system clock and forgets the main thread. Tests call it between cases.
+    void reset();
+    // Refuses further blocks; waiting threads are released. Undone by reset().
+    void shutdown();
+
+private:
+    MainLoop() = default;
+
+    struct TimerEntry {
+        TimerId id;
+        Task task;
+        std::optional<Duration> repeat;
+    };
+
+    bool runOneTask();
+    bool fireOneDueTimer(TimePoint now);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+    std::multimap<TimePoint, TimerEntry> timers_;
+    TimerId nextTimerId_ = 1;
+    std::shared_ptr<Clock> clock_ = std::make_shared<SystemClock>();
+    std::atomic<std::thread::id> mainThread_{};
+    std::atomic<int> activity_{0};
+    bool stopRequested_ = false;
+    bool closed_ = false;
+};
+
+// Keeps the loop aware of background work for as long as it lives.
+class ActivityToken {
+public:
+    ActivityToken() { MainLoop::shared().beginActivity(); }
+    ~ActivityToken() { MainLoop::shared().endActivity(); }
+    ActivityToken(const ActivityToken&) = delete;
+    ActivityToken& operator=(const ActivityToken&) = delete;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+using Task = std::function<void()>;
+
+// A queue of blocks. The main queue is run by the MainLoop on the main thread; serial
+// queues own one thread; the global queue is a small pool.
+class Queue {
+public:
+    virtual ~Queue() = default;
+
+    virtual void async(Task task) = 0;
+    // Runs the block and waits for it. On the queue's own thread the block runs at once
+    // instead of dead-locking. Returns without running it when the queue has shut down.
+    void sync(Task task);
+    // True when the calling thread is the one this queue runs its blocks on.
+    virtual bool isCurrent() const = 0;
+
+    static Queue& main();
+    static Queue& global();
+
+protected:
+    // Queues a block that must release its waiter whether it runs or is dropped.
+    virtual void asyncReleasing(Task task) { async(std::move(task)); }
+};
+
+// One thread, blocks run one at a time in order.
+class SerialQueue final : public Queue {
+public:
+    explicit SerialQueue(std::string label);
+    ~SerialQueue() override;
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    void async(Task task) override;
+    bool isCurrent() const override;
+    const std::string& label() const { return label_; }
+
+private:
+    void run();
+
+    std::string label_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// A fixed pool of threads; blocks may run side by side.
+class ConcurrentQueue final : public Queue {
+public:
+    explicit ConcurrentQueue(unsigned threads);
+    ~ConcurrentQueue() override;
+    ConcurrentQueue(const ConcurrentQueue&) = delete;
+    ConcurrentQueue& operator=(const ConcurrentQueue&) = delete;
+
+    void async(Task task) override;
+    bool isCurrent() const override;
+
+private:
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// Shorthands in the platform's spirit.
+inline void async(Queue& queue, Task task) { queue.async(std::move(task)); }
+inline void sync(Queue& queue, Task task) { queue.sync(std::move(task)); }
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/Queue.h"
+
+namespace platform {
+
+struct UrlRequest {
+    std::string url;
+    std::string method = "GET";
+    // Our own headers only; the session adds nothing of its own but Host and Content-Length.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::chrono::milliseconds timeout{60'000};
+};
+
+struct HttpResponse {
+    long statusCode = 0;
+    std::string url;  // the final address, after redirects
+    std::multimap<std::string, std::string> headers;  // names in lower case
+};
+
+// What a finished exchange hands to its completion: no response at all (connection refused,
+// dropped, timed out, refused certificate, a body larger than the ceiling), or the final
+// response with its body, which may be empty.
+struct UrlResult {
+    std::optional<HttpResponse> response;
+    std::optional<std::string> body;
+    std::string error;  // diagnostics only; callers never branch on it
+};
+
+// One shared session over libcurl: one I/O thread drives every transfer through the multi
+// interface (connections are kept alive and reused), and completions run one at a time on
+// the session's serial queue.
+class UrlSession {
+public:
+    struct Config {
+        // An extra certificate authority trusted beside the system's.
+        std::string extraCaFile;
+        // Replies larger than this are treated as no usable answer.
+        std::size_t maxBodyBytes = 16 * 1024 * 1024;
+    };
+
+    using Completion = std::function<void(UrlResult)>;
+
+    explicit UrlSession(Config config);
+    ~UrlSession();
+    UrlSession(const UrlSession&) = delete;
+    UrlSession& operator=(const UrlSession&) = delete;
+
+    // The process-wide session; its extra CA comes from MEMBER_APP_CA_FILE.
+    static UrlSession& shared();
+
+    // Starts the exchange and returns at once; the completion runs on queue().
+    void dataTask(UrlRequest request, Completion completion);
+
+    // Reads a whole resource with GET, blocking the calling thread (pictures are read this
+    // way on the global queue). Same verification and ceiling as dataTask.
+    UrlResult readWhole(const std::string& url);
+
+    // The serial queue completions run on.
+    Queue& queue();
+
+    // Transfers started and not yet completed (including their completion block).
+    int inFlight() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

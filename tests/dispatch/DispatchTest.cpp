@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/dispatch/Timer.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+class DispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loop.reset();
+        loop.adoptCurrentThread();
+    }
+    void TearDown() override { loop.reset(); }
+
+    std::shared_ptr<ManualClock> useManualClock() {
+        auto clock = std::make_shared<ManualClock>();
+        loop.setClock(clock);
+        return clock;
+    }
+
+    MainLoop& loop = MainLoop::shared();
+};
+
+TEST_F(DispatchTest, MainQueueRunsBlocksInOrderOnTheMainThread) {
+    std::vector<int> order;
+    std::atomic<bool> onMain{true};
+    SerialQueue background("test.background");
+    background.async([&] {
+        for (int i = 0; i < 3; ++i)
+            Queue::main().async([&, i] {
+                order.push_back(i);
+                if (!MainLoop::shared().isMainThread()) onMain = false;
+            });
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return order.size() == 3; }, 2s));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(onMain);
+}
+
+TEST_F(DispatchTest, SyncOntoMainFromMainRunsAtOnce) {
+    bool ran = false;
+    Queue::main().sync([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(loop.hasQueuedTasks());
+}
+
+TEST_F(DispatchTest, SyncFromBackgroundWaitsForTheBlock) {
+    SerialQueue background("test.sync");
+    std::atomic<int> stage{0};
+    background.async([&] {
+        Queue::main().sync([&] { stage = 1; });
+        // The main block has finished before sync returns.
+        if (stage == 1) stage = 2;
+    });
+    ASSERT_TRUE(loop.runUntil([&] { return stage.load() == 2; }, 2s));
+}
+
+TEST_F(DispatchTest, ShutdownReleasesAThreadBlockedInSync) {
+    std::atomic<bool> released{false};
+    std::atomic<bool> ran{false};
+    std::thread waiter([&] {
+        Queue::main().sync([&] { ran = true; });
+        released = true;
+    });
+    // Wait until the block is queued, then shut the loop down without running it.
+    while (!loop.hasQueuedTasks()) std::this_thread::sleep_for(1ms);
+    loop.shutdown();
+    waiter.join();
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(ran);
+    // A sync after shutdown returns too.
+    std::thread late([&] { Queue::main().sync([&] { ran = true; }); });
+    late.join();
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(DispatchTest, SerialQueueSyncOnItsOwnThreadDoesNotDeadlock) {
+    SerialQueue queue("test.self");
+    std::atomic<bool> inner{false};
+    queue.sync([&] { queue.sync([&] { inner = true; }); });
+    EXPECT_TRUE(inner);
+}
+
+TEST_F(DispatchTest, GlobalQueueRunsOffTheMainThread) {
+    std::atomic<bool> offMain{false};
+    std::atomic<bool> done{false};
+    Queue::global().async([&] {
+        offMain = !MainLoop::shared().isMainThread();
+        done = true;
+    });
+    while (!done) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(offMain);
+}
+
+TEST_F(DispatchTest, ManualClockFiresTimersAtTheirOwnTimes) {
+    auto clock = useManualClock();
+    const auto start = clock->now();
+    std::vector<Duration> fired;
+    auto ticker = Timer::scheduled(1s, true, [&](Timer& t) {
+        fired.push_back(clock->now() - start);
+        if (fired.size() == 3) t.invalidate();
+    });
+    std::vector<Duration> once;
+    Timer::scheduled(2500ms, false, [&](Timer&) { once.push_back(clock->now() - start); });
+
+    loop.advance(999ms);
+    EXPECT_TRUE(fired.empty());
+    loop.advance(10s);
+    EXPECT_EQ(fired, (std::vector<Duration>{1s, 2s, 3s}));
+    EXPECT_EQ(once, (std::vector<Duration>{2500ms}));
+    EXPECT_FALSE(ticker->isValid());
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+TEST_F(DispatchTest, InvalidatedTimerNeverFires) {
+    useManualClock();
+    bool fired = false;
+    auto timer = Timer::scheduled(1s, false, [&](Timer&) { fired = true; });
+    timer->invalidate();
+    loop.advance(5s);
+    EXPECT_FALSE(fired);
+}
+
+TEST_F(DispatchTest, SystemClockTimerRunsInRealTime) {
+    bool fired = false;
+    Timer::scheduled(20ms, false, [&](Timer&) { fired = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return fired; }, 2s));
+}
+
+TEST_F(DispatchTest, ActivityKeepsTheLoopBusyUntilItEnds) {
+    EXPECT_TRUE(loop.isQuiescent());
+    std::atomic<bool> finish{false};
+    auto token = std::make_shared<ActivityToken>();
+    EXPECT_FALSE(loop.isQuiescent());
+    std::thread worker([&, token]() mutable {
+        while (!finish) std::this_thread::sleep_for(1ms);
+        Queue::main().async([] {});
+        token.reset();
+    });
+    token.reset();
+    finish = true;
+    EXPECT_TRUE(loop.runUntilQuiescent(2s));
+    worker.join();
+    EXPECT_TRUE(loop.isQuiescent());
+}
+
+}  // namespace
