@@ -2,6 +2,10 @@
 function(member_app_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wno-unused-parameter)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports impossible overlaps inside std::string assignments (a known false positive).
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(MEMBER_APP_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

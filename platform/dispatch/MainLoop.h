@@ -35,6 +35,8 @@ public:
     // Makes the calling thread the main thread without running the loop.
     void adoptCurrentThread();
     bool isMainThread() const { return isCurrent(); }
+    // False until a thread has been adopted (and again after reset()).
+    bool hasMainThread() const { return mainThread_.load() != std::thread::id{}; }
 
     // Runs queued blocks and due timers until nothing is left to do now. Returns the number run.
     std::size_t runUntilIdle();

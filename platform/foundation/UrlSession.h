@@ -24,7 +24,7 @@ struct UrlRequest {
 
 struct HttpResponse {
     long statusCode = 0;
-    std::string url;  // the final address, after redirects
+    std::string url;                                  // the final address, after redirects
     std::multimap<std::string, std::string> headers;  // names in lower case
 };
 
@@ -34,14 +34,17 @@ struct HttpResponse {
 struct UrlResult {
     std::optional<HttpResponse> response;
     std::optional<std::string> body;
-    std::string error;  // diagnostics only; callers never branch on it
+    // Diagnostics only; callers never branch on them.
+    std::string error;
+    long newConnections = 0;  // connections opened for this exchange (0: one was reused)
+    long localPort = 0;       // our end of the connection last used
 };
 
 // One shared session over libcurl: one I/O thread drives every transfer through the multi
 // interface (connections are kept alive and reused), and completions run one at a time on
 // the session's serial queue.
 class UrlSession {
-public:
+  public:
     struct Config {
         // An extra certificate authority trusted beside the system's.
         std::string extraCaFile;
@@ -59,7 +62,8 @@ public:
     // The process-wide session; its extra CA comes from MEMBER_APP_CA_FILE.
     static UrlSession& shared();
 
-    // Starts the exchange and returns at once; the completion runs on queue().
+    // Starts the exchange and returns at once; the completion runs on queue(), one at a time
+    // in the order the exchanges finish. A session being destroyed drops its completions.
     void dataTask(UrlRequest request, Completion completion);
 
     // Reads a whole resource with GET, blocking the calling thread (pictures are read this
@@ -69,11 +73,14 @@ public:
     // The serial queue completions run on.
     Queue& queue();
 
-    // Transfers started and not yet completed (including their completion block).
+    // Transfers started and not yet completed (including their completion block). Each one
+    // also counts as background activity of the main loop for that time.
     int inFlight() const;
 
-private:
+  private:
     struct Impl;
+    UrlSession(Config config, bool processWide);
+
     std::unique_ptr<Impl> impl_;
 };
 

@@ -7,10 +7,14 @@
 
 namespace platform {
 
-// String settings by key, kept in one JSON file in the data folder. Every write replaces the
-// file atomically (temporary file, fsync, rename) with mode 0600. Safe from any thread.
+// String settings by key, kept in one JSON object file in the data folder. Every write
+// replaces the file atomically (temporary file, fsync, rename) with mode 0600. Safe from any
+// thread: reads never wait for a write's disk work.
+//
+// A file that is not a JSON object is kept aside as "<file>.damaged-<unix time>" and the
+// store starts empty; members that are not strings are ignored.
 class UserDefaults {
-public:
+  public:
     explicit UserDefaults(std::filesystem::path file);
 
     // The program's store: settings.json in MEMBER_APP_DATA_DIR, or in
@@ -20,7 +24,10 @@ public:
 
     // A key never written reads as "".
     std::string stringForKey(const std::string& key) const;
-    void setString(const std::string& value, const std::string& key);
+    // Returns false when the value was not kept on disk: a key or value that is not valid
+    // UTF-8 is refused outright (the store is unchanged); a file that cannot be written
+    // leaves the new value in memory for this run only.
+    bool setString(const std::string& value, const std::string& key);
 
     // Reads the file again (another process may have written it).
     void reload();
@@ -29,11 +36,14 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-private:
-    void load();
-    void persist();
+  private:
+    std::map<std::string, std::string> readFile() const;
+    bool writeFile();
 
     std::filesystem::path file_;
+    // Held across a whole write or reload, so the file always ends with the latest values.
+    std::mutex fileMutex_;
+    // Guards values_ only; held briefly.
     mutable std::mutex mutex_;
     std::map<std::string, std::string> values_;
 };

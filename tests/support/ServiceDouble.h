@@ -18,9 +18,13 @@ namespace support {
 // How the double answers one request.
 struct Reply {
     int status = 200;
-    std::string body;  // sent as is: JSON, not JSON, or empty
+    std::string body;  // sent as is: JSON, not JSON, or empty; typed application/json when it
+                       // parses as JSON, else text/plain
     std::chrono::milliseconds delay{0};
-    bool dropConnection = false;  // close the connection without an answer
+    // Close the connection without any answer. A client that sent the request on a reused
+    // kept-alive connection (libcurl does) retries it once on a new connection, so the double
+    // may see it twice: a one-shot drop then answers the retry with the next reply.
+    bool dropConnection = false;
 
     static Reply json(const nlohmann::json& body, int status = 200);
     static Reply raw(std::string body, int status = 200);
@@ -34,7 +38,8 @@ struct ReceivedRequest {
     std::multimap<std::string, std::string> headers;  // names in lower case
     std::string body;
     std::optional<nlohmann::json> json;  // the body parsed, when it is JSON
-    std::string reqType;                 // the body's "req_type" string, or ""
+    std::string reqType;                 // the body's "req_type" string on a POST to the
+                                         // endpoint, else ""
 };
 
 // Certificate and key made at run time, written as PEM files.
@@ -44,12 +49,21 @@ struct TestCertificate {
     static TestCertificate make(const std::filesystem::path& folder);
 };
 
+// Where and how the double listens.
+struct ServiceDoubleOptions {
+    int port = 0;                                // 0: an ephemeral port
+    std::optional<TestCertificate> certificate;  // HTTPS when given
+};
+
 // A real HTTP(S) server on 127.0.0.1 with an ephemeral port answering the service's one
-// endpoint, scripted by req_type.
+// endpoint, scripted by req_type. Listening when constructed; stopped by the destructor.
+// Throws std::runtime_error when it cannot listen.
 class ServiceDouble {
-public:
-    ServiceDouble();  // plain HTTP
+  public:
+    ServiceDouble();                   // plain HTTP
+    explicit ServiceDouble(int port);  // plain HTTP on a given port (0: any free one)
     explicit ServiceDouble(const TestCertificate& certificate);  // HTTPS
+    explicit ServiceDouble(const ServiceDoubleOptions& options);
     ~ServiceDouble();
     ServiceDouble(const ServiceDouble&) = delete;
     ServiceDouble& operator=(const ServiceDouble&) = delete;
@@ -68,10 +82,14 @@ public:
     void otherwise(Reply reply);
     // Loads {"req_type": reply-or-list-of-replies, ...}; a reply is
     // {"status": 200, "body": <json>, "raw": "text", "delay_ms": 0, "drop": false}
-    // (a list gives one-shot replies, the last one standing).
+    // (a list gives one-shot replies, the last one standing). Every member is optional, but
+    // "body" and "raw" exclude each other. Replaces the script of each req_type it names and
+    // keeps the others; a scenario that does not have this form throws std::invalid_argument
+    // and changes nothing.
     void loadScenario(const nlohmann::json& scenario);
 
-    // Every request received, in order.
+    // Every request received, in order (also those for other paths, such as files; their
+    // reqType is "").
     std::vector<ReceivedRequest> requests() const;
     std::vector<ReceivedRequest> requests(const std::string& reqType) const;
     std::size_t count(const std::string& reqType) const;
@@ -79,16 +97,23 @@ public:
     bool waitFor(const std::string& reqType, std::size_t n,
                  std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
 
-    // Forgets scripts and recorded requests.
+    // Back to the state of a new double: forgets scripts, one-shot replies, the otherwise()
+    // reply, recorded requests, observers and the files folder.
     void reset();
 
-    // Called with each request as it arrives (the standalone double prints them).
+    // Called with each request as it arrives, on a server thread, one at a time, before it is
+    // answered (the standalone double prints them). An observer must not call onRequest() or
+    // reset().
     void onRequest(std::function<void(const ReceivedRequest&)> observer);
 
-    // Files under any path are served by GET from this folder (pictures, attachments).
+    // Files under any path are served by GET from this folder (pictures, attachments);
+    // paths that leave the folder and missing files answer 404.
     void serveFiles(const std::filesystem::path& folder);
 
-private:
+    // Delays are cut to this, so that a mistaken script cannot hang a test.
+    static constexpr std::chrono::milliseconds maxDelay{std::chrono::seconds(120)};
+
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/api/RowList.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/UrlSession.h"
+
+// The one exchange every operation shares: a JSON object posted to the service endpoint and
+// a JSON object back, parsed by hand into a reply record that reaches the calling screen.
+
+// The status fields every reply record starts with.
+struct ReplyRecord {
+    std::string ok = "false";
+    std::string result;
+    std::string result_code;
+};
+
+// The operation's keys of a reply object, each read by its declared type. A value of
+// another type leaves the field as it was.
+class ReplyFields {
+public:
+    explicit ReplyFields(const platform::json::Value& object) : object_(object) {}
+
+    // Each returns whether the key was taken.
+    bool text(std::string_view key, std::string& field) const;
+    bool wholeNumber(std::string_view key, std::string& field) const;
+    bool decimalNumber(std::string_view key, std::string& field) const;
+    // A text key shown through a date pattern; padEightDigits first extends "YYYYMMDD".
+    bool date(std::string_view key, std::string& field, std::string_view pattern,
+              bool padEightDigits = false) const;
+
+    class RowFields;
+    using RowRule = std::function<void(RowFields&)>;
+    // Taken only when the value is an array of objects; each object becomes one row through
+    // the rule. A row key missing or of another type is left out of its row.
+    void table(std::string_view key, RowList& rows, const RowRule& rule) const;
+
+private:
+    const platform::json::Value& object_;
+};
+
+// One row of a table being read: the same typed readers, writing into the row.
+class ReplyFields::RowFields {
+public:
+    RowFields(const platform::json::Value& object, Row& row) : fields_(object), row_(row) {}
+
+    void text(std::string_view key);
+    void wholeNumber(std::string_view key);
+    void decimalNumber(std::string_view key);
+    void date(std::string_view key, std::string_view pattern, bool padEightDigits = false);
+
+private:
+    void put(std::string_view key, bool taken, std::string& value);
+
+    ReplyFields fields_;
+    Row& row_;
+};
+
+namespace envelope {
+
+inline constexpr std::string_view kConnectionMessage =
+    "Can't connect to server! please check your internet connection.";
+inline constexpr std::string_view kNotJsonMessage = "unknown error! code: 1";
+inline constexpr std::string_view kNotEncodableMessage = "unknown error! code: 2";
+
+enum class HandOver { async, sync };
+
+// The client's own failures.
+void setConnectionFailure(ReplyRecord& record);
+void setNotJson(ReplyRecord& record);
+void setNotEncodable(ReplyRecord& record);
+
+// The checks every reply goes through, in order. Returns the reply object when there is one
+// to read the operation's keys from; the status fields are filled either way.
+std::optional<platform::json::Value> parseStatus(const platform::UrlResult& exchange,
+                                                 ReplyRecord& record);
+
+// Parses a whole reply into its record: the status checks, then the record's own keys.
+template <class Received>
+void parseReply(const platform::UrlResult& exchange, Received& record) {
+    if (auto object = parseStatus(exchange, record)) record.read(ReplyFields(*object));
+}
+
+// The URL session every endpoint posts on.
+platform::UrlSession& session();
+void setSession(platform::UrlSession* session);  // nullptr restores the shared one
+
+// Encodes the body and posts it to "server_url". Returns false, sending nothing, when the
+// body cannot be encoded. Otherwise `parsed` runs on the session's queue with the record.
+template <class Received>
+bool post(const platform::json::Object& body, std::function<void(Received)> parsed);
+
+// Posts and hands the reply to the screen: its deliver operation runs on the session's
+// queue and moves to the main queue (handOver below). A body that cannot be encoded reaches
+// the screen's handler through an asynchronous hop to the main queue. The screen is held
+// until its handler has run.
+template <class Received, class Screen>
+void request(const platform::json::Object& body, std::shared_ptr<Screen> screen,
+             void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&)) {
+    auto delivered = [screen, deliver](Received reply) { ((*screen).*deliver)(std::move(reply)); };
+    if (!post<Received>(body, delivered)) {
+        Received failed;
+        setNotEncodable(failed);
+        platform::Queue::main().async(
+            [screen, handle, failed = std::move(failed)] { ((*screen).*handle)(failed); });
+    }
+}
+
+// The deliver operations' move to the main queue: asynchronous (the session's queue goes
+// on) or synchronous (the session's queue waits until the handler has returned).
+template <class Received, class Screen>
+void handOver(HandOver mode, std::shared_ptr<Screen> screen,
+              void (Screen::*handle)(const Received&), Received reply) {
+    auto run = [screen = std::move(screen), handle, reply = std::move(reply)] {
+        ((*screen).*handle)(reply);
+    };
+    if (mode == HandOver::async)
+        platform::Queue::main().async(std::move(run));
+    else
+        platform::Queue::main().sync(std::move(run));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace detail {
+bool postEncoded(const platform::json::Object& body,
+                 std::function<void(const platform::UrlResult&)> completion);
+}
+
+template <class Received>
+bool post(const platform::json::Object& body, std::function<void(Received)> parsed) {
+    return detail::postEncoded(body, [parsed = std::move(parsed)](const platform::UrlResult& exchange) {
+        Received record;
+        parseReply(exchange, record);
+        parsed(std::move(record));
+    });
+}
+
+}  // namespace envelope

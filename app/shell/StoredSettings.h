@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// The six stored settings, kept in the platform's user defaults. Every read asks the store at
+// that moment (nobody caches a setting); a key never written reads as "". Safe from any
+// thread: token callbacks write "TOKEN" on the session queue.
+namespace StoredSettings {
+
+inline constexpr const char* token = "TOKEN";
+inline constexpr const char* userId = "USER_ID";
+inline constexpr const char* loginType = "LOGIN_TYPE";
+inline constexpr const char* loginPin = "LOGIN_PIN";
+inline constexpr const char* userType = "USER_TYPE";
+inline constexpr const char* userName = "USER_NAME";
+
+std::string read(const char* key);
+void write(const std::string& value, const char* key);
+
+}  // namespace StoredSettings

@@ -1,0 +1,204 @@
+#include "platform/foundation/CurlTransfer.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/foundation/ExtraCertificates.h"
+
+namespace platform {
+
+namespace {
+
+constexpr long kMaxRedirects = 16;
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+bool hasHeader(const UrlRequest& request, const std::string& name) {
+    return std::any_of(request.headers.begin(), request.headers.end(),
+                       [&](const auto& header) { return lowerCase(header.first) == name; });
+}
+
+// A name or value that could end the header line early would let a caller smuggle headers.
+bool isSafeHeader(const std::string& name, const std::string& value) {
+    const bool nameOk = !name.empty() && name.find_first_of(":\r\n \t") == std::string::npos;
+    return nameOk && value.find_first_of("\r\n") == std::string::npos;
+}
+
+bool carriesBody(const UrlRequest& request) {
+    return request.method == "POST" || !request.body.empty();
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(UrlRequest request, Rules rules)
+    : request_(std::move(request)), rules_(rules), easy_(curl_easy_init()) {
+    if (!easy_) {
+        setupError_ = "cannot create a transfer";
+        return;
+    }
+    setUp();
+}
+
+CurlTransfer::~CurlTransfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+    curl_slist_free_all(headerList_);
+}
+
+template <class Value>
+void CurlTransfer::option(CURLoption name, Value value) {
+    if (!setupError_.empty()) return;
+    if (CURLcode code = curl_easy_setopt(easy_, name, value); code != CURLE_OK)
+        setupError_ = curl_easy_strerror(code);
+}
+
+void CurlTransfer::setUp() {
+    option(CURLOPT_URL, request_.url.c_str());
+    option(CURLOPT_NOSIGNAL, 1L);
+    option(CURLOPT_PRIVATE, static_cast<void*>(this));
+    option(CURLOPT_ERRORBUFFER, errorText_);
+    option(CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+    option(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    option(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    option(CURLOPT_HEADERDATA, static_cast<void*>(this));
+    option(CURLOPT_TCP_KEEPALIVE, 1L);
+    setUpMethod();
+    setUpHeaders();
+    setUpSecurity();
+    setUpLimits();
+}
+
+void CurlTransfer::setUpMethod() {
+    const std::string& method = request_.method;
+    if (method == "GET") {
+        option(CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        option(CURLOPT_NOBODY, 1L);
+    } else if (method != "POST") {
+        option(CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    if (carriesBody(request_)) {
+        option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+        option(CURLOPT_POSTFIELDS, request_.body.data());
+    }
+    // Redirects keep the method and body, 303 included.
+    option(CURLOPT_FOLLOWLOCATION, 1L);
+    option(CURLOPT_MAXREDIRS, kMaxRedirects);
+    option(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+}
+
+void CurlTransfer::setUpHeaders() {
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : request_.headers) {
+        if (!isSafeHeader(name, value)) {
+            setupError_ = "header not allowed: " + name;
+            return;
+        }
+        // "Name;" is libcurl's way to send a header with an empty value.
+        lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // An empty value removes what libcurl would otherwise add on its own.
+    if (!hasHeader(request_, "accept")) lines.push_back("Accept:");
+    if (!hasHeader(request_, "expect")) lines.push_back("Expect:");
+    if (carriesBody(request_) && !hasHeader(request_, "content-type"))
+        lines.push_back("Content-Type:");
+    for (const auto& line : lines) {
+        curl_slist* grown = curl_slist_append(headerList_, line.c_str());
+        if (!grown) {
+            setupError_ = "out of memory for headers";
+            return;
+        }
+        headerList_ = grown;
+    }
+    option(CURLOPT_HTTPHEADER, headerList_);
+}
+
+void CurlTransfer::setUpSecurity() {
+    option(CURLOPT_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    option(CURLOPT_SSL_VERIFYPEER, 1L);
+    option(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (rules_.extraCertificates && !rules_.extraCertificates->empty()) {
+        option(CURLOPT_SSL_CTX_FUNCTION, &ExtraCertificates::addToContext);
+        option(CURLOPT_SSL_CTX_DATA,
+               static_cast<void*>(const_cast<ExtraCertificates*>(rules_.extraCertificates)));
+    }
+}
+
+void CurlTransfer::setUpLimits() {
+    const auto timeout = request_.timeout.count();
+    option(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout > 0 ? timeout : 0));
+    // Refuses early when the announced length is already too large; onBody catches the rest.
+    option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(rules_.maxBodyBytes));
+}
+
+std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const std::size_t length = size * count;
+    if (transfer->body_.size() + length > transfer->rules_.maxBodyBytes) {
+        transfer->tooLarge_ = true;
+        return 0;  // anything short of `length` aborts the transfer
+    }
+    transfer->body_.append(data, length);
+    return length;
+}
+
+std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    const std::size_t length = size * count;
+    static_cast<CurlTransfer*>(self)->headerLine(std::string(data, length));
+    return length;
+}
+
+void CurlTransfer::headerLine(std::string line) {
+    // Each response (an interim one, or one that redirects) starts afresh: only the final
+    // response's headers and body are reported.
+    if (line.rfind("HTTP/", 0) == 0) {
+        headers_.clear();
+        body_.clear();
+        return;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) return;
+    headers_.emplace(lowerCase(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1)));
+}
+
+UrlResult CurlTransfer::setupFailure() const {
+    UrlResult result;
+    result.error = setupError_;
+    return result;
+}
+
+UrlResult CurlTransfer::finish(CURLcode code) {
+    UrlResult result;
+    long connects = 0;
+    curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &connects);
+    result.newConnections = connects;
+    curl_easy_getinfo(easy_, CURLINFO_LOCAL_PORT, &result.localPort);
+    if (code != CURLE_OK) {
+        result.error = tooLarge_               ? "reply larger than the ceiling"
+                       : errorText_[0] != '\0' ? errorText_
+                                               : curl_easy_strerror(code);
+        return result;
+    }
+    HttpResponse response;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &response.statusCode);
+    char* finalUrl = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
+        response.url = finalUrl;
+    response.headers = std::move(headers_);
+    result.response = std::move(response);
+    result.body = std::move(body_);
+    return result;
+}
+
+}  // namespace platform

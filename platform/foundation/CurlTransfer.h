@@ -1,0 +1,61 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+
+#include "platform/foundation/UrlSession.h"
+
+namespace platform {
+
+class ExtraCertificates;
+
+// One exchange on one libcurl easy handle, set up with the session's rules: exactly the
+// request's headers, TLS verification always on, redirects followed, a body ceiling.
+class CurlTransfer {
+  public:
+    struct Rules {
+        std::size_t maxBodyBytes;
+        const ExtraCertificates* extraCertificates;
+    };
+
+    CurlTransfer(UrlRequest request, Rules rules);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    CURL* handle() const { return easy_; }
+    // False when the handle could not be set up; the exchange then fails without sending.
+    bool ready() const { return setupError_.empty(); }
+    UrlResult setupFailure() const;
+
+    // The outcome once libcurl is done with the handle.
+    UrlResult finish(CURLcode code);
+
+  private:
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
+    void headerLine(std::string line);
+
+    void setUp();
+    void setUpMethod();
+    void setUpHeaders();
+    void setUpSecurity();
+    void setUpLimits();
+    template <class Value>
+    void option(CURLoption name, Value value);
+
+    UrlRequest request_;  // owns the body libcurl sends from
+    Rules rules_;
+    CURL* easy_ = nullptr;
+    curl_slist* headerList_ = nullptr;
+    std::string setupError_;
+    std::string body_;
+    std::multimap<std::string, std::string> headers_;
+    bool tooLarge_ = false;
+    char errorText_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace platform

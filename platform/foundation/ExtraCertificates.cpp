@@ -1,0 +1,38 @@
+#include "platform/foundation/ExtraCertificates.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include "platform/foundation/Trace.h"
+
+namespace platform {
+
+ExtraCertificates::ExtraCertificates(const std::string& pemFile) {
+    if (pemFile.empty()) return;
+    BIO* in = BIO_new_file(pemFile.c_str(), "r");
+    if (in) {
+        while (X509* certificate = PEM_read_bio_X509(in, nullptr, nullptr, nullptr))
+            certificates_.push_back(certificate);
+        BIO_free(in);
+    }
+    ERR_clear_error();  // the end of the file reads as an error
+    if (certificates_.empty()) trace("tls: no certificate read from " + pemFile);
+}
+
+ExtraCertificates::~ExtraCertificates() {
+    for (X509* certificate : certificates_) X509_free(certificate);
+}
+
+CURLcode ExtraCertificates::addToContext(CURL*, void* sslContext, void* self) {
+    auto* extra = static_cast<const ExtraCertificates*>(self);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    if (!store) return CURLE_SSL_CERTPROBLEM;
+    // A store cached across connections may already hold them; adding again is harmless.
+    for (X509* certificate : extra->certificates_) X509_STORE_add_cert(store, certificate);
+    ERR_clear_error();
+    return CURLE_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+#include <vector>
+
+typedef struct x509_st X509;
+
+namespace platform {
+
+// Certificate authorities trusted beside the system's, read once from a PEM file and added
+// to the trust store of every TLS connection through libcurl's SSL context callback.
+class ExtraCertificates {
+  public:
+    explicit ExtraCertificates(const std::string& pemFile);  // "" for none
+    ~ExtraCertificates();
+    ExtraCertificates(const ExtraCertificates&) = delete;
+    ExtraCertificates& operator=(const ExtraCertificates&) = delete;
+
+    bool empty() const { return certificates_.empty(); }
+
+    // For CURLOPT_SSL_CTX_FUNCTION, with this object as CURLOPT_SSL_CTX_DATA.
+    static CURLcode addToContext(CURL* easy, void* sslContext, void* self);
+
+  private:
+    std::vector<X509*> certificates_;
+};
+
+}  // namespace platform

@@ -1,0 +1,241 @@
+#include "platform/foundation/UrlSession.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/MainLoop.h"
+#include "platform/foundation/CurlTransfer.h"
+#include "platform/foundation/ExtraCertificates.h"
+#include "platform/foundation/Trace.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kIdlePollMs = 1000;
+
+void initialiseCurlOnce() {
+    static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (code != CURLE_OK) trace("url session: libcurl did not initialise");
+}
+
+// What an exchange may still need after the session object is gone.
+struct SessionState {
+    explicit SessionState(const UrlSession::Config& c) : config(c), certificates(c.extraCaFile) {}
+
+    CurlTransfer::Rules rules() const { return {config.maxBodyBytes, &certificates}; }
+
+    const UrlSession::Config config;
+    const ExtraCertificates certificates;
+    std::atomic<int> inFlight{0};
+    std::atomic<bool> closing{false};
+};
+
+// One exchange's share of the main loop's background activity, from its start until its
+// completion has returned or was dropped.
+class ActivityLease {
+  public:
+    explicit ActivityLease(std::shared_ptr<SessionState> state) : state_(std::move(state)) {
+        state_->inFlight.fetch_add(1);
+        MainLoop::shared().beginActivity();
+    }
+    ~ActivityLease() {
+        state_->inFlight.fetch_sub(1);
+        MainLoop::shared().endActivity();
+    }
+    ActivityLease(const ActivityLease&) = delete;
+    ActivityLease& operator=(const ActivityLease&) = delete;
+
+    const SessionState& state() const { return *state_; }
+
+  private:
+    std::shared_ptr<SessionState> state_;
+};
+
+struct Exchange {
+    Exchange(UrlRequest request, const SessionState& state, UrlSession::Completion done,
+             std::shared_ptr<ActivityLease> activity)
+        : transfer(std::move(request), state.rules()),
+          completion(std::move(done)),
+          lease(std::move(activity)) {}
+
+    CurlTransfer transfer;
+    UrlSession::Completion completion;
+    std::shared_ptr<ActivityLease> lease;
+};
+
+}  // namespace
+
+struct UrlSession::Impl {
+    Impl(Config config, bool processWide);
+    ~Impl();
+
+    void submit(std::unique_ptr<Exchange> exchange);
+    void deliver(Exchange& exchange, UrlResult result);
+
+    // The I/O thread.
+    void run();
+    bool admitIncoming();
+    void collectFinished();
+
+    const std::shared_ptr<SessionState> state;
+    const bool processWide;
+    SerialQueue queue{"url-session"};
+    CURLM* multi = nullptr;
+
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Exchange>> incoming;
+    bool stopping = false;
+
+    std::map<CURL*, std::unique_ptr<Exchange>> running;  // I/O thread only
+    std::thread io;
+};
+
+UrlSession::Impl::Impl(Config config, bool wide)
+    : state(std::make_shared<SessionState>(config)), processWide(wide) {
+    initialiseCurlOnce();
+    multi = curl_multi_init();
+    if (multi) io = std::thread([this] { run(); });
+}
+
+UrlSession::Impl::~Impl() {
+    state->closing = true;
+    // At the end of the process nobody runs the main queue any more: release a completion
+    // that waits for it, so the session's queue can stop.
+    if (processWide) MainLoop::shared().shutdown();
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        if (multi) curl_multi_wakeup(multi);
+    }
+    if (io.joinable()) io.join();
+    incoming.clear();
+    if (multi) curl_multi_cleanup(multi);
+    // The queue is destroyed next; the completions still queued are skipped (closing).
+}
+
+void UrlSession::Impl::submit(std::unique_ptr<Exchange> exchange) {
+    std::lock_guard lock(mutex);
+    if (stopping) return;  // the exchange and its activity end here
+    if (!multi) {
+        UrlResult failed;
+        failed.error = "libcurl unavailable";
+        deliver(*exchange, std::move(failed));
+        return;
+    }
+    incoming.push_back(std::move(exchange));
+    curl_multi_wakeup(multi);
+}
+
+void UrlSession::Impl::deliver(Exchange& exchange, UrlResult result) {
+    if (!result.response) trace("url session: no response: " + result.error);
+    queue.async([completion = std::move(exchange.completion), result = std::move(result),
+                 lease = std::move(exchange.lease)]() mutable {
+        if (!lease->state().closing) completion(std::move(result));
+    });
+}
+
+void UrlSession::Impl::run() {
+    while (admitIncoming()) {
+        int active = 0;
+        curl_multi_perform(multi, &active);
+        collectFinished();
+        curl_multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
+    }
+    for (auto& [easy, exchange] : running) curl_multi_remove_handle(multi, easy);
+    running.clear();
+}
+
+// Hands newly submitted exchanges to libcurl; false once the session stops.
+bool UrlSession::Impl::admitIncoming() {
+    std::vector<std::unique_ptr<Exchange>> admitted;
+    {
+        std::lock_guard lock(mutex);
+        if (stopping) return false;
+        admitted.swap(incoming);
+    }
+    for (auto& exchange : admitted) {
+        CURL* easy = exchange->transfer.handle();
+        if (CURLMcode code = curl_multi_add_handle(multi, easy); code != CURLM_OK) {
+            UrlResult failed;
+            failed.error = curl_multi_strerror(code);
+            deliver(*exchange, std::move(failed));
+            continue;
+        }
+        running.emplace(easy, std::move(exchange));
+    }
+    return true;
+}
+
+void UrlSession::Impl::collectFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CURL* easy = message->easy_handle;
+        const CURLcode code = message->data.result;
+        auto node = running.extract(easy);
+        curl_multi_remove_handle(multi, easy);  // the connection stays in the multi's cache
+        if (node.empty()) continue;
+        Exchange& exchange = *node.mapped();
+        deliver(exchange, exchange.transfer.finish(code));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+UrlSession::UrlSession(Config config) : UrlSession(std::move(config), false) {}
+
+UrlSession::UrlSession(Config config, bool processWide)
+    : impl_(std::make_unique<Impl>(std::move(config), processWide)) {}
+
+UrlSession::~UrlSession() = default;
+
+UrlSession& UrlSession::shared() {
+    static UrlSession session(
+        [] {
+            Config config;
+            if (const char* file = std::getenv("MEMBER_APP_CA_FILE")) config.extraCaFile = file;
+            return config;
+        }(),
+        true);
+    return session;
+}
+
+void UrlSession::dataTask(UrlRequest request, Completion completion) {
+    auto lease = std::make_shared<ActivityLease>(impl_->state);
+    auto exchange = std::make_unique<Exchange>(std::move(request), *impl_->state,
+                                               std::move(completion), std::move(lease));
+    if (!exchange->transfer.ready()) {
+        impl_->deliver(*exchange, exchange->transfer.setupFailure());
+        return;
+    }
+    impl_->submit(std::move(exchange));
+}
+
+UrlResult UrlSession::readWhole(const std::string& url) {
+    ActivityLease lease(impl_->state);  // keeps the state alive for the whole read
+    UrlRequest request;
+    request.url = url;
+    request.method = "GET";
+    CurlTransfer transfer(std::move(request), lease.state().rules());
+    if (!transfer.ready()) return transfer.setupFailure();
+    UrlResult result = transfer.finish(curl_easy_perform(transfer.handle()));
+    if (!result.response) trace("url session: no response: " + result.error);
+    return result;
+}
+
+Queue& UrlSession::queue() {
+    return impl_->queue;
+}
+
+int UrlSession::inFlight() const {
+    return impl_->state->inFlight.load();
+}
+
+}  // namespace platform

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/api/Envelope.h"
+#include "app/api/PanelStatusApi.h"
+#include "app/shell/StoredSettings.h"
+#include "platform/dispatch/MainLoop.h"
+#include "tests/support/ServiceTest.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using support::Reply;
+using support::service;
+
+namespace {
+
+// A screen stand-in that receives panel-status replies the way the splash screen does.
+class PanelReceiver : public std::enable_shared_from_this<PanelReceiver> {
+public:
+    explicit PanelReceiver(envelope::HandOver mode) : mode_(mode) {}
+
+    void deliverPanelStatusReply(PanelStatusReceived reply) {
+        ++delivered;
+        envelope::handOver(mode_, shared_from_this(), &PanelReceiver::handlePanelStatusReply,
+                           std::move(reply));
+    }
+    void handlePanelStatusReply(const PanelStatusReceived& reply) {
+        onMain = onMain && platform::MainLoop::shared().isMainThread();
+        replies.push_back(reply);
+        if (whileHandling) whileHandling();
+    }
+
+    std::atomic<int> delivered{0};
+    std::vector<PanelStatusReceived> replies;
+    bool onMain = true;
+    std::function<void()> whileHandling;
+
+private:
+    envelope::HandOver mode_;
+};
+
+class EnvelopeTest : public support::ServiceTest {
+protected:
+    PanelStatusReceived ask(std::optional<Reply> reply = std::nullopt) {
+        if (reply) service().on("panel_status", *reply);
+        auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
+        PanelStatusApi().request(PanelStatusSend(), receiver);
+        EXPECT_TRUE(runUntil([&] { return !receiver->replies.empty(); }));
+        settle();
+        EXPECT_EQ(receiver->replies.size(), 1u);
+        EXPECT_TRUE(receiver->onMain);
+        return receiver->replies.empty() ? PanelStatusReceived{} : receiver->replies.front();
+    }
+};
+
+void expectCode(const ReplyRecord& r, const char* code, std::string_view message) {
+    EXPECT_EQ(r.ok, "false");
+    EXPECT_EQ(r.result_code, code);
+    EXPECT_EQ(r.result, message);
+}
+
+TEST_F(EnvelopeTest, PostsTheRecordAsCompactJsonWithOneHeader) {
+    StoredSettings::write("tok-123", StoredSettings::token);
+    ask(Reply::json({{"ok", "true"}, {"result", json::array()}}));
+
+    auto requests = service().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& r = requests[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, "/api/index.php");
+    EXPECT_EQ(r.body, R"({"req_type":"panel_status","token":"tok-123"})");
+    ASSERT_EQ(r.headers.count("content-type"), 1u);
+    EXPECT_EQ(r.headers.find("content-type")->second, "application/json");
+    for (const char* absent : {"accept", "expect", "user-agent", "authorization", "cookie"})
+        EXPECT_EQ(r.headers.count(absent), 0u) << absent;
+}
+
+TEST_F(EnvelopeTest, NoStoredTokenSendsTheEmptyText) {
+    ask(Reply::json({{"ok", "true"}}));
+    auto requests = service().requests("panel_status");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].json, (json{{"req_type", "panel_status"}, {"token", ""}}));
+}
+
+TEST_F(EnvelopeTest, ReadsAGoodReply) {
+    auto r = ask(Reply::json(
+        {{"ok", "true"}, {"timer", 30}, {"message", "back soon"}, {"result", {"done"}}}));
+    EXPECT_EQ(r.ok, "true");
+    EXPECT_EQ(r.timer, "30");
+    EXPECT_EQ(r.message, "back soon");
+    EXPECT_EQ(r.result, "done\n");
+    EXPECT_EQ(r.result_code, "");
+}
+
+TEST_F(EnvelopeTest, StatusOtherThan200IsNoUsableAnswer) {
+    for (int status : {201, 204, 404, 500}) {
+        SCOPED_TRACE(status);
+        expectCode(ask(Reply::json({{"ok", "true"}}, status)), "0", envelope::kConnectionMessage);
+    }
+}
+
+TEST_F(EnvelopeTest, DroppedConnectionIsNoUsableAnswer) {
+    expectCode(ask(Reply::dropped()), "0", envelope::kConnectionMessage);
+}
+
+TEST_F(EnvelopeTest, NothingListeningIsNoUsableAnswer) {
+    support::stopService();
+    auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
+    PanelStatusApi().request(PanelStatusSend(), receiver);
+    bool arrived = runUntil([&] { return !receiver->replies.empty(); }, 10s);
+    support::restartService();
+    ASSERT_TRUE(arrived);
+    expectCode(receiver->replies.front(), "0", envelope::kConnectionMessage);
+}
+
+TEST_F(EnvelopeTest, BodiesThatAreNotAnObject) {
+    struct Case {
+        const char* body;
+        const char* code;
+        std::string_view message;
+    };
+    for (const auto& c : {Case{"", "1", envelope::kNotJsonMessage},
+                          Case{"<html>oops</html>", "1", envelope::kNotJsonMessage},
+                          Case{"\"true\"", "1", envelope::kNotJsonMessage},
+                          Case{"42", "1", envelope::kNotJsonMessage},
+                          Case{"true", "1", envelope::kNotJsonMessage},
+                          Case{"null", "1", envelope::kNotJsonMessage},
+                          Case{"{\"ok\":\"true\"", "1", envelope::kNotJsonMessage},
+                          Case{"[{\"ok\":\"true\"}]", "", ""}}) {
+        SCOPED_TRACE(c.body);
+        auto r = ask(Reply::raw(c.body));
+        expectCode(r, c.code, c.message);
+        EXPECT_EQ(r.timer, "");
+    }
+}
+
+TEST_F(EnvelopeTest, OkIsTakenOnlyAsAString) {
+    EXPECT_EQ(ask(Reply::json({{"ok", true}})).ok, "false");
+    EXPECT_EQ(ask(Reply::json({{"ok", "TRUE"}})).ok, "TRUE");
+}
+
+TEST_F(EnvelopeTest, ResultSplitsIntoMessageLinesAndTheLastCode) {
+    struct Case {
+        json result;
+        std::string message;
+        std::string code;
+    };
+    const std::string longDigits(65, '1');
+    for (const auto& c : {
+             Case{{"0003"}, "", "0003"},
+             Case{{"Session expired", "0003"}, "Session expired\n", "0003"},
+             Case{{"12", "M", "34"}, "M\n", "34"},
+             Case{{"M", "N"}, "M\nN\n", ""},
+             Case{{""}, "\n", ""},
+             Case{{longDigits, " 12"}, longDigits + "\n 12\n", ""},
+             Case{{"M", 3}, "", ""},
+             Case{"0003", "", ""},
+             Case{json::object(), "", ""},
+         }) {
+        SCOPED_TRACE(c.result.dump());
+        auto r = ask(Reply::json({{"ok", "false"}, {"result", c.result}, {"result_code", "9"}}));
+        EXPECT_EQ(r.result, c.message);
+        EXPECT_EQ(r.result_code, c.code);
+    }
+}
+
+TEST_F(EnvelopeTest, WholeNumberKeyTakesOnlyIntegralNumbers) {
+    struct Case {
+        json timer;
+        std::string expected;
+    };
+    for (const auto& c : {Case{30, "30"}, Case{-1, "-1"}, Case{0, "0"}, Case{30.5, ""},
+                          Case{"30", ""}, Case{true, ""}, Case{nullptr, ""}}) {
+        SCOPED_TRACE(c.timer.dump());
+        EXPECT_EQ(ask(Reply::json({{"ok", "true"}, {"timer", c.timer}})).timer, c.expected);
+    }
+}
+
+// The store refuses a token that is not UTF-8, so the bad bytes go into the record itself.
+TEST_F(EnvelopeTest, InvalidUtf8InARecordIsCodeTwoAndSendsNothing) {
+    PanelStatusSend record;
+    record.token = "bad\xff";
+    auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
+    PanelStatusApi().request(record, receiver);
+    // Handed over through the main queue, after request has returned.
+    EXPECT_TRUE(receiver->replies.empty());
+    ASSERT_TRUE(runUntil([&] { return !receiver->replies.empty(); }));
+    expectCode(receiver->replies.front(), "2", envelope::kNotEncodableMessage);
+    EXPECT_EQ(receiver->delivered, 0);
+    settle();
+    EXPECT_EQ(service().requests().size(), 0u);
+}
+
+// The synchronous hand-over holds the session's queue until the handler returns, so a second
+// reply cannot be delivered meanwhile; the asynchronous one lets it through.
+void checkHandOver(envelope::HandOver mode, bool otherDeliveredDuringFirstHandler) {
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    auto a = std::make_shared<PanelReceiver>(mode);
+    auto b = std::make_shared<PanelReceiver>(mode);
+    std::optional<bool> sawOther;
+    auto watch = [&](PanelReceiver& other) {
+        if (sawOther) return;
+        service().waitFor("panel_status", 2);  // both replies have left the double
+        for (int i = 0; i < 100 && other.delivered == 0; ++i) std::this_thread::sleep_for(10ms);
+        sawOther = other.delivered > 0;
+    };
+    a->whileHandling = [&] { watch(*b); };
+    b->whileHandling = [&] { watch(*a); };
+    PanelStatusApi().request(PanelStatusSend(), a);
+    PanelStatusApi().request(PanelStatusSend(), b);
+    ASSERT_TRUE(platform::MainLoop::shared().runUntil(
+        [&] { return !a->replies.empty() && !b->replies.empty(); }, 10s));
+    ASSERT_TRUE(sawOther.has_value());
+    EXPECT_EQ(*sawOther, otherDeliveredDuringFirstHandler);
+    EXPECT_TRUE(a->onMain && b->onMain);
+}
+
+TEST_F(EnvelopeTest, SynchronousHandOverHoldsTheSessionQueue) {
+    checkHandOver(envelope::HandOver::sync, false);
+}
+
+TEST_F(EnvelopeTest, AsynchronousHandOverLetsTheSessionQueueGoOn) {
+    checkHandOver(envelope::HandOver::async, true);
+}
+
+TEST_F(EnvelopeTest, TheRequestHoldsItsScreenUntilTheHandlerHasRun) {
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    auto handled = std::make_shared<bool>(false);
+    std::weak_ptr<PanelReceiver> watch;
+    {
+        auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
+        receiver->whileHandling = [handled] { *handled = true; };
+        watch = receiver;
+        PanelStatusApi().request(PanelStatusSend(), receiver);
+    }
+    EXPECT_FALSE(watch.expired());  // nobody but the request holds it now
+    ASSERT_TRUE(runUntil([&] { return *handled; }));
+    settle();
+    EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace

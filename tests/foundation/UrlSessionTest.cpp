@@ -1,0 +1,589 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/MainLoop.h"
+#include "platform/foundation/UrlSession.h"
+#include "tests/support/ServiceDouble.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::MainLoop;
+using platform::UrlRequest;
+using platform::UrlResult;
+using platform::UrlSession;
+using support::Reply;
+using support::ServiceDouble;
+
+namespace {
+
+constexpr auto kLimit = 30s;  // only a guard against a hang, never a measure
+
+UrlRequest postJson(const std::string& url, std::string body) {
+    UrlRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = std::move(body);
+    return request;
+}
+
+UrlRequest getRequest(const std::string& url) {
+    UrlRequest request;
+    request.url = url;
+    return request;
+}
+
+std::string panelStatus() {
+    return R"({"req_type":"panel_status","token":"abc"})";
+}
+
+// Runs one exchange and waits for its completion.
+std::optional<UrlResult> perform(UrlSession& session, UrlRequest request) {
+    auto promise = std::make_shared<std::promise<UrlResult>>();
+    auto future = promise->get_future();
+    session.dataTask(std::move(request),
+                     [promise](UrlResult result) { promise->set_value(std::move(result)); });
+    if (future.wait_for(kLimit) != std::future_status::ready) return std::nullopt;
+    return future.get();
+}
+
+void expectNoResponse(const std::optional<UrlResult>& result) {
+    ASSERT_TRUE(result) << "the completion never ran";
+    EXPECT_FALSE(result->response);
+    EXPECT_FALSE(result->body);
+    EXPECT_FALSE(result->error.empty());
+}
+
+std::string headerOf(const platform::HttpResponse& response, const std::string& name) {
+    auto it = response.headers.find(name);
+    return it == response.headers.end() ? std::string("<none>") : it->second;
+}
+
+fs::path makeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "member-app-url-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+// A port on which nothing listens.
+int unusedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A socket that listens and never accepts: a connection to it waits for ever.
+class Listener {
+  public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 8);
+        socklen_t size = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Answers every connection with the same bytes, written by hand: for replies that the
+// service double cannot make (no announced length, not HTTP at all, redirects).
+class RawServer {
+  public:
+    explicit RawServer(std::string reply) : reply_(std::move(reply)) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 8);
+        socklen_t size = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawServer() {
+        shutdown(listener_, SHUT_RDWR);  // wakes accept()
+        thread_.join();
+        close(listener_);
+    }
+    std::string url(const std::string& path = "/") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+  private:
+    void serve() {
+        for (;;) {
+            int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            readRequest(connection);
+            std::size_t sent = 0;
+            while (sent < reply_.size()) {
+                ssize_t n =
+                    send(connection, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            close(connection);  // the request was read whole, so this ends it cleanly
+        }
+    }
+
+    // Reads the head and the announced body, so closing never resets the reply.
+    static void readRequest(int connection) {
+        std::string request;
+        char buffer[4096];
+        std::size_t headEnd = std::string::npos;
+        while ((headEnd = request.find("\r\n\r\n")) == std::string::npos) {
+            ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+        std::size_t length = 0;
+        auto at = request.find("Content-Length: ");
+        if (at != std::string::npos && at < headEnd) length = std::stoul(request.substr(at + 16));
+        while (request.size() < headEnd + 4 + length) {
+            ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) return;
+            request.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class UrlSessionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainLoop::shared().reset();
+        MainLoop::shared().adoptCurrentThread();
+    }
+    void TearDown() override { MainLoop::shared().reset(); }
+
+    bool waitUntilIdle(UrlSession& s) {
+        return MainLoop::shared().runUntil(
+            [&] { return s.inFlight() == 0 && MainLoop::shared().activity() == 0; }, kLimit);
+    }
+
+    ServiceDouble service;
+    UrlSession session{UrlSession::Config{}};
+};
+
+TEST_F(UrlSessionTest, PostReachesTheServiceExactlyAsSent) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    // The large body is where libcurl would otherwise ask for "Expect: 100-continue".
+    const std::string large =
+        R"({"req_type":"panel_status","pad":")" + std::string(2 * 1024 * 1024, 'x') + R"("})";
+    for (const std::string& body : {panelStatus(), large}) {
+        service.reset();
+        service.on("panel_status", Reply::json({{"ok", "true"}}));
+        auto result = perform(session, postJson(service.endpointUrl(), body));
+        ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+
+        auto received = service.requests();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].method, "POST");
+        EXPECT_EQ(received[0].path, "/api/index.php");
+        EXPECT_EQ(received[0].body, body);
+        std::set<std::string> names;
+        for (const auto& [name, value] : received[0].headers) names.insert(name);
+        EXPECT_EQ(names, (std::set<std::string>{"content-length", "content-type", "host"}));
+        EXPECT_EQ(received[0].headers.find("content-type")->second, "application/json");
+        EXPECT_EQ(received[0].headers.find("content-length")->second, std::to_string(body.size()));
+    }
+}
+
+TEST_F(UrlSessionTest, RequestHeadersOfOurOwnReplaceNothingAndAreSentOnce) {
+    service.serveFiles(makeTempDir());
+    UrlRequest request = getRequest(service.baseUrl() + "/anything");
+    request.headers = {{"Accept", "application/json"}, {"X-Trace", "1"}};
+    auto result = perform(session, request);
+    ASSERT_TRUE(result && result->response);
+    auto received = service.requests();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "GET");
+    EXPECT_EQ(received[0].headers.count("accept"), 1u);
+    EXPECT_EQ(received[0].headers.find("accept")->second, "application/json");
+    EXPECT_EQ(received[0].headers.find("x-trace")->second, "1");
+    EXPECT_EQ(received[0].headers.count("user-agent"), 0u);
+    EXPECT_EQ(received[0].headers.count("content-type"), 0u);
+}
+
+TEST_F(UrlSessionTest, PostWithoutHeadersCarriesNoneButHostAndLength) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    UrlRequest request = postJson(service.endpointUrl(), panelStatus());
+    request.headers.clear();
+    auto result = perform(session, request);
+    ASSERT_TRUE(result && result->response);
+    auto received = service.requests();
+    ASSERT_EQ(received.size(), 1u);
+    std::set<std::string> names;
+    for (const auto& [name, value] : received[0].headers) names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"content-length", "host"}));
+}
+
+TEST_F(UrlSessionTest, HeaderThatCouldSmuggleAnotherIsRefusedWithoutSending) {
+    UrlRequest request = postJson(service.endpointUrl(), panelStatus());
+    request.headers.push_back({"X-Note", "a\r\nInjected: yes"});
+    expectNoResponse(perform(session, request));
+    EXPECT_TRUE(service.requests().empty());
+}
+
+struct StatusCase {
+    int status;
+    std::string body;
+};
+
+class UrlSessionStatusTest : public UrlSessionTest,
+                             public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(UrlSessionStatusTest, StatusAndBodyReachTheCompletion) {
+    service.on("panel_status", Reply::raw(GetParam().body, GetParam().status));
+    auto result = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+    EXPECT_EQ(result->response->statusCode, GetParam().status);
+    EXPECT_EQ(result->response->url, service.endpointUrl());
+    EXPECT_EQ(headerOf(*result->response, "content-length"),
+              std::to_string(GetParam().body.size()));
+    ASSERT_TRUE(result->body);
+    EXPECT_EQ(*result->body, GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, UrlSessionStatusTest,
+                         ::testing::Values(StatusCase{200, R"({"ok":"true","result":["0001"]})"},
+                                           StatusCase{200, ""}, StatusCase{201, "[]"},
+                                           StatusCase{404, "not here"}, StatusCase{500, ""},
+                                           StatusCase{200, "<html>not json</html>"},
+                                           StatusCase{200, std::string("\0\x01\xFF", 3)}));
+
+TEST_F(UrlSessionTest, NoServerListeningGivesNoResponse) {
+    expectNoResponse(perform(
+        session, postJson("http://127.0.0.1:" + std::to_string(unusedPort()) + "/api/index.php",
+                          panelStatus())));
+}
+
+TEST_F(UrlSessionTest, DroppedConnectionGivesNoResponse) {
+    service.on("panel_status", Reply::dropped());
+    expectNoResponse(perform(session, postJson(service.endpointUrl(), panelStatus())));
+    EXPECT_EQ(service.count("panel_status"), 1u);
+}
+
+TEST_F(UrlSessionTest, ReplyThatIsNotHttpGivesNoResponse) {
+    RawServer garbage("SSH-2.0-OpenSSH\r\n\r\nnot a web server\r\n");
+    expectNoResponse(perform(session, postJson(garbage.url(), panelStatus())));
+}
+
+TEST_F(UrlSessionTest, TimeoutOfTheRequestGivesNoResponse) {
+    Reply slow = Reply::json({{"ok", "true"}});
+    slow.delay = 20s;  // cut short when the double stops
+    service.on("panel_status", slow);
+    UrlRequest request = postJson(service.endpointUrl(), panelStatus());
+    request.timeout = 200ms;
+    expectNoResponse(perform(session, request));
+}
+
+TEST_F(UrlSessionTest, DefaultTimeoutIsSixtySeconds) {
+    EXPECT_EQ(UrlRequest{}.timeout, 60s);
+}
+
+struct CeilingCase {
+    std::size_t bodyBytes;
+    bool answered;
+};
+
+class UrlSessionCeilingTest : public UrlSessionTest,
+                              public ::testing::WithParamInterface<CeilingCase> {
+  protected:
+    static constexpr std::size_t kCeiling = 4096;
+    UrlSession limited{UrlSession::Config{"", kCeiling}};
+};
+
+TEST_P(UrlSessionCeilingTest, AnnouncedLengthOverTheCeilingGivesNoResponse) {
+    const std::string body(GetParam().bodyBytes, 'b');
+    service.on("panel_status", Reply::raw(body));
+    auto result = perform(limited, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->response.has_value(), GetParam().answered) << result->error;
+    EXPECT_EQ(result->body, GetParam().answered ? std::optional(body) : std::nullopt);
+}
+
+TEST_P(UrlSessionCeilingTest, UnannouncedLengthOverTheCeilingGivesNoResponse) {
+    const std::string body(GetParam().bodyBytes, 'u');
+    RawServer server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+    auto result = perform(limited, postJson(server.url(), panelStatus()));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->response.has_value(), GetParam().answered) << result->error;
+    EXPECT_EQ(result->body, GetParam().answered ? std::optional(body) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UrlSessionCeilingTest,
+                         ::testing::Values(CeilingCase{4095, true}, CeilingCase{4096, true},
+                                           CeilingCase{4097, false},
+                                           CeilingCase{1024 * 1024, false}));
+
+class UrlSessionRedirectTest : public UrlSessionTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UrlSessionRedirectTest, PostFollowsTheRedirectAndTheFinalStatusIsReported) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    RawServer moved("HTTP/1.1 " + std::to_string(GetParam()) +
+                    " Moved\r\nLocation: " + service.endpointUrl() +
+                    "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved");
+    auto result = perform(session, postJson(moved.url("/old"), panelStatus()));
+    ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+    EXPECT_EQ(result->response->statusCode, 200);
+    EXPECT_EQ(result->response->url, service.endpointUrl());
+    EXPECT_EQ(result->body, R"({"ok":"true"})");
+    EXPECT_EQ(headerOf(*result->response, "location"), "<none>");  // the final reply's only
+
+    auto received = service.requests();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[0].body, panelStatus());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, UrlSessionRedirectTest, ::testing::Values(301, 302, 303, 307, 308));
+
+TEST_F(UrlSessionTest, CompletionsRunOnTheSessionQueueOneAtATime) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    constexpr int kRequests = 6;
+    std::atomic<int> running{0};
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> offQueue{false};
+    for (int i = 0; i < kRequests; ++i) {
+        session.dataTask(postJson(service.endpointUrl(), panelStatus()), [&](UrlResult result) {
+            const int now = ++running;
+            mostAtOnce = std::max(mostAtOnce.load(), now);
+            if (!session.queue().isCurrent() || MainLoop::shared().isMainThread() ||
+                !result.response)
+                offQueue = true;
+            std::this_thread::sleep_for(5ms);  // room for a second completion to overlap
+            --running;
+            ++done;
+        });
+    }
+    ASSERT_TRUE(MainLoop::shared().runUntil([&] { return done == kRequests; }, kLimit));
+    EXPECT_FALSE(offQueue);
+    EXPECT_EQ(mostAtOnce, 1);
+}
+
+TEST_F(UrlSessionTest, CompletionsRunInTheOrderTheExchangesFinish) {
+    Reply slow = Reply::json({{"ok", "slow"}});
+    slow.delay = 500ms;
+    service.on("slow", slow);
+    service.on("fast", Reply::json({{"ok", "fast"}}));
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto record = [&](UrlResult result) {
+        std::lock_guard lock(mutex);
+        order.push_back(result.body.value_or("none"));
+    };
+    session.dataTask(postJson(service.endpointUrl(), R"({"req_type":"slow"})"), record);
+    ASSERT_TRUE(service.waitFor("slow", 1));
+    session.dataTask(postJson(service.endpointUrl(), R"({"req_type":"fast"})"), record);
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_EQ(order, (std::vector<std::string>{R"({"ok":"fast"})", R"({"ok":"slow"})"}));
+}
+
+TEST_F(UrlSessionTest, SequentialRequestsReuseOneConnection) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    auto second = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(first && first->response && second && second->response);
+    EXPECT_EQ(first->newConnections, 1);
+    EXPECT_EQ(second->newConnections, 0);
+    EXPECT_EQ(first->localPort, second->localPort);
+    EXPECT_EQ(service.count("panel_status"), 2u);
+}
+
+TEST_F(UrlSessionTest, ExchangeCountsAsActivityUntilItsCompletionHasReturned) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    std::atomic<int> inFlightInside{-1};
+    std::atomic<int> activityInside{-1};
+    session.dataTask(postJson(service.endpointUrl(), panelStatus()), [&](UrlResult) {
+        inFlightInside = session.inFlight();
+        activityInside = MainLoop::shared().activity();
+    });
+    EXPECT_EQ(session.inFlight(), 1);
+    EXPECT_GE(MainLoop::shared().activity(), 1);
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_EQ(inFlightInside, 1);
+    EXPECT_EQ(activityInside, 1);
+    EXPECT_EQ(session.inFlight(), 0);
+    EXPECT_TRUE(MainLoop::shared().isQuiescent());
+}
+
+TEST_F(UrlSessionTest, FailedExchangeAlsoEndsItsActivity) {
+    UrlRequest request = postJson(service.endpointUrl(), panelStatus());
+    request.headers.push_back({"Bad Name", "x"});
+    std::atomic<bool> called{false};
+    session.dataTask(request, [&](UrlResult result) { called = !result.response; });
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_TRUE(called);
+}
+
+TEST_F(UrlSessionTest, DestroyingASessionAbandonsItsExchanges) {
+    Reply slow = Reply::json({{"ok", "true"}});
+    slow.delay = 20s;
+    service.on("panel_status", slow);
+    std::atomic<bool> completed{false};
+    {
+        UrlSession shortLived{UrlSession::Config{}};
+        shortLived.dataTask(postJson(service.endpointUrl(), panelStatus()),
+                            [&](UrlResult) { completed = true; });
+        ASSERT_TRUE(service.waitFor("panel_status", 1));
+        EXPECT_EQ(MainLoop::shared().activity(), 1);
+    }
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(MainLoop::shared().activity(), 0);
+}
+
+TEST_F(UrlSessionTest, ReadWholeReadsAServedFile) {
+    const fs::path folder = makeTempDir();
+    std::string picture;
+    for (int i = 0; i < 70000; ++i) picture += static_cast<char>(i * 31 % 256);
+    std::ofstream(folder / "logo.png", std::ios::binary) << picture;
+    service.serveFiles(folder);
+
+    UrlResult found = session.readWhole(service.baseUrl() + "/images/../logo.png");
+    ASSERT_TRUE(found.response) << found.error;
+    EXPECT_EQ(found.response->statusCode, 200);
+    EXPECT_EQ(headerOf(*found.response, "content-type"), "image/png");
+    EXPECT_EQ(found.body, picture);
+
+    UrlResult missing = session.readWhole(service.baseUrl() + "/missing.png");
+    ASSERT_TRUE(missing.response);
+    EXPECT_EQ(missing.response->statusCode, 404);
+
+    UrlSession limited{UrlSession::Config{"", 1000}};
+    UrlResult tooLarge = limited.readWhole(service.baseUrl() + "/logo.png");
+    EXPECT_FALSE(tooLarge.response);
+    EXPECT_FALSE(tooLarge.body);
+
+    EXPECT_EQ(MainLoop::shared().activity(), 0);
+    fs::remove_all(folder);
+}
+
+TEST_F(UrlSessionTest, ReadWholeRefusesOtherSchemes) {
+    UrlResult local = session.readWhole("file:///etc/hostname");
+    EXPECT_FALSE(local.response);
+    EXPECT_FALSE(local.body);
+}
+
+class UrlSessionTlsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = makeTempDir();
+        certificate = support::TestCertificate::make(folder / "trusted");
+        stranger = support::TestCertificate::make(folder / "stranger");
+        service = std::make_unique<ServiceDouble>(certificate);
+        service->on("panel_status", Reply::json({{"ok", "true"}}));
+    }
+    void TearDown() override {
+        service.reset();
+        fs::remove_all(folder);
+    }
+
+    fs::path folder;
+    support::TestCertificate certificate;
+    support::TestCertificate stranger;
+    std::unique_ptr<ServiceDouble> service;
+};
+
+TEST_F(UrlSessionTlsTest, UnknownCertificateIsRefused) {
+    for (const std::string& extraCa :
+         {std::string(), stranger.certFile.string(), (folder / "no-such-file.pem").string()}) {
+        UrlSession session{UrlSession::Config{extraCa}};
+        expectNoResponse(perform(session, postJson(service->endpointUrl(), panelStatus())));
+        EXPECT_FALSE(session.readWhole(service->baseUrl() + "/x").response) << extraCa;
+    }
+    EXPECT_EQ(service->count("panel_status"), 0u);
+}
+
+TEST_F(UrlSessionTlsTest, CertificateTrustedThroughTheExtraAuthorityIsAccepted) {
+    UrlSession session{UrlSession::Config{certificate.certFile.string()}};
+    for (int i = 0; i < 2; ++i) {  // a second exchange on the reused connection
+        auto result = perform(session, postJson(service->endpointUrl(), panelStatus()));
+        ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+        EXPECT_EQ(result->response->statusCode, 200);
+        EXPECT_EQ(result->body, R"({"ok":"true"})");
+    }
+    UrlResult read = session.readWhole(service->baseUrl() + "/missing");
+    ASSERT_TRUE(read.response) << read.error;
+    EXPECT_EQ(read.response->statusCode, 404);
+    EXPECT_EQ(service->count("panel_status"), 2u);
+}
+
+TEST_F(UrlSessionTlsTest, ExtraAuthorityDoesNotLeakIntoOtherSessions) {
+    UrlSession trusting{UrlSession::Config{certificate.certFile.string()}};
+    UrlSession plain{UrlSession::Config{}};
+    auto trusted = perform(trusting, postJson(service->endpointUrl(), panelStatus()));
+    ASSERT_TRUE(trusted && trusted->response);
+    expectNoResponse(perform(plain, postJson(service->endpointUrl(), panelStatus())));
+}
+
+// The process-wide session ends with the process: an exchange still in flight and a
+// completion waiting for the main queue must neither hang nor crash the exit.
+class UrlSessionExitDeathTest : public ::testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(UrlSessionExitDeathTest, ExitWithWorkInFlightEndsCleanly) {
+    EXPECT_EXIT(
+        {
+            alarm(60);  // a hang at exit ends the child by a signal, failing the test
+            // Hand-made servers only: the service double's threads would outlive the exit.
+            RawServer quick("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+            const Listener silent;  // takes the connection and never answers
+            MainLoop::shared().adoptCurrentThread();
+            std::atomic<bool> waiting{false};
+            UrlSession& shared = UrlSession::shared();
+            shared.dataTask(postJson(silent.url(), panelStatus()), [](UrlResult) {});
+            shared.dataTask(postJson(quick.url(), panelStatus()), [&](UrlResult) {
+                waiting = true;
+                platform::Queue::main().sync([] {});  // nobody runs the main queue any more
+            });
+            while (!waiting) std::this_thread::sleep_for(1ms);
+            std::exit(shared.inFlight() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

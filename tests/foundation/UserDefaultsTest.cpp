@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/UserDefaults.h"
+
+namespace fs = std::filesystem;
+using platform::UserDefaults;
+
+namespace {
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path());
+    return files;
+}
+
+// Restores one environment variable when the test ends.
+class EnvironmentVariable {
+  public:
+    explicit EnvironmentVariable(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) saved_ = value;
+    }
+    ~EnvironmentVariable() {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    void set(const std::string& value) { setenv(name_, value.c_str(), 1); }
+    void unset() { unsetenv(name_); }
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+class UserDefaultsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "member-app-defaults-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = dir / "settings.json";
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // Files beside settings.json whose name starts with the prefix.
+    std::vector<fs::path> siblings(const std::string& prefix) const {
+        std::vector<fs::path> found;
+        for (const auto& path : filesIn(dir))
+            if (path.filename().string().rfind(prefix, 0) == 0) found.push_back(path);
+        return found;
+    }
+
+    fs::path dir;
+    fs::path file;
+};
+
+TEST_F(UserDefaultsTest, KeyNeverWrittenReadsEmpty) {
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "");
+    EXPECT_FALSE(fs::exists(file));  // reading creates nothing
+}
+
+TEST_F(UserDefaultsTest, WrittenValueReadsBackAndReplacesTheEarlierOne) {
+    UserDefaults defaults(file);
+    EXPECT_TRUE(defaults.setString("abc", "TOKEN"));
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "abc");
+    EXPECT_TRUE(defaults.setString("", "TOKEN"));
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "");
+    EXPECT_TRUE(defaults.setString("Zoë \"quoted\"\n", "USER_NAME"));
+    EXPECT_EQ(defaults.stringForKey("USER_NAME"), "Zoë \"quoted\"\n");
+    EXPECT_EQ(defaults.stringForKey("token"), "");  // keys are exact
+}
+
+TEST_F(UserDefaultsTest, ValuesSurviveANewInstanceOnTheSameFile) {
+    {
+        UserDefaults defaults(file);
+        defaults.setString("42", "USER_ID");
+        defaults.setString("2", "LOGIN_TYPE");
+        defaults.setString("", "LOGIN_PIN");
+    }
+    UserDefaults again(file);
+    EXPECT_EQ(again.stringForKey("USER_ID"), "42");
+    EXPECT_EQ(again.stringForKey("LOGIN_TYPE"), "2");
+    EXPECT_EQ(again.stringForKey("LOGIN_PIN"), "");
+    auto stored = readFile(file);
+    EXPECT_EQ(stored, R"({"LOGIN_PIN":"","LOGIN_TYPE":"2","USER_ID":"42"})");
+}
+
+TEST_F(UserDefaultsTest, AnotherProcessSeesTheWriteAfterReload) {
+    UserDefaults parent(file);
+    parent.setString("before", "TOKEN");
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Only a fresh store and _exit here: the parent is a threaded program.
+        UserDefaults own(file);
+        bool ok = own.stringForKey("TOKEN") == "before" && own.setString("from child", "TOKEN");
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(parent.stringForKey("TOKEN"), "before");  // nobody caches behind our back
+    parent.reload();
+    EXPECT_EQ(parent.stringForKey("TOKEN"), "from child");
+}
+
+TEST_F(UserDefaultsTest, FileIsPrivateAndLeavesNoTemporaryFiles) {
+    UserDefaults defaults(file);
+    defaults.setString("secret", "TOKEN");
+    defaults.setString("123456", "LOGIN_PIN");
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(filesIn(dir), std::vector<fs::path>{file});
+}
+
+TEST_F(UserDefaultsTest, MissingFoldersAreCreatedPrivate) {
+    const fs::path nested = dir / "data" / "member-app" / "settings.json";
+    UserDefaults defaults(nested);
+    ASSERT_TRUE(defaults.setString("x", "TOKEN"));
+    EXPECT_EQ(modeOf(dir / "data"), 0700u);
+    EXPECT_EQ(modeOf(dir / "data" / "member-app"), 0700u);
+    EXPECT_EQ(UserDefaults(nested).stringForKey("TOKEN"), "x");
+}
+
+TEST_F(UserDefaultsTest, UnwritableFolderReportsTheWriteButKeepsTheValueForThisRun) {
+    const fs::path blocked = dir / "blocked";
+    writeFile(blocked, "a file where a folder should be");
+    UserDefaults defaults(blocked / "settings.json");
+    EXPECT_FALSE(defaults.setString("t", "TOKEN"));
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "t");
+}
+
+TEST_F(UserDefaultsTest, InvalidUtf8IsRefusedAndChangesNothing) {
+    UserDefaults defaults(file);
+    defaults.setString("good", "USER_NAME");
+    const std::string before = readFile(file);
+    EXPECT_FALSE(defaults.setString("caf\xE9", "USER_NAME"));
+    EXPECT_FALSE(defaults.setString("x", "KEY\xFF"));
+    EXPECT_EQ(defaults.stringForKey("USER_NAME"), "good");
+    EXPECT_EQ(readFile(file), before);
+}
+
+class DamagedFileTest : public UserDefaultsTest,
+                        public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DamagedFileTest, IsKeptAsideAndTheStoreStartsEmpty) {
+    const std::string damaged = GetParam();
+    writeFile(file, damaged);
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "");
+
+    auto aside = siblings("settings.json.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFile(aside[0]), damaged);
+
+    EXPECT_TRUE(defaults.setString("fresh", "TOKEN"));
+    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "fresh");
+    EXPECT_EQ(readFile(aside[0]), damaged);  // never overwritten
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, DamagedFileTest,
+                         ::testing::Values("", "not json", R"({"TOKEN":"cut)", R"(["TOKEN"])",
+                                           R"("TOKEN")", "null", std::string("\0\x01\x02", 3),
+                                           "{\"TOKEN\":\"\xC3\x28\"}"));
+
+TEST_F(UserDefaultsTest, EachDamagedFileGetsItsOwnPlaceAside) {
+    writeFile(file, "first damage");
+    UserDefaults defaults(file);
+    writeFile(file, "second damage");
+    defaults.reload();
+    auto aside = siblings("settings.json.damaged-");
+    ASSERT_EQ(aside.size(), 2u);
+    std::vector<std::string> contents{readFile(aside[0]), readFile(aside[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
+}
+
+TEST_F(UserDefaultsTest, MembersThatAreNotStringsAreIgnored) {
+    writeFile(file, R"({"TOKEN":"t","USER_ID":42,"LOGIN_TYPE":null,"X":["a"],"Y":{"a":"b"}})");
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "t");
+    EXPECT_EQ(defaults.stringForKey("USER_ID"), "");
+    EXPECT_EQ(defaults.stringForKey("LOGIN_TYPE"), "");
+    EXPECT_TRUE(siblings("settings.json.damaged-").empty());
+}
+
+TEST_F(UserDefaultsTest, ClearAllEmptiesStoreAndFile) {
+    UserDefaults defaults(file);
+    defaults.setString("t", "TOKEN");
+    defaults.setString("1", "USER_ID");
+    defaults.clearAll();
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "");
+    EXPECT_EQ(readFile(file), "{}");
+    EXPECT_EQ(UserDefaults(file).stringForKey("USER_ID"), "");
+}
+
+TEST_F(UserDefaultsTest, BackgroundWriterAndForegroundReaderShareTheStore) {
+    UserDefaults defaults(file);
+    defaults.setString("name", "USER_NAME");
+    constexpr int kWrites = 200;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 1; i <= kWrites; ++i)
+            defaults.setString("token-" + std::to_string(i), "TOKEN");
+        done = true;
+    });
+    int reads = 0;
+    bool onlyWrittenValues = true;
+    while (!done || reads == 0) {
+        const std::string token = defaults.stringForKey("TOKEN");
+        if (!(token.empty() || token.rfind("token-", 0) == 0)) onlyWrittenValues = false;
+        if (defaults.stringForKey("USER_NAME") != "name") onlyWrittenValues = false;
+        ++reads;
+    }
+    writer.join();
+    EXPECT_TRUE(onlyWrittenValues);
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "token-" + std::to_string(kWrites));
+    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "token-" + std::to_string(kWrites));
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLeaveTheFileWithTheLastValues) {
+    UserDefaults defaults(file);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < 25; ++i)
+                defaults.setString(std::to_string(i), "KEY_" + std::to_string(w));
+        });
+    for (auto& writer : writers) writer.join();
+    UserDefaults fromDisk(file);
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(fromDisk.stringForKey("KEY_" + std::to_string(w)), "24");
+}
+
+TEST_F(UserDefaultsTest, DataFolderComesFromTheEnvironment) {
+    EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
+    EnvironmentVariable xdg("XDG_DATA_HOME");
+    EnvironmentVariable home("HOME");
+
+    dataDir.set("/srv/data");
+    xdg.set("/xdg");
+    EXPECT_EQ(UserDefaults::defaultDirectory(), fs::path("/srv/data"));
+    dataDir.unset();
+    EXPECT_EQ(UserDefaults::defaultDirectory(), fs::path("/xdg/member-app"));
+    xdg.set("relative/ignored");
+    home.set("/home/member");
+    EXPECT_EQ(UserDefaults::defaultDirectory(), fs::path("/home/member/.local/share/member-app"));
+    xdg.unset();
+    EXPECT_EQ(UserDefaults::defaultDirectory(), fs::path("/home/member/.local/share/member-app"));
+}
+
+TEST_F(UserDefaultsTest, StandardStoreLivesInTheDataFolder) {
+    EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
+    dataDir.set(dir.string());
+    UserDefaults& standard = UserDefaults::standard();  // made here first: nothing else uses it
+    ASSERT_EQ(standard.file(), file);
+    EXPECT_EQ(&standard, &UserDefaults::standard());
+    standard.setString("t", "TOKEN");
+    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "t");
+}
+
+}  // namespace

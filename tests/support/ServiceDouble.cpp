@@ -1,0 +1,574 @@
+#include "tests/support/ServiceDouble.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <httplib.h>
+
+namespace support {
+
+namespace {
+
+constexpr const char* kEndpoint = "/api/index.php";
+
+// httplib adds the connection's addresses to the request headers; they were not sent.
+bool isConnectionPseudoHeader(const std::string& name) {
+    return name == "remote_addr" || name == "remote_port" || name == "local_addr" ||
+           name == "local_port";
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+int portOf(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// The socket of the connection between the two ports. The connection belongs to the calling
+// handler's thread, so the descriptor stays open while the handler runs.
+int findConnection(int localPort, int remotePort) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int found = -1;
+    while (dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') continue;
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localSize = sizeof local;
+        socklen_t peerSize = sizeof peer;
+        if (getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localSize) !=
+                0 ||
+            portOf(local) != localPort)
+            continue;
+        if (getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+            portOf(peer) != remotePort)
+            continue;
+        found = static_cast<int>(fd);
+        break;
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string contentTypeForFile(const std::filesystem::path& file) {
+    static const std::map<std::string, std::string> types = {
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".svg", "image/svg+xml"},
+        {".json", "application/json"},
+        {".txt", "text/plain"},
+        {".html", "text/html"},
+        {".pdf", "application/pdf"},
+        {".apk", "application/vnd.android.package-archive"},
+    };
+    auto found = types.find(lowerCase(file.extension().string()));
+    return found == types.end() ? "application/octet-stream" : found->second;
+}
+
+// The file below the folder that a request path names; nothing for paths that leave it.
+std::optional<std::filesystem::path> fileBelow(const std::filesystem::path& folder,
+                                               const std::string& requestPath) {
+    std::filesystem::path relative = std::filesystem::path(requestPath).relative_path();
+    if (relative.empty()) return std::nullopt;
+    for (const auto& part : relative)
+        if (part == "..") return std::nullopt;
+    std::error_code error;
+    auto root = std::filesystem::canonical(folder, error);
+    if (error) return std::nullopt;
+    auto target = std::filesystem::weakly_canonical(root / relative, error);
+    if (error) return std::nullopt;
+    // Also refuses symbolic links that point out of the folder.
+    if (std::mismatch(root.begin(), root.end(), target.begin(), target.end()).first != root.end())
+        return std::nullopt;
+    if (!std::filesystem::is_regular_file(target, error)) return std::nullopt;
+    return target;
+}
+
+std::optional<std::string> readWhole(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(content).str();
+}
+
+Reply notFound() {
+    return Reply::raw("", 404);
+}
+
+[[noreturn]] void badScenario(const std::string& where, const std::string& what) {
+    throw std::invalid_argument("scenario: " + where + ": " + what);
+}
+
+Reply replyFromScenario(const nlohmann::json& item, const std::string& where) {
+    if (!item.is_object()) badScenario(where, "a reply is a JSON object");
+    Reply reply;
+    bool hasBody = false;
+    for (const auto& [key, value] : item.items()) {
+        if (key == "status") {
+            if (!value.is_number_integer()) badScenario(where, "\"status\" is a whole number");
+            auto status = value.get<std::int64_t>();
+            if (status < 100 || status > 999) badScenario(where, "\"status\" is out of range");
+            reply.status = static_cast<int>(status);
+        } else if (key == "body") {
+            if (hasBody) badScenario(where, "\"body\" and \"raw\" exclude each other");
+            reply.body = value.dump();
+            hasBody = true;
+        } else if (key == "raw") {
+            if (hasBody) badScenario(where, "\"body\" and \"raw\" exclude each other");
+            if (!value.is_string()) badScenario(where, "\"raw\" is a string");
+            reply.body = value.get<std::string>();
+            hasBody = true;
+        } else if (key == "delay_ms") {
+            if (!value.is_number_integer() || value.get<std::int64_t>() < 0)
+                badScenario(where, "\"delay_ms\" is a whole number of milliseconds");
+            reply.delay = std::chrono::milliseconds(
+                std::min<std::int64_t>(value.get<std::int64_t>(), ServiceDouble::maxDelay.count()));
+        } else if (key == "drop") {
+            if (!value.is_boolean()) badScenario(where, "\"drop\" is true or false");
+            reply.dropConnection = value.get<bool>();
+        } else {
+            badScenario(where, "unknown member \"" + key + "\"");
+        }
+    }
+    return reply;
+}
+
+}  // namespace
+
+Reply Reply::json(const nlohmann::json& body, int status) {
+    Reply reply;
+    reply.status = status;
+    reply.body = body.dump();
+    return reply;
+}
+
+Reply Reply::raw(std::string body, int status) {
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+Reply Reply::dropped() {
+    Reply reply;
+    reply.dropConnection = true;
+    return reply;
+}
+
+struct ServiceDouble::Impl {
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    bool tls = false;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    std::vector<ReceivedRequest> received;
+    std::map<std::string, Reply> standing;
+    std::map<std::string, std::deque<Reply>> oneShot;
+    Reply otherwiseReply = notFound();
+    std::optional<std::filesystem::path> files;
+
+    // Held while observers run, so that reset() never returns while one is still being called.
+    std::mutex observersMutex;
+    std::vector<std::function<void(const ReceivedRequest&)>> observers;
+
+    // Delays end early when the double stops.
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+
+    // The connections that requests came in on, each with a duplicate of its socket of our
+    // own: the server keeps an idle connection open for its keep-alive time and cannot be told
+    // to end it, so stop() shuts them down itself. Duplicates are safe to use from any thread,
+    // as they stay open until we close them; httplib shuts a connection down before closing
+    // it, so a duplicate does not keep a finished connection alive.
+    struct Connection {
+        int localPort;
+        int remotePort;
+        int socket;
+    };
+    std::mutex connectionsMutex;
+    std::vector<Connection> connections;
+    bool connectionsClosed = false;
+
+    explicit Impl(const ServiceDoubleOptions& options);
+    ~Impl();
+
+    void start(int requestedPort);
+    void stop();
+    void handle(const httplib::Request& request, httplib::Response& response);
+    Reply scriptedReply(const std::string& reqType);
+    void serveFile(const httplib::Request& request, httplib::Response& response);
+    void wait(std::chrono::milliseconds delay);
+    int trackConnection(const httplib::Request& request);
+    void closeConnections();
+    std::size_t countLocked(const std::string& reqType) const;
+};
+
+ServiceDouble::Impl::Impl(const ServiceDoubleOptions& options) {
+    if (options.certificate) {
+        tls = true;
+        server = std::make_unique<httplib::SSLServer>(options.certificate->certFile.c_str(),
+                                                      options.certificate->keyFile.c_str());
+    } else {
+        server = std::make_unique<httplib::Server>();
+    }
+    if (!server->is_valid())
+        throw std::runtime_error("service double: cannot use the certificate " +
+                                 options.certificate->certFile.string());
+
+    // A double started again on the port of one just stopped must not be refused for the old
+    // connections still waiting out their close; but it must be refused while another server
+    // listens there, which SO_REUSEPORT (httplib's choice) would allow.
+    server->set_socket_options([](socket_t socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        handle(request, response);
+    };
+    server->Post(".*", handler);
+    server->Get(".*", handler);
+    server->Put(".*", handler);
+    server->Patch(".*", handler);
+    server->Delete(".*", handler);
+    server->Options(".*", handler);
+    start(options.port);
+}
+
+ServiceDouble::Impl::~Impl() {
+    stop();
+}
+
+void ServiceDouble::Impl::start(int requestedPort) {
+    if (requestedPort == 0) {
+        port = server->bind_to_any_port("127.0.0.1");
+        if (port <= 0) throw std::runtime_error("service double: cannot bind 127.0.0.1");
+    } else {
+        if (!server->bind_to_port("127.0.0.1", requestedPort))
+            throw std::runtime_error("service double: cannot bind 127.0.0.1:" +
+                                     std::to_string(requestedPort));
+        port = requestedPort;
+    }
+
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread = std::thread([this, ended] {
+        // A client that goes away must not kill the process: writes then fail with EPIPE.
+        // The server's worker threads are started from here and inherit this mask.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        server->listen_after_bind();
+        ended->store(true);
+    });
+    // stop() only takes effect once the server runs, so wait for that (or for its failure).
+    while (!server->is_running() && !ended->load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!server->is_running()) {
+        thread.join();
+        throw std::runtime_error("service double: the server did not start");
+    }
+}
+
+void ServiceDouble::Impl::stop() {
+    {
+        std::lock_guard lock(stopMutex);
+        stopping = true;
+    }
+    stopSignal.notify_all();
+    if (thread.joinable()) {
+        server->stop();
+        closeConnections();
+        thread.join();
+    }
+}
+
+int ServiceDouble::Impl::trackConnection(const httplib::Request& request) {
+    std::lock_guard lock(connectionsMutex);
+    // Forget the connections that have ended.
+    for (auto it = connections.begin(); it != connections.end();) {
+        pollfd state{it->socket, POLLRDHUP, 0};
+        bool ended = ::poll(&state, 1, 0) > 0 &&
+                     (state.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+        if (ended) {
+            ::close(it->socket);
+            it = connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& connection : connections)
+        if (connection.localPort == request.local_port &&
+            connection.remotePort == request.remote_port)
+            return connection.socket;
+    if (connectionsClosed) return -1;
+    int socket = findConnection(request.local_port, request.remote_port);
+    if (socket < 0) return -1;
+    int copy = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return -1;
+    connections.push_back({request.local_port, request.remote_port, copy});
+    return copy;
+}
+
+void ServiceDouble::Impl::closeConnections() {
+    std::lock_guard lock(connectionsMutex);
+    connectionsClosed = true;
+    for (const auto& connection : connections) {
+        ::shutdown(connection.socket, SHUT_RDWR);
+        ::close(connection.socket);
+    }
+    connections.clear();
+}
+
+void ServiceDouble::Impl::wait(std::chrono::milliseconds delay) {
+    if (delay <= std::chrono::milliseconds::zero()) return;
+    std::unique_lock lock(stopMutex);
+    stopSignal.wait_for(lock, std::min(delay, maxDelay), [this] { return stopping; });
+}
+
+std::size_t ServiceDouble::Impl::countLocked(const std::string& reqType) const {
+    return static_cast<std::size_t>(
+        std::count_if(received.begin(), received.end(),
+                      [&](const ReceivedRequest& r) { return r.reqType == reqType; }));
+}
+
+Reply ServiceDouble::Impl::scriptedReply(const std::string& reqType) {
+    std::lock_guard lock(mutex);
+    if (auto queued = oneShot.find(reqType); queued != oneShot.end() && !queued->second.empty()) {
+        Reply reply = std::move(queued->second.front());
+        queued->second.pop_front();
+        return reply;
+    }
+    if (auto found = standing.find(reqType); found != standing.end()) return found->second;
+    return otherwiseReply;
+}
+
+void ServiceDouble::Impl::serveFile(const httplib::Request& request, httplib::Response& response) {
+    std::optional<std::filesystem::path> folder;
+    {
+        std::lock_guard lock(mutex);
+        folder = files;
+    }
+    std::optional<std::string> content;
+    std::optional<std::filesystem::path> file;
+    if (folder) file = fileBelow(*folder, request.path);
+    if (file) content = readWhole(*file);
+    if (!content) {
+        response.status = 404;
+        return;
+    }
+    response.status = 200;
+    response.set_content(*content, contentTypeForFile(*file));
+}
+
+void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Response& response) {
+    const int connection = trackConnection(request);
+    ReceivedRequest record;
+    record.method = request.method;
+    record.path = request.path;
+    for (const auto& [name, value] : request.headers) {
+        auto lower = lowerCase(name);
+        if (!isConnectionPseudoHeader(lower)) record.headers.emplace(std::move(lower), value);
+    }
+    record.body = request.body;
+    if (!request.body.empty()) {
+        auto parsed = nlohmann::json::parse(request.body, nullptr, false);
+        if (!parsed.is_discarded()) record.json = std::move(parsed);
+    }
+    const bool toEndpoint = request.method == "POST" && request.path == kEndpoint;
+    if (toEndpoint && record.json && record.json->is_object()) {
+        auto type = record.json->find("req_type");
+        if (type != record.json->end() && type->is_string())
+            record.reqType = type->get<std::string>();
+    }
+
+    {
+        std::lock_guard lock(mutex);
+        received.push_back(record);
+    }
+    arrived.notify_all();
+    {
+        std::lock_guard lock(observersMutex);
+        for (const auto& observer : observers) observer(record);
+    }
+
+    if (!toEndpoint) {
+        if (request.method == "GET" || request.method == "HEAD")
+            serveFile(request, response);
+        else
+            response.status = 404;
+        return;
+    }
+
+    Reply reply = scriptedReply(record.reqType);
+    wait(reply.delay);
+    if (reply.dropConnection) {
+        // Closing both directions before httplib writes anything: the client sees the
+        // connection end without any HTTP answer; httplib's own write then fails quietly.
+        if (connection >= 0 && ::shutdown(connection, SHUT_RDWR) == 0) return;
+        std::fprintf(stderr, "service double: could not drop the connection\n");
+        response.status = 500;
+        return;
+    }
+    response.status = reply.status;
+    if (!reply.body.empty()) {
+        const bool isJson = nlohmann::json::accept(reply.body);
+        response.set_content(reply.body, isJson ? "application/json" : "text/plain");
+    }
+}
+
+ServiceDouble::ServiceDouble() : ServiceDouble(ServiceDoubleOptions{}) {}
+
+ServiceDouble::ServiceDouble(int port) : ServiceDouble(ServiceDoubleOptions{port, std::nullopt}) {}
+
+ServiceDouble::ServiceDouble(const TestCertificate& certificate)
+    : ServiceDouble(ServiceDoubleOptions{0, certificate}) {}
+
+ServiceDouble::ServiceDouble(const ServiceDoubleOptions& options)
+    : impl_(std::make_unique<Impl>(options)) {}
+
+ServiceDouble::~ServiceDouble() = default;
+
+int ServiceDouble::port() const {
+    return impl_->port;
+}
+
+std::string ServiceDouble::baseUrl() const {
+    return std::string(impl_->tls ? "https" : "http") +
+           "://127.0.0.1:" + std::to_string(impl_->port);
+}
+
+std::string ServiceDouble::endpointUrl() const {
+    return baseUrl() + kEndpoint;
+}
+
+void ServiceDouble::on(const std::string& reqType, Reply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->standing[reqType] = std::move(reply);
+}
+
+void ServiceDouble::then(const std::string& reqType, Reply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->oneShot[reqType].push_back(std::move(reply));
+}
+
+void ServiceDouble::otherwise(Reply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->otherwiseReply = std::move(reply);
+}
+
+void ServiceDouble::loadScenario(const nlohmann::json& scenario) {
+    if (!scenario.is_object()) badScenario("top level", "a JSON object of replies by req_type");
+    struct Script {
+        std::deque<Reply> oneShot;
+        Reply standing;
+    };
+    std::map<std::string, Script> scripts;
+    for (const auto& [reqType, value] : scenario.items()) {
+        Script script;
+        if (value.is_array()) {
+            if (value.empty()) badScenario(reqType, "an empty list of replies");
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                auto reply = replyFromScenario(value[i], reqType + "[" + std::to_string(i) + "]");
+                if (i + 1 < value.size())
+                    script.oneShot.push_back(std::move(reply));
+                else
+                    script.standing = std::move(reply);
+            }
+        } else {
+            script.standing = replyFromScenario(value, reqType);
+        }
+        scripts.emplace(reqType, std::move(script));
+    }
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [reqType, script] : scripts) {
+        impl_->oneShot[reqType] = std::move(script.oneShot);
+        impl_->standing[reqType] = std::move(script.standing);
+    }
+}
+
+std::vector<ReceivedRequest> ServiceDouble::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->received;
+}
+
+std::vector<ReceivedRequest> ServiceDouble::requests(const std::string& reqType) const {
+    std::lock_guard lock(impl_->mutex);
+    std::vector<ReceivedRequest> matching;
+    for (const auto& request : impl_->received)
+        if (request.reqType == reqType) matching.push_back(request);
+    return matching;
+}
+
+std::size_t ServiceDouble::count(const std::string& reqType) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->countLocked(reqType);
+}
+
+bool ServiceDouble::waitFor(const std::string& reqType, std::size_t n,
+                            std::chrono::milliseconds limit) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->arrived.wait_for(lock, limit, [&] { return impl_->countLocked(reqType) >= n; });
+}
+
+void ServiceDouble::reset() {
+    {
+        std::lock_guard lock(impl_->observersMutex);
+        impl_->observers.clear();
+    }
+    std::lock_guard lock(impl_->mutex);
+    impl_->received.clear();
+    impl_->standing.clear();
+    impl_->oneShot.clear();
+    impl_->otherwiseReply = notFound();
+    impl_->files.reset();
+}
+
+void ServiceDouble::onRequest(std::function<void(const ReceivedRequest&)> observer) {
+    std::lock_guard lock(impl_->observersMutex);
+    impl_->observers.push_back(std::move(observer));
+}
+
+void ServiceDouble::serveFiles(const std::filesystem::path& folder) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->files = folder;
+}
+
+}  // namespace support

@@ -1,0 +1,69 @@
+#include "tests/support/ServiceTest.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/shell/SaveData.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace support {
+
+namespace {
+
+std::unique_ptr<ServiceDouble>& holder() {
+    static std::unique_ptr<ServiceDouble> double_;
+    return double_;
+}
+
+int& servicePort() {
+    static int port = 0;
+    return port;
+}
+
+}  // namespace
+
+ServiceDouble& service() {
+    auto& d = holder();
+    if (!d) {
+        testDataDir();  // MEMBER_APP_DATA_DIR first
+        d = std::make_unique<ServiceDouble>(servicePort());
+        servicePort() = d->port();
+        setenv("MEMBER_APP_BASE_URL", d->baseUrl().c_str(), 1);
+    }
+    return *d;
+}
+
+void stopService() {
+    service();
+    holder().reset();
+}
+
+void restartService() { service(); }
+
+void ServiceTest::SetUp() {
+    auto& loop = platform::MainLoop::shared();
+    loop.reset();
+    loop.adoptCurrentThread();
+    service().reset();
+    platform::UserDefaults::standard().clearAll();
+    SaveData::resetForTesting();
+}
+
+void ServiceTest::TearDown() {
+    // Let replies still in flight land before the next case resets everything.
+    platform::MainLoop::shared().runUntilQuiescent(std::chrono::seconds(5));
+    platform::MainLoop::shared().reset();
+}
+
+bool ServiceTest::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    return platform::MainLoop::shared().runUntil(condition, limit);
+}
+
+void ServiceTest::settle() {
+    EXPECT_TRUE(platform::MainLoop::shared().runUntilQuiescent(std::chrono::seconds(5)))
+        << "requests still in flight";
+}
+
+}  // namespace support
