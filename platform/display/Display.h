@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "platform/display/ScreenCommands.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+enum class DisplayMode {
+    automatic,  // terminal when reading standard input from a terminal and writing to stdout
+    piped,      // a dump after each command, for scripts
+    terminal,   // the screen is redrawn (cleared, then the dump and a prompt)
+};
+
+struct DisplayOptions {
+    DisplayMode mode = DisplayMode::automatic;
+    // How long to wait for the program to become quiescent before reading a command.
+    std::chrono::milliseconds settleLimit{5000};
+};
+
+// The terminal display of the program: shows the window's top screen as a dump and reads the
+// member's commands (format and commands in docs/display.md). Before each command, and before
+// the first, it runs the main loop until the program is quiescent (no background work in
+// flight, nothing queued but timers), up to the settle limit, so a script never races the
+// network. The end of the input ends it as `quit` does. Main thread only.
+//
+//   Application::shared().launch(delegate, "SplashStoryboard");
+//   return Display::run(Application::shared().keyWindow(), std::cin, std::cout);
+class Display {
+public:
+    // A null window means the application's key window.
+    explicit Display(std::shared_ptr<Window> window, DisplayOptions options = {});
+
+    static int run(std::shared_ptr<Window> window, std::istream& in, std::ostream& out,
+                   DisplayOptions options = {});
+    // Reads commands until `quit` or the end of the input. Returns 0.
+    int run(std::istream& in, std::ostream& out);
+
+    // Runs the main loop until the program is quiescent or the settle limit passes.
+    bool settle();
+
+    enum class Step { skipped, done, quit };
+    // One input line: a blank line or a comment is skipped; a malformed or failed command
+    // writes one `error: ...` line to `out`.
+    Step execute(std::string_view line, std::ostream& out);
+
+    // The dump as the display prints it now.
+    std::string dump() const { return commands_.dump(); }
+
+    ScreenCommands& commands() { return commands_; }
+    bool isTerminal(const std::istream& in, const std::ostream& out) const;
+
+private:
+    int runPiped(std::istream& in, std::ostream& out);
+    int runTerminal(std::istream& in, std::ostream& out);
+
+    ScreenCommands commands_;
+    DisplayOptions options_;
+};
+
+}  // namespace platform

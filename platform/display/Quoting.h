@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Texts as the display prints and reads them: in double quotes, with \n, \" and \\ escaped.
+// Other control characters are escaped too (\r, \t, \xHH), so that a text from the service
+// can neither break a dump line nor move the terminal's cursor.
+std::string quoteText(std::string_view text);
+
+// The inverse of quoteText for a whole argument ("..." with nothing after the closing
+// quote); nullopt when it is not one.
+std::optional<std::string> unquoteText(std::string_view quoted);
+
+// A command argument that may be quoted: quoted ones are unquoted, others taken as they stand.
+// nullopt for a malformed quoted argument.
+std::optional<std::string> argumentText(std::string_view argument);
+
+// What a secure field shows: one '*' per character (UTF-8 code point).
+std::string maskText(std::string_view text);
+
+}  // namespace platform

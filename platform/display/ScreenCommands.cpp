@@ -1,0 +1,321 @@
+#include "platform/display/ScreenCommands.h"
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "platform/dispatch/MainLoop.h"
+#include "platform/display/Quoting.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ImagePicker.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ReusableView.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+
+namespace platform {
+
+namespace {
+
+std::string named(std::string_view path) { return quoteText(path); }
+
+std::vector<std::string_view> splitPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (;;) {
+        const auto slash = path.find('/');
+        parts.push_back(path.substr(0, slash));
+        if (slash == std::string_view::npos) return parts;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+bool wholeNumber(std::string_view word, int& value) {
+    if (word.empty()) return false;
+    value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9' || value > 100000000) return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// The index path of the display's row number (rows counted through the sections).
+std::optional<IndexPath> pathForRow(const ListView& list, int row) {
+    if (row < 0) return std::nullopt;
+    const int sections = list.numberOfSections();
+    for (int s = 0; s < sections; ++s) {
+        const int count = list.numberOfItems(s);
+        if (row < count) return IndexPath(row, s);
+        row -= count;
+    }
+    return std::nullopt;
+}
+
+// The first visible one of the views, or why there is none.
+ScreenCommands::Lookup firstVisible(const std::vector<std::shared_ptr<View>>& views, std::string_view path) {
+    for (const auto& view : views)
+        if (view->isVisibleInHierarchy()) return {view, {}};
+    if (!views.empty()) return {nullptr, "view " + named(path) + " is hidden"};
+    return {};
+}
+
+template <class T>
+std::shared_ptr<T> as(const ScreenCommands::Lookup& found) {
+    return std::dynamic_pointer_cast<T>(found.view);
+}
+
+std::string kindOf(const View& view) { return kindName(view.kind()); }
+
+}  // namespace
+
+ScreenCommands::ScreenCommands(std::shared_ptr<Window> window) : reader_(std::move(window)) {}
+
+void ScreenCommands::beginCommand() { urlMark_ = Application::shared().openedURLs().size(); }
+
+std::vector<std::string> ScreenCommands::openedSinceLastCommand() const {
+    auto urls = Application::shared().openedURLs();
+    const std::size_t from = std::min(urlMark_, urls.size());
+    return {urls.begin() + static_cast<std::ptrdiff_t>(from), urls.end()};
+}
+
+std::string ScreenCommands::dump() const { return reader_.dump(openedSinceLastCommand()); }
+
+ScreenCommands::Lookup ScreenCommands::findOnScreen(const std::string& identifier) const {
+    auto screen = reader_.screenController();
+    auto root = screen ? screen->viewIfLoaded() : nullptr;
+    if (!root) return {nullptr, "no screen is showing"};
+    if (auto sheet = reader_.sheet()) {
+        if (auto sheetView = sheet->viewIfLoaded()) {
+            auto found = firstVisible(ScreenReader::withIdentifier(*sheetView, identifier), identifier);
+            if (found.view || !found.error.empty()) return found;
+        }
+        if (!ScreenReader::withIdentifier(*root, identifier).empty())
+            return {nullptr, "view " + named(identifier) + " is covered by the open sheet"};
+        return {nullptr, "no view " + named(identifier) + " on the sheet"};
+    }
+    auto found = firstVisible(ScreenReader::withIdentifier(*root, identifier), identifier);
+    if (found.view || !found.error.empty()) return found;
+    return {nullptr, "no view " + named(identifier) + " on the screen " + screen->className()};
+}
+
+ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
+    const auto parts = splitPath(path);
+    for (const auto& part : parts)
+        if (part.empty()) return {nullptr, "malformed view path " + named(path)};
+
+    if (parts.size() == 1) return findOnScreen(std::string(path));
+
+    if (parts.size() == 2 && parts[0] == "sheet") {
+        auto sheet = reader_.sheet();
+        if (!sheet) return {nullptr, "no sheet is open"};
+        int index = 0;
+        if (!wholeNumber(parts[1], index)) return {nullptr, "malformed view path " + named(path)};
+        auto view = sheet->viewIfLoaded();
+        auto found = view ? view->findView("alertAction" + std::to_string(index)) : nullptr;
+        if (!found) return {nullptr, "the sheet has no action " + std::to_string(index)};
+        return {found, {}};
+    }
+
+    if (parts.size() != 3) {
+        return {nullptr, "malformed view path " + named(path) + " (ID or LIST/ROW/ID)"};
+    }
+    auto list = findOnScreen(std::string(parts[0]));
+    if (!list) return list;
+    auto listView = as<ListView>(list);
+    if (!listView) return {nullptr, named(parts[0]) + " is a " + kindOf(*list.view) + ", not a table or collection"};
+    int row = 0;
+    if (!wholeNumber(parts[1], row)) return {nullptr, "malformed row in " + named(path)};
+    const auto indexPath = pathForRow(*listView, row);
+    if (!indexPath) return {nullptr, named(parts[0]) + " has no row " + std::to_string(row)};
+    auto cell = listView->viewAt(*indexPath);
+    if (!cell)
+        return {nullptr, "row " + std::to_string(row) + " of " + named(parts[0]) +
+                             " is not in view (scroll to it first)"};
+    const std::string identifier(parts[2]);
+    auto found = firstVisible(ScreenReader::withIdentifier(*cell, identifier), path);
+    if (found.view || !found.error.empty()) return found;
+    return {nullptr, "no view " + named(identifier) + " in row " + std::to_string(row) + " of " +
+                         named(parts[0])};
+}
+
+CommandResult ScreenCommands::tap(std::string_view path) {
+    beginCommand();
+    const auto parts = splitPath(path);
+    if (parts.size() == 2 && parts[0] == "sheet") {
+        auto sheet = reader_.sheet();
+        if (!sheet) return CommandResult::failed("no sheet is open");
+        int index = 0;
+        if (!wholeNumber(parts[1], index))
+            return CommandResult::failed("malformed view path " + named(path));
+        if (static_cast<std::size_t>(index) >= sheet->actions().size())
+            return CommandResult::failed("the sheet has no action " + std::to_string(index));
+        if (!sheet->userChoose(static_cast<std::size_t>(index)))
+            return CommandResult::failed("action " + std::to_string(index) + " of the sheet is disabled");
+        return CommandResult::done();
+    }
+    auto found = find(path);
+    if (!found) return CommandResult::failed(found.error);
+    auto view = found.view;
+    bool acted = false;
+    if (auto control = std::dynamic_pointer_cast<Control>(view)) {
+        if (!control->userTap())
+            return CommandResult::failed(kindOf(*view) + " " + named(path) + " is disabled");
+        acted = true;
+    }
+    const bool hasTapGesture = [&] {
+        for (const auto& recognizer : view->gestureRecognizers())
+            if (dynamic_cast<TapGestureRecognizer*>(recognizer.get())) return true;
+        return false;
+    }();
+    if (hasTapGesture && view->userTapGestures()) acted = true;
+    if (!acted) {
+        if (hasTapGesture)
+            return CommandResult::failed(kindOf(*view) + " " + named(path) + " takes no taps now");
+        return CommandResult::failed(kindOf(*view) + " " + named(path) + " does not respond to taps");
+    }
+    return CommandResult::done();
+}
+
+CommandResult ScreenCommands::type(std::string_view path, const std::string& text) {
+    beginCommand();
+    auto found = find(path);
+    if (!found) return CommandResult::failed(found.error);
+    if (auto field = as<TextField>(found)) {
+        if (!field->userType(text)) return CommandResult::failed("field " + named(path) + " is disabled");
+        return CommandResult::done();
+    }
+    if (auto textView = as<TextView>(found)) {
+        if (!textView->userType(text))
+            return CommandResult::failed("textview " + named(path) + " is not editable");
+        return CommandResult::done();
+    }
+    return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
+                                 ", not a field or text view");
+}
+
+CommandResult ScreenCommands::select(std::string_view path, int row) {
+    beginCommand();
+    auto found = find(path);
+    if (!found) return CommandResult::failed(found.error);
+    auto list = as<ListView>(found);
+    if (!list)
+        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
+                                     ", not a table or collection");
+    const auto indexPath = pathForRow(*list, row);
+    if (!indexPath) return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
+    if (!list->userSelect(*indexPath))
+        return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) +
+                                     " cannot be selected");
+    return CommandResult::done();
+}
+
+CommandResult ScreenCommands::scroll(std::string_view path, int row) {
+    beginCommand();
+    auto found = find(path);
+    if (!found) return CommandResult::failed(found.error);
+    auto list = as<ListView>(found);
+    if (!list)
+        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
+                                     ", not a table or collection");
+    const auto indexPath = pathForRow(*list, row);
+    if (!indexPath) return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
+    if (!list->scrollThrough(*indexPath))
+        return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) +
+                                     " cannot be scrolled into view");
+    return CommandResult::done();
+}
+
+CommandResult ScreenCommands::segment(std::string_view path, int index) {
+    beginCommand();
+    auto found = find(path);
+    if (!found) return CommandResult::failed(found.error);
+    auto control = as<SegmentedControl>(found);
+    if (!control)
+        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) + ", not a segment");
+    if (index < 0 || index >= control->numberOfSegments())
+        return CommandResult::failed(named(path) + " has no segment " + std::to_string(index));
+    if (!control->userSelect(index))
+        return CommandResult::failed("segment " + std::to_string(index) + " of " + named(path) +
+                                     " is disabled");
+    return CommandResult::done();
+}
+
+CommandResult ScreenCommands::pick(std::string_view path, int component, int row) {
+    beginCommand();
+    auto found = find(path);
+    if (!found) return CommandResult::failed(found.error);
+    auto picker = as<PickerView>(found);
+    if (!picker)
+        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) + ", not a picker");
+    if (component < 0 || component >= picker->numberOfComponents())
+        return CommandResult::failed(named(path) + " has no component " + std::to_string(component));
+    if (!picker->userSelectRow(row, component))
+        return CommandResult::failed(named(path) + " has no row " + std::to_string(row) +
+                                     " in component " + std::to_string(component));
+    return CommandResult::done();
+}
+
+CommandResult ScreenCommands::tab(int index) {
+    beginCommand();
+    auto tabs = std::dynamic_pointer_cast<TabBarController>(reader_.screenController());
+    if (!tabs) return CommandResult::failed("no tab bar on the screen");
+    if (reader_.sheet()) return CommandResult::failed("the tab bar is covered by the open sheet");
+    const int count = static_cast<int>(tabs->viewControllers().size());
+    if (index < 0 || index >= count)
+        return CommandResult::failed("no tab " + std::to_string(index) + " (the tab bar has " +
+                                     std::to_string(count) + ")");
+    if (!tabs->userSelectTab(index))
+        return CommandResult::failed("tab " + std::to_string(index) + " cannot be selected now");
+    return CommandResult::done();
+}
+
+CommandResult ScreenCommands::image(const std::filesystem::path& file) {
+    beginCommand();
+    auto picker = window() ? std::dynamic_pointer_cast<ImagePicker>(window()->topViewController())
+                           : nullptr;
+    if (!picker || picker->hasAnswered()) return CommandResult::failed("no image picker is open");
+    if (!picker->pickFile(file)) return CommandResult::failed("cannot read " + quoteText(file.string()));
+    return CommandResult::done();
+}
+
+CommandResult ScreenCommands::wait(double seconds) {
+    beginCommand();
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > longestWait)
+        return CommandResult::failed("wait takes 0 to " + std::to_string(int(longestWait)) + " seconds");
+    auto& loop = MainLoop::shared();
+    const auto span = std::chrono::duration<double>(seconds);
+    if (loop.clock()->isManual()) {
+        loop.advance(std::chrono::duration_cast<Duration>(span));
+    } else {
+        loop.runUntil([] { return false; },
+                      std::chrono::duration_cast<std::chrono::milliseconds>(span));
+        loop.runUntilIdle();
+    }
+    return CommandResult::done();
+}
+
+CommandResult ScreenCommands::perform(const ScreenCommand& command) {
+    using Verb = ScreenCommand::Verb;
+    switch (command.verb) {
+        case Verb::tap: return tap(command.target);
+        case Verb::type: return type(command.target, command.text);
+        case Verb::select: return select(command.target, command.first);
+        case Verb::scroll: return scroll(command.target, command.first);
+        case Verb::segment: return segment(command.target, command.first);
+        case Verb::pick: return pick(command.target, command.first, command.second);
+        case Verb::tab: return tab(command.first);
+        case Verb::image: return image(command.target);
+        case Verb::wait: return wait(command.seconds);
+        case Verb::show:
+        case Verb::quit: return CommandResult::done();
+    }
+    return CommandResult::done();
+}
+
+}  // namespace platform

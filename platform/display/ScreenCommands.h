@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display/ScreenCommand.h"
+#include "platform/display/ScreenReader.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+// What a command did: nothing to report, or why it changed nothing.
+struct CommandResult {
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+    explicit operator bool() const { return ok(); }
+    static CommandResult done() { return {}; }
+    static CommandResult failed(std::string why) { return {std::move(why)}; }
+};
+
+// The member's commands on the top screen of a window, shared by the terminal display and
+// the tests' screen driver so that both find views and act in one way. A command that names
+// a missing, hidden or covered view, or that cannot be done, changes nothing and says why.
+// Commands do not run the main loop afterwards; their callers do. Main thread only.
+class ScreenCommands {
+public:
+    explicit ScreenCommands(std::shared_ptr<Window> window);
+
+    const ScreenReader& reader() const { return reader_; }
+    const std::shared_ptr<Window>& window() const { return reader_.window(); }
+
+    // A view by its path: an identifier on the top screen (inside the open sheet when there
+    // is one), or LIST/ROW/identifier for a view inside the visible cell of that row of a
+    // table or collection. Views inside cells are reached only that way.
+    struct Lookup {
+        std::shared_ptr<View> view;
+        std::string error;
+        explicit operator bool() const { return view != nullptr; }
+    };
+    Lookup find(std::string_view path) const;
+
+    // tap: a button or other control (touch-up-inside), a view with a tap gesture, or
+    // `sheet/INDEX` for an action of the open sheet.
+    CommandResult tap(std::string_view path);
+    // Replaces the text of a field or text view as typed (with the editing events).
+    CommandResult type(std::string_view path, const std::string& text);
+    // Rows are counted through the sections of the list, from 0.
+    CommandResult select(std::string_view path, int row);
+    CommandResult scroll(std::string_view path, int row);
+    CommandResult segment(std::string_view path, int index);
+    CommandResult pick(std::string_view path, int component, int row);
+    CommandResult tab(int index);
+    // Answers the open image picker with the picture file.
+    CommandResult image(const std::filesystem::path& file);
+    // Lets time pass while the main loop runs: real time with the system clock, a manual
+    // clock is advanced instead.
+    CommandResult wait(double seconds);
+
+    // Runs a parsed command (show and quit do nothing here).
+    CommandResult perform(const ScreenCommand& command);
+
+    // The dump of the top screen, reporting the addresses opened since the last command
+    // began (all of them before the first).
+    std::string dump() const;
+    std::vector<std::string> openedSinceLastCommand() const;
+
+    static constexpr double longestWait = 24 * 3600;
+
+private:
+    Lookup findOnScreen(const std::string& identifier) const;
+    void beginCommand();
+
+    ScreenReader reader_;
+    std::size_t urlMark_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+#include "platform/ui/Image.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t be16(const Bytes& b, std::size_t at) {
+    return (std::uint32_t(b[at]) << 8) | b[at + 1];
+}
+std::uint32_t be32(const Bytes& b, std::size_t at) {
+    return (be16(b, at) << 16) | be16(b, at + 2);
+}
+std::uint32_t le16(const Bytes& b, std::size_t at) {
+    return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8);
+}
+std::uint32_t le24(const Bytes& b, std::size_t at) {
+    return le16(b, at) | (std::uint32_t(b[at + 2]) << 16);
+}
+std::uint32_t le32(const Bytes& b, std::size_t at) {
+    return le16(b, at) | (le16(b, at + 2) << 16);
+}
+
+bool startsWith(const Bytes& b, std::initializer_list<std::uint8_t> prefix, std::size_t at = 0) {
+    if (b.size() < at + prefix.size()) return false;
+    std::size_t i = at;
+    for (auto byte : prefix)
+        if (b[i++] != byte) return false;
+    return true;
+}
+
+struct Probe {
+    Image::Format format;
+    Size size;
+};
+
+// Recognises a picture by its signature and reads its dimensions from the header. A header
+// cut short or with zero dimensions is not a picture.
+std::optional<Probe> probe(const Bytes& b) {
+    if (startsWith(b, {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A})) {
+        if (b.size() < 24 || !startsWith(b, {'I', 'H', 'D', 'R'}, 12)) return std::nullopt;
+        const auto w = be32(b, 16), h = be32(b, 20);
+        if (w == 0 || h == 0) return std::nullopt;
+        return Probe{Image::Format::png, {double(w), double(h)}};
+    }
+    if (startsWith(b, {0xFF, 0xD8, 0xFF})) {
+        std::size_t at = 2;
+        while (at + 4 <= b.size()) {
+            if (b[at] != 0xFF) return std::nullopt;
+            const std::uint8_t marker = b[at + 1];
+            if (marker == 0xFF) {  // fill byte
+                ++at;
+                continue;
+            }
+            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                at += 2;
+                continue;
+            }
+            const std::size_t length = be16(b, at + 2);
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                               marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                if (at + 9 > b.size()) return std::nullopt;
+                const auto h = be16(b, at + 5), w = be16(b, at + 7);
+                if (w == 0 || h == 0) return std::nullopt;
+                return Probe{Image::Format::jpeg, {double(w), double(h)}};
+            }
+            if (length < 2) return std::nullopt;
+            at += 2 + length;
+        }
+        return std::nullopt;
+    }
+    if (startsWith(b, {'G', 'I', 'F', '8', '7', 'a'}) ||
+        startsWith(b, {'G', 'I', 'F', '8', '9', 'a'})) {
+        if (b.size() < 10) return std::nullopt;
+        const auto w = le16(b, 6), h = le16(b, 8);
+        if (w == 0 || h == 0) return std::nullopt;
+        return Probe{Image::Format::gif, {double(w), double(h)}};
+    }
+    if (startsWith(b, {'B', 'M'})) {
+        if (b.size() < 26) return std::nullopt;
+        const auto w = static_cast<std::int32_t>(le32(b, 18));
+        const auto h = static_cast<std::int32_t>(le32(b, 22));
+        if (w <= 0 || h == 0) return std::nullopt;
+        return Probe{Image::Format::bmp, {double(w), double(std::abs(h))}};
+    }
+    if (startsWith(b, {'R', 'I', 'F', 'F'}) && startsWith(b, {'W', 'E', 'B', 'P'}, 8)) {
+        if (b.size() < 30) return std::nullopt;
+        double w = 0, h = 0;
+        if (startsWith(b, {'V', 'P', '8', 'X'}, 12)) {
+            w = le24(b, 24) + 1.0;
+            h = le24(b, 27) + 1.0;
+        } else if (startsWith(b, {'V', 'P', '8', 'L'}, 12)) {
+            const auto bits = le32(b, 21);
+            w = (bits & 0x3FFF) + 1.0;
+            h = ((bits >> 14) & 0x3FFF) + 1.0;
+        } else if (startsWith(b, {'V', 'P', '8', ' '}, 12)) {
+            w = le16(b, 26) & 0x3FFF;
+            h = le16(b, 28) & 0x3FFF;
+        } else {
+            return std::nullopt;
+        }
+        if (w == 0 || h == 0) return std::nullopt;
+        return Probe{Image::Format::webp, {w, h}};
+    }
+    return std::nullopt;
+}
+
+const char* formatName(Image::Format format) {
+    switch (format) {
+        case Image::Format::asset:
+            return "asset";
+        case Image::Format::png:
+            return "png";
+        case Image::Format::jpeg:
+            return "jpeg";
+        case Image::Format::gif:
+            return "gif";
+        case Image::Format::bmp:
+            return "bmp";
+        case Image::Format::webp:
+            return "webp";
+    }
+    return "?";
+}
+
+}  // namespace
+
+Image::Image(Format format, std::string name, Size size, std::vector<std::uint8_t> data)
+    : format_(format), name_(std::move(name)), size_(size), data_(std::move(data)) {}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+    return std::make_shared<Image>(Format::asset, name, Size{}, Bytes{});
+}
+
+std::shared_ptr<Image> Image::fromData(std::vector<std::uint8_t> data) {
+    auto found = probe(data);
+    if (!found) return nullptr;
+    return std::make_shared<Image>(found->format, std::string{}, found->size, std::move(data));
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return nullptr;
+    auto found = probe(data);
+    if (!found) return nullptr;
+    return std::make_shared<Image>(found->format, path.filename().string(), found->size,
+                                   std::move(data));
+}
+
+std::optional<std::vector<std::uint8_t>> Image::pngData() const {
+    if (format_ != Format::png) return std::nullopt;
+    return data_;
+}
+
+std::string Image::description() const {
+    if (isAsset()) return name_;
+    std::ostringstream out;
+    out << formatName(format_) << " " << size_.width << "x" << size_.height;
+    return out.str();
+}
+
+}  // namespace platform

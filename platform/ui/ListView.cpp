@@ -1,0 +1,319 @@
+#include "platform/ui/ListView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/MainThread.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+ListView::ListView() = default;
+
+ListView::ListView(Rect frame) : ScrollView(frame) {}
+
+ListView::~ListView() = default;
+
+void ListView::registerCellFactory(const std::string& reuseIdentifier, CellFactory factory) {
+    PLATFORM_UI_MAIN_THREAD();
+    factories_[reuseIdentifier] = std::move(factory);
+}
+
+bool ListView::hasPrototype(const std::string& reuseIdentifier) const {
+    return factories_.count(reuseIdentifier) > 0;
+}
+
+std::shared_ptr<ReusableView> ListView::dequeueReusableView(const std::string& reuseIdentifier) {
+    PLATFORM_UI_MAIN_THREAD();
+    auto& pool = pool_[reuseIdentifier];
+    if (!pool.empty()) {
+        auto cell = std::move(pool.back());
+        pool.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    auto factory = factories_.find(reuseIdentifier);
+    if (factory == factories_.end() || !factory->second)
+        Storyboard::packagingError("no cell prototype with the reuse identifier \"" +
+                                   reuseIdentifier + "\" in " + kindName(kind()) + " \"" +
+                                   identifier() + "\"");
+    auto cell = factory->second();
+    if (!cell)
+        Storyboard::packagingError("the cell prototype \"" + reuseIdentifier + "\" made no cell");
+    cell->reuseIdentifier_ = reuseIdentifier;
+    return cell;
+}
+
+std::size_t ListView::reusePoolSize(const std::string& reuseIdentifier) const {
+    auto it = pool_.find(reuseIdentifier);
+    return it == pool_.end() ? 0 : it->second.size();
+}
+
+void ListView::reloadData() {
+    PLATFORM_UI_MAIN_THREAD();
+    reloadPending_ = true;
+    countsLoaded_ = false;
+    framesValid_ = false;
+    setNeedsLayout();
+}
+
+void ListView::invalidateLayout() {
+    framesValid_ = false;
+    setNeedsLayout();
+}
+
+void ListView::loadCountsIfNeeded() const {
+    if (countsLoaded_) return;
+    auto* self = const_cast<ListView*>(this);
+    const int sections = std::max(0, self->loadNumberOfSections());
+    counts_.assign(static_cast<std::size_t>(sections), 0);
+    // Marked before asking for the rows, so a data source that asks the list back is answered.
+    countsLoaded_ = true;
+    for (int s = 0; s < sections; ++s) counts_[s] = std::max(0, self->loadNumberOfItems(s));
+    framesValid_ = false;
+}
+
+void ListView::ensureFrames() const {
+    loadCountsIfNeeded();
+    if (framesValid_) return;
+    auto* self = const_cast<ListView*>(this);
+    Size contentSize;
+    frames_.clear();
+    self->computeFrames(frames_, contentSize);
+    framesValid_ = true;
+    self->setContentSize(contentSize);
+}
+
+int ListView::numberOfSections() const {
+    loadCountsIfNeeded();
+    return static_cast<int>(counts_.size());
+}
+
+int ListView::numberOfItems(int section) const {
+    loadCountsIfNeeded();
+    if (section < 0 || section >= static_cast<int>(counts_.size())) return 0;
+    return counts_[section];
+}
+
+int ListView::totalItems() const {
+    loadCountsIfNeeded();
+    int total = 0;
+    for (int c : counts_) total += c;
+    return total;
+}
+
+bool ListView::isValid(const IndexPath& indexPath) const {
+    return indexPath.row >= 0 && indexPath.row < numberOfItems(indexPath.section);
+}
+
+Rect ListView::rectFor(const IndexPath& indexPath) const {
+    if (!isValid(indexPath)) return {};
+    ensureFrames();
+    if (indexPath.section >= static_cast<int>(frames_.size()) ||
+        indexPath.row >= static_cast<int>(frames_[indexPath.section].size()))
+        return {};
+    return frames_[indexPath.section][indexPath.row];
+}
+
+std::vector<IndexPath> ListView::indexPathsForVisible() const {
+    std::vector<IndexPath> paths;
+    for (const auto& entry : visible_) paths.push_back(entry.first);
+    return paths;
+}
+
+std::vector<std::shared_ptr<ReusableView>> ListView::visibleViews() const {
+    std::vector<std::shared_ptr<ReusableView>> cells;
+    for (const auto& entry : visible_) cells.push_back(entry.second);
+    return cells;
+}
+
+std::shared_ptr<ReusableView> ListView::viewAt(const IndexPath& indexPath) const {
+    auto it = visible_.find(indexPath);
+    return it == visible_.end() ? nullptr : it->second;
+}
+
+std::optional<IndexPath> ListView::indexPathFor(const ReusableView& cell) const {
+    for (const auto& [path, view] : visible_)
+        if (view.get() == &cell) return path;
+    return std::nullopt;
+}
+
+bool ListView::canConfigure() const {
+    return window() != nullptr && !isHiddenInHierarchy();
+}
+
+void ListView::layoutSubviews() {
+    if (!canConfigure()) return;  // the reload stays pending until the list can show rows
+    auto keep = weak_from_this().lock();
+    if (reloadPending_) {
+        reloadPending_ = false;
+        selected_.reset();
+        auto leaving = std::move(visible_);
+        visible_.clear();
+        for (const auto& [path, cell] : leaving) recycle(path, cell);
+    }
+    ensureFrames();
+    updateVisibleWindow();
+}
+
+void ListView::recycle(const IndexPath& indexPath, const std::shared_ptr<ReusableView>& cell) {
+    announceDidEndDisplaying(*cell, indexPath);
+    cell->removeFromSuperview();
+    cell->setSelected(false);
+    pool_[cell->reuseIdentifier()].push_back(cell);
+}
+
+void ListView::updateVisibleWindow() {
+    const Rect viewport = bounds();
+    const auto frames = frames_;  // a data source may reload while rows are configured
+    std::vector<IndexPath> wanted;
+    for (std::size_t s = 0; s < frames.size(); ++s)
+        for (std::size_t r = 0; r < frames[s].size(); ++r)
+            if (frames[s][r].intersects(viewport)) wanted.emplace_back(int(r), int(s));
+
+    for (auto it = visible_.begin(); it != visible_.end();) {
+        if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
+            auto [path, cell] = *it;
+            it = visible_.erase(it);
+            recycle(path, cell);
+        } else {
+            it->second->setFrame(frames[it->first.section][it->first.row]);
+            ++it;
+        }
+    }
+    for (const auto& path : wanted) {
+        if (visible_.count(path)) continue;
+        auto cell = loadCell(path);
+        if (!cell) Storyboard::packagingError("the data source gave no cell for a row");
+        cell->setFrame(frames[path.section][path.row]);
+        if (cell->superview().get() != this) addSubview(cell);
+        visible_[path] = cell;
+        cell->setSelected(selected_ == path);
+        announceWillDisplay(*cell, path);
+    }
+}
+
+Point ListView::offsetFor(const IndexPath& indexPath, ScrollPosition position) const {
+    const Rect rect = rectFor(indexPath);
+    const Rect b = bounds();
+    Point offset = b.origin;
+    auto least = [](double current, double lo, double hi, double extent) {
+        if (lo < current) return lo;
+        if (hi > current + extent) return std::min(lo, hi - extent);
+        return current;
+    };
+    switch (position) {
+        case ScrollPosition::top:
+            offset.y = rect.minY();
+            break;
+        case ScrollPosition::centeredVertically:
+            offset.y = rect.midY() - b.height() / 2;
+            break;
+        case ScrollPosition::bottom:
+            offset.y = rect.maxY() - b.height();
+            break;
+        case ScrollPosition::left:
+            offset.x = rect.minX();
+            break;
+        case ScrollPosition::centeredHorizontally:
+            offset.x = rect.midX() - b.width() / 2;
+            break;
+        case ScrollPosition::right:
+            offset.x = rect.maxX() - b.width();
+            break;
+        case ScrollPosition::none:
+            offset.x = least(offset.x, rect.minX(), rect.maxX(), b.width());
+            offset.y = least(offset.y, rect.minY(), rect.maxY(), b.height());
+            break;
+    }
+    const Point most = maximumContentOffset();
+    offset.x = std::clamp(offset.x, 0.0, most.x);
+    offset.y = std::clamp(offset.y, 0.0, most.y);
+    return offset;
+}
+
+void ListView::scrollTo(const IndexPath& indexPath, ScrollPosition position, bool animated) {
+    PLATFORM_UI_MAIN_THREAD();
+    if (!isValid(indexPath)) return;
+    ensureFrames();
+    setContentOffset(offsetFor(indexPath, position), animated);
+}
+
+bool ListView::scrollThrough(const IndexPath& indexPath) {
+    PLATFORM_UI_MAIN_THREAD();
+    auto keep = weak_from_this().lock();
+    if (!canConfigure()) return false;
+    layoutIfNeeded();  // a pending reload first
+    if (!canConfigure() || !isValid(indexPath)) return false;
+    const bool horizontal = scrollsHorizontally();
+    // One screenful at a time, as a member's swipes would, so no row is skipped.
+    for (int guard = 0; guard < 100000; ++guard) {
+        ensureFrames();
+        const Point goal = offsetFor(indexPath, ScrollPosition::none);
+        const Point now = bounds().origin;
+        const double step = horizontal ? bounds().width() : bounds().height();
+        if (step <= 0) return false;
+        const double from = horizontal ? now.x : now.y;
+        const double to = horizontal ? goal.x : goal.y;
+        if (std::abs(to - from) < 1e-9) break;
+        const double next = to > from ? std::min(to, from + step) : std::max(to, from - step);
+        setContentOffset(horizontal ? Point{next, now.y} : Point{now.x, next});
+        layoutIfNeeded();
+        if (!canConfigure() || !isValid(indexPath)) return false;
+    }
+    layoutIfNeeded();
+    return viewAt(indexPath) != nullptr;
+}
+
+void ListView::select(const std::optional<IndexPath>& indexPath, bool) {
+    PLATFORM_UI_MAIN_THREAD();
+    if (selected_) {
+        if (auto cell = viewAt(*selected_)) cell->setSelected(false);
+    }
+    selected_ = indexPath;
+    if (selected_) {
+        if (auto cell = viewAt(*selected_)) cell->setSelected(true);
+    }
+}
+
+void ListView::deselect(const IndexPath& indexPath, bool animated) {
+    if (selected_ == indexPath) select(std::nullopt, animated);
+}
+
+bool ListView::userSelect(const IndexPath& indexPath) {
+    PLATFORM_UI_MAIN_THREAD();
+    auto keep = weak_from_this().lock();
+    if (!canConfigure()) return false;
+    layoutIfNeeded();
+    if (!isValid(indexPath)) return false;
+    if (!viewAt(indexPath) && !scrollThrough(indexPath)) return false;
+    const auto previous = selected_;
+    if (previous && *previous != indexPath) {
+        select(std::nullopt);
+        announceDidDeselect(*previous);
+    }
+    select(indexPath);
+    announceDidSelect(indexPath);
+    return true;
+}
+
+void ListView::setFrame(Rect frame) {
+    const bool resized = frame.size != this->frame().size;
+    ScrollView::setFrame(frame);
+    if (resized) invalidateLayout();
+}
+
+void ListView::didMoveToWindow() {
+    setNeedsLayout();
+}
+
+void ListView::visibilityMayHaveChanged() {
+    if (!isHiddenInHierarchy()) setNeedsLayout();
+}
+
+void ListView::contentOffsetDidChange() {
+    setNeedsLayout();
+}
+
+}  // namespace platform

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScreenTestScene.h"
+#include "UiTestFixture.h"
+#include "platform/dispatch/Timer.h"
+#include "platform/display/Display.h"
+#include "platform/display/Quoting.h"
+#include "platform/ui/Storyboard.h"
+
+using namespace platform;
+using screentest::SampleViewController;
+
+namespace {
+
+const std::string sampleDump =
+    "screen SampleViewController\n"
+    "label labelTitle \"Sample \\\"screen\\\"\\nline two\"\n"
+    "image imageLogo \"logo\"\n"
+    "button btnSend \"Send\"\n"
+    "button btnHelp \"Help\"\n"
+    "field textFieldName \"\"\n"
+    "field textFieldPassword \"***\"\n"
+    "segment segmentFilter 0 \"All|Sent|Received\"\n"
+    "picker pickerColor 0 \"Red\"\n"
+    "table tableView rows 5\n"
+    "  row 0 \"Alpha | More\"\n"
+    "  row 1 \"Beta | More\"\n"
+    "  row 2 \"Gamma | More\"\n"
+    "label labelLink \"Terms\"\n"
+    "button btnLoad \"Load\"\n"
+    "button btnAttach \"Attach\"\n"
+    "button btnOff \"Off\"\n"
+    "textview textViewNote \"Note\"\n"
+    "view viewCard \"\"\n"
+    "label labelStatus \"Ready\"\n";
+
+// The sample dump with one line replaced (the line must be there).
+std::string withLine(std::string dump, const std::string& from, const std::string& to) {
+    const auto at = dump.find(from + "\n");
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) dump.replace(at, from.size(), to);
+    return dump;
+}
+
+// The last dump of the display's output (from its last `screen` line on).
+std::string lastDump(const std::string& output) {
+    const auto at = output.rfind("screen ");
+    return at == std::string::npos ? std::string{} : output.substr(at);
+}
+
+std::vector<std::string> errorLines(const std::string& output) {
+    std::vector<std::string> errors;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("error: ", 0) == 0) errors.push_back(line);
+    return errors;
+}
+
+int countDumps(const std::string& output) {
+    int count = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("screen ", 0) == 0) ++count;
+    return count;
+}
+
+class DisplayTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        screentest::registerScenes();
+    }
+
+    void showSample() {
+        sample = Storyboard::instantiate<SampleViewController>(screentest::storyboard, "sample");
+        window = showInWindow(sample);
+    }
+    void showTabs() {
+        window = showInWindow(Storyboard::instantiate(screentest::storyboard, "tabs"));
+    }
+
+    std::string run(const std::string& script, DisplayMode mode = DisplayMode::piped) {
+        std::istringstream in(script);
+        std::ostringstream out;
+        DisplayOptions options;
+        options.mode = mode;
+        options.settleLimit = std::chrono::seconds(5);
+        EXPECT_EQ(Display::run(window, in, out, options), 0);
+        return out.str();
+    }
+
+    std::shared_ptr<SampleViewController> sample;
+    std::shared_ptr<Window> window;
+};
+
+TEST_F(DisplayTest, PrintsTheSampleScreenInReadingOrder) {
+    showSample();
+    EXPECT_EQ(run(""), sampleDump);
+}
+
+TEST_F(DisplayTest, PrintsTheTabBarAndItsSelectedTab) {
+    showTabs();
+    EXPECT_EQ(run("tab 1\n"),
+              "screen SampleTabBarController\n"
+              "tab 0 FirstTabViewController\n"
+              "label labelFirst \"First\"\n"
+              "screen SampleTabBarController\n"
+              "tab 1 SecondTabViewController\n"
+              "label labelSecond \"Second\"\n"
+              "collection collectionView rows 4\n"
+              "  row 0 \"Item 0\"\n"
+              "  row 1 \"Item 1\"\n"
+              "  row 2 \"Item 2\"\n"
+              "  row 3 \"Item 3\"\n");
+}
+
+// Each command through piped input: what the screen heard and the line of the dump after it.
+struct CommandCase {
+    const char* script;
+    std::vector<std::string> journal;
+    const char* before;  // a line of the sample dump ...
+    const char* after;   // ... and what it reads after the command
+};
+
+class DisplayCommandTest : public DisplayTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(DisplayCommandTest, ActsAsTheMemberAndShowsTheResult) {
+    const auto& c = GetParam();
+    showSample();
+    const std::string output = run(c.script);
+    EXPECT_TRUE(errorLines(output).empty()) << output;
+    EXPECT_EQ(sample->journal, c.journal);
+    EXPECT_EQ(lastDump(output), withLine(sampleDump, c.before, c.after)) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DisplayCommandTest,
+    ::testing::Values(
+        CommandCase{"type textFieldName Ann Lee\n", {"name Ann Lee"}, "field textFieldName \"\"",
+                    "field textFieldName \"Ann Lee\""},
+        CommandCase{"type textFieldPassword \"p\\xc3\\xa4ss w\"\n", {"password 7"},
+                    "field textFieldPassword \"***\"", "field textFieldPassword \"******\""},
+        CommandCase{"type textViewNote \"one\\ntwo \\\"2\\\"\"\n", {}, "textview textViewNote \"Note\"",
+                    "textview textViewNote \"one\\ntwo \\\"2\\\"\""},
+        CommandCase{"segment segmentFilter 2\n", {"segment 2"},
+                    "segment segmentFilter 0 \"All|Sent|Received\"",
+                    "segment segmentFilter 2 \"All|Sent|Received\""},
+        CommandCase{"pick pickerColor 0 2\n", {"pick 0 2"}, "picker pickerColor 0 \"Red\"",
+                    "picker pickerColor 2 \"Blue\""},
+        CommandCase{"select tableView 1\n", {"select 1"}, "label labelStatus \"Ready\"",
+                    "label labelStatus \"Ready\""},
+        CommandCase{"tap tableView/2/btnMore\n", {"more 2"}, "label labelStatus \"Ready\"",
+                    "label labelStatus \"Ready\""},
+        CommandCase{"tap labelLink\n", {"link"}, "label labelStatus \"Ready\"",
+                    "label labelStatus \"Ready\""},
+        CommandCase{"tap btnHelp\n", {"help"}, "label labelStatus \"Ready\"",
+                    "label labelStatus \"Ready\"\nopened \"https://example.org/help?a=\\\"b\\\"\""},
+        CommandCase{"show\n", {}, "label labelStatus \"Ready\"", "label labelStatus \"Ready\""}));
+
+TEST_F(DisplayTest, ScrollShowsTheRowsUpToTheOneAskedForAnnouncingEach) {
+    showSample();
+    const std::string output = run("scroll tableView 4\n");
+    EXPECT_EQ(sample->displayed, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_NE(lastDump(output).find("table tableView rows 5\n"
+                                    "  row 2 \"Gamma | More\"\n"
+                                    "  row 3 \"Delta | More\"\n"
+                                    "  row 4 \"Epsilon | More\"\n"
+                                    "label labelLink"),
+              std::string::npos)
+        << output;
+    // A row that has come into view can be used.
+    sample->journal.clear();
+    EXPECT_TRUE(errorLines(run("tap tableView/4/btnMore\n")).empty());
+    EXPECT_EQ(sample->journal, (std::vector<std::string>{"more 4"}));
+}
+
+// A command naming a missing, hidden or unusable view, or one that is malformed, prints one
+// error line and changes nothing.
+struct ErrorCase {
+    const char* command;
+    const char* error;
+};
+
+class DisplayErrorTest : public DisplayTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(DisplayErrorTest, PrintsAnErrorAndChangesNothing) {
+    const auto& c = GetParam();
+    showSample();
+    const std::string output = run(std::string(c.command) + "\n");
+    EXPECT_EQ(errorLines(output), std::vector<std::string>{std::string("error: ") + c.error});
+    EXPECT_EQ(output, sampleDump + "error: " + c.error + "\n" + sampleDump);
+    EXPECT_TRUE(sample->journal.empty());
+    EXPECT_EQ(sample->displayed, (std::vector<int>{0, 1, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, DisplayErrorTest,
+    ::testing::Values(
+        ErrorCase{"tap btnMissing", "no view \"btnMissing\" on the screen SampleViewController"},
+        ErrorCase{"tap labelSecret", "view \"labelSecret\" is hidden"},
+        ErrorCase{"type viewSecret x", "view \"viewSecret\" is hidden"},
+        ErrorCase{"tap activityIndicator", "view \"activityIndicator\" is hidden"},
+        ErrorCase{"tap btnOff", "button \"btnOff\" is disabled"},
+        ErrorCase{"tap labelTitle", "label \"labelTitle\" does not respond to taps"},
+        ErrorCase{"type btnSend x", "\"btnSend\" is a button, not a field or text view"},
+        ErrorCase{"select tableView 5", "\"tableView\" has no row 5"},
+        ErrorCase{"select labelTitle 0", "\"labelTitle\" is a label, not a table or collection"},
+        ErrorCase{"tap tableView/4/btnMore", "row 4 of \"tableView\" is not in view (scroll to it first)"},
+        ErrorCase{"tap tableView/1/btnNone", "no view \"btnNone\" in row 1 of \"tableView\""},
+        ErrorCase{"tap tableView//btnMore", "malformed view path \"tableView//btnMore\""},
+        ErrorCase{"tap labelRow", "no view \"labelRow\" on the screen SampleViewController"},
+        ErrorCase{"segment segmentFilter 3", "\"segmentFilter\" has no segment 3"},
+        ErrorCase{"pick pickerColor 0 3", "\"pickerColor\" has no row 3 in component 0"},
+        ErrorCase{"pick pickerColor 1 0", "\"pickerColor\" has no component 1"},
+        ErrorCase{"tab 0", "no tab bar on the screen"},
+        ErrorCase{"tap sheet/0", "no sheet is open"},
+        ErrorCase{"image /no/such/picture.png", "no image picker is open"},
+        ErrorCase{"frobnicate now",
+                  "unknown command \"frobnicate\" (commands: tap, type, select, scroll, segment, "
+                  "pick, tab, image, wait, show, quit)"},
+        ErrorCase{"tap", "usage: tap ID"},
+        ErrorCase{"tap btnSend twice", "usage: tap ID"},
+        ErrorCase{"select tableView first", "usage: select ID ROW"},
+        ErrorCase{"pick pickerColor 0", "usage: pick ID COMPONENT ROW"},
+        ErrorCase{"type textFieldName \"open", "malformed quoted text (escapes: \\n \\r \\t \\\" \\\\ \\xHH)"},
+        ErrorCase{"wait -1", "usage: wait SECONDS (a number of seconds, fractions allowed)"},
+        ErrorCase{"wait soon", "usage: wait SECONDS (a number of seconds, fractions allowed)"},
+        ErrorCase{"show me", "usage: show"}));
+
+TEST_F(DisplayTest, WaitsForBackgroundWorkBeforeTheNextDump) {
+    showSample();
+    const std::string output = run("tap btnLoad\n");
+    EXPECT_EQ(MainLoop::shared().activity(), 0);
+    EXPECT_EQ(lastDump(output), withLine(sampleDump, "label labelStatus \"Ready\"",
+                                         "label labelStatus \"Loaded\""));
+}
+
+TEST_F(DisplayTest, WaitAdvancesAManualClockPastTheToast) {
+    showSample();
+    const std::string output = run("tap btnSend\nwait 3.9\nwait 0.2\n");
+    ASSERT_EQ(countDumps(output), 4);
+    const std::string withToast = withLine(
+        withLine(sampleDump, "label labelLink \"Terms\"", "toast \"Sent\"\nlabel labelLink \"Terms\""),
+        "label labelStatus \"Ready\"", "label labelStatus \"Sent to \"");
+    const std::string afterToast =
+        withLine(sampleDump, "label labelStatus \"Ready\"", "label labelStatus \"Sent to \"");
+    EXPECT_EQ(output, sampleDump + withToast + withToast + afterToast);
+}
+
+TEST_F(DisplayTest, WaitLetsRealTimePassWithTheSystemClock) {
+    MainLoop::shared().setClock(std::make_shared<SystemClock>());
+    showSample();
+    auto label = sample->labelStatus;
+    auto timer = Timer::scheduled(std::chrono::milliseconds(50), false,
+                                  [label](Timer&) { label->setText("tick"); });
+    const std::string output = run("wait 0.1\n");
+    EXPECT_EQ(output, sampleDump + withLine(sampleDump, "label labelStatus \"Ready\"",
+                                            "label labelStatus \"tick\""));
+}
+
+TEST_F(DisplayTest, AnActionSheetIsListedAndAnsweredByIndex) {
+    showSample();
+    const std::string sheet = sampleDump +
+                              "sheet \"Image Selection\"\n"
+                              "  message \"From where?\"\n"
+                              "  action 0 \"Camera\"\n"
+                              "  action 1 \"Album\"\n"
+                              "  action 2 \"Cancel\"\n";
+    const std::string picture = screentest::writePicture(2, 3);
+    const std::string output = run(
+        "tap btnAttach\n"
+        "tap btnSend\n"
+        "tap sheet/1\n"
+        "tap sheet/0\n"
+        "image \"" + picture + "\"\n");
+    EXPECT_EQ(errorLines(output),
+              (std::vector<std::string>{"error: view \"btnSend\" is covered by the open sheet",
+                                        "error: action 1 of the sheet is disabled"}));
+    EXPECT_EQ(output, sampleDump + sheet + "error: view \"btnSend\" is covered by the open sheet\n" +
+                          sheet + "error: action 1 of the sheet is disabled\n" + sheet +
+                          "screen ImagePicker\n"
+                          "label imagePickerSource \"camera\"\n"
+                          "button imagePickerCancel \"Cancel\"\n" +
+                          withLine(sampleDump, "label labelStatus \"Ready\"",
+                                   "label labelStatus \"picked png 2x3\""));
+    EXPECT_EQ(sample->journal, (std::vector<std::string>{"attach", "camera", "picked"}));
+}
+
+TEST_F(DisplayTest, AnUnreadablePictureFileLeavesThePickerOpen) {
+    showSample();
+    const std::string output = run("tap btnAttach\ntap sheet/0\nimage /no/such/picture.png\n");
+    EXPECT_EQ(errorLines(output),
+              std::vector<std::string>{"error: cannot read \"/no/such/picture.png\""});
+    EXPECT_EQ(lastDump(output).substr(0, 19), "screen ImagePicker\n");
+}
+
+TEST_F(DisplayTest, BlankLinesAndCommentsAreNoCommands) {
+    showSample();
+    EXPECT_EQ(run("\n   \n# a comment\r\nshow\r\n"), sampleDump + sampleDump);
+}
+
+TEST_F(DisplayTest, QuitStopsReadingWithoutAnotherDump) {
+    showSample();
+    EXPECT_EQ(run("quit\ntap btnSend\n"), sampleDump);
+    EXPECT_TRUE(sample->journal.empty());
+}
+
+TEST_F(DisplayTest, ATerminalIsRedrawnWithThePromptAndTheLastError) {
+    showSample();
+    const std::string clear = "\x1b[H\x1b[2J";
+    const std::string output = run("tap nothing\nshow\n", DisplayMode::terminal);
+    EXPECT_EQ(output, clear + sampleDump + "> " + clear + sampleDump +
+                          "error: no view \"nothing\" on the screen SampleViewController\n> " +
+                          clear + sampleDump + "> \n");
+}
+
+// Texts of the dump and of quoted arguments.
+struct QuoteCase {
+    const char* text;
+    const char* quoted;
+};
+
+class QuotingTest : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(QuotingTest, QuotesAndReadsBack) {
+    const auto& c = GetParam();
+    EXPECT_EQ(quoteText(c.text), c.quoted);
+    EXPECT_EQ(unquoteText(c.quoted), std::optional<std::string>(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuotingTest,
+    ::testing::Values(QuoteCase{"", "\"\""}, QuoteCase{"plain text", "\"plain text\""},
+                      QuoteCase{"two\nlines", "\"two\\nlines\""},
+                      QuoteCase{"say \"hi\"", "\"say \\\"hi\\\"\""},
+                      QuoteCase{"back\\slash", "\"back\\\\slash\""},
+                      QuoteCase{"cr\r tab\t", "\"cr\\r tab\\t\""},
+                      QuoteCase{"\x1b[2Jbell\x07", "\"\\x1b[2Jbell\\x07\""},
+                      QuoteCase{"caf\xc3\xa9 | \xe2\x82\xac", "\"caf\xc3\xa9 | \xe2\x82\xac\""}));
+
+TEST(QuotingRulesTest, RejectsMalformedQuotedTextAndMasksCharacters) {
+    for (const char* bad : {"\"", "\"open", "plain", "\"a\"b\"", "\"end\\\"", "\"\\q\"", "\"\\x4\"",
+                            "\"\\xzz\""})
+        EXPECT_EQ(unquoteText(bad), std::nullopt) << bad;
+    EXPECT_EQ(argumentText("as it stands "), std::optional<std::string>("as it stands "));
+    EXPECT_EQ(argumentText("\" padded \""), std::optional<std::string>(" padded "));
+    EXPECT_EQ(maskText(""), "");
+    EXPECT_EQ(maskText("abc"), "***");
+    EXPECT_EQ(maskText("p\xc3\xa4ss\xe2\x82\xac"), "*****");
+}
+
+}  // namespace
