@@ -1,0 +1,16 @@
+#include <iostream>
+#include <memory>
+
+#include "app/shell/AppDelegate.h"
+#include "app/storyboards/Storyboards.h"
+#include "platform/display/Display.h"
+#include "platform/ui/Application.h"
+
+int main() {
+    registerStoryboards();
+    auto& application = platform::Application::shared();
+    application.launch(std::make_shared<AppDelegate>(), "SplashStoryboard");
+    int status = platform::Display::run(application.keyWindow(), std::cin, std::cout);
+    application.delegate()->willTerminate(application);
+    return status;
+}

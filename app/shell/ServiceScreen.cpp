@@ -1,0 +1,95 @@
+#include "app/shell/ServiceScreen.h"
+
+#include <chrono>
+
+#include "app/shell/Restart.h"
+#include "app/shell/StoredSettings.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Queue.h"
+
+using platform::Queue;
+
+namespace {
+
+bool isClientFailure(const std::string& code) { return code == "1" || code == "2" || code == "0"; }
+
+}  // namespace
+
+bool ServiceScreen::accepted(const ReplyRecord& reply, const std::string& tag) {
+    if (reply.ok == "true") {
+        endChain(tag);
+        return true;
+    }
+    runReplyLadder(reply, tag);
+    return false;
+}
+
+void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& tag) {
+    const std::string& code = reply.result_code;
+    if (code == "0003" || code == "0004") {
+        if (refreshCycles_[tag] >= kMaxRefreshCycles) {
+            giveUp(tag);
+            return;
+        }
+        ++refreshCycles_[tag];
+        tokenRequests_[tag] = 1;
+        askForToken(tag);
+        return;
+    }
+    endChain(tag);
+    if (isClientFailure(code)) {
+        showToast(reply.result + kExitHint);
+    } else if (code == "0201" || code == "0103") {
+        StoredSettings::write("", StoredSettings::userId);
+        restartSession(*this);
+        didPresentSplash();
+    } else if (code == "0104") {
+        restartSession(*this);
+        didPresentSplash();
+    } else {
+        showToast(reply.result);
+    }
+}
+
+void ServiceScreen::askForToken(const std::string& tag) {
+    TokenApi().request(TokenModelSend(), tag, sharedAs<ServiceScreen>());
+}
+
+void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+    if (reply.ok == "true") StoredSettings::write(reply.token, StoredSettings::token);
+    auto self = sharedAs<ServiceScreen>();
+    Queue::main().async([self, reply, tag] { self->afterTokenReply(reply, tag); });
+}
+
+void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+    if (reply.ok == "true") {
+        tokenRequests_.erase(tag);
+        repeatAction(tag);
+        return;
+    }
+    if (isClientFailure(reply.result_code)) {
+        endChain(tag);
+        showToast(reply.result + kExitHint);
+        return;
+    }
+    if (tokenRequests_[tag] >= kMaxTokenRequests) {
+        giveUp(tag);
+        return;
+    }
+    ++tokenRequests_[tag];
+    // Spaced out, so a service that keeps refusing is not asked in a tight loop.
+    auto self = sharedAs<ServiceScreen>();
+    platform::MainLoop::shared().schedule(
+        std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(kTokenRetryPause)),
+        [self, tag] { self->askForToken(tag); });
+}
+
+void ServiceScreen::endChain(const std::string& tag) {
+    tokenRequests_.erase(tag);
+    refreshCycles_.erase(tag);
+}
+
+void ServiceScreen::giveUp(const std::string& tag) {
+    endChain(tag);
+    showToast(kTryLaterMessage);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "app/api/Envelope.h"
+#include "app/api/TokenApi.h"
+#include "platform/ui/ViewController.h"
+
+// A screen that talks to the service: the one reply ladder for refused replies and the
+// standard token callback that renews the session token and repeats the refused request.
+// A screen supplies its toast, the action each of its tags repeats, and (rarely) what it
+// does after presenting the splash screen.
+class ServiceScreen : public platform::ViewController {
+public:
+    // A renewal is asked for at most this many times in a row for one refused request,
+    // a second apart, and one tag goes through at most this many refresh-and-repeat cycles in
+    // a row; then the member is told to try later.
+    static constexpr int kMaxTokenRequests = 3;
+    static constexpr int kMaxRefreshCycles = 3;
+    static constexpr double kTokenRetryPause = 1.0;  // seconds
+    static inline const std::string kTryLaterMessage = "Please try again later!";
+    static inline const std::string kExitHint = "\nPlease exit Application!";
+
+    // Entered on the session's queue (at once on the caller's thread after an encoding
+    // failure). Stores the token there; everything on the screen runs on the main queue.
+    void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
+
+protected:
+    virtual void showToast(const std::string& text) = 0;
+    // Runs again the action of a tag after a fresh token. False for a tag with no action.
+    virtual bool repeatAction(const std::string& tag) = 0;
+    // Called right after the ladder presented the splash screen.
+    virtual void didPresentSplash() {}
+
+    // For reply handlers, after their own busy-state work: true when `ok` is "true";
+    // otherwise the reply ladder runs and the answer is false.
+    bool accepted(const ReplyRecord& reply, const std::string& tag);
+    // The ladder alone, for a reply already known to be refused.
+    void runReplyLadder(const ReplyRecord& reply, const std::string& tag);
+
+    // A token request with the application's credentials, carrying the tag.
+    void askForToken(const std::string& tag);
+
+private:
+    void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
+    void endChain(const std::string& tag);
+    void giveUp(const std::string& tag);
+
+    // Main queue only.
+    std::map<std::string, int> tokenRequests_;  // in a row, for the tag's refused request
+    std::map<std::string, int> refreshCycles_;  // in a row, for the tag
+};

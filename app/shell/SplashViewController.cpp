@@ -1,0 +1,127 @@
+#include "app/shell/SplashViewController.h"
+
+#include <chrono>
+
+#include "app/account/SignInViewController.h"
+#include "app/shell/Preferences.h"
+#include "app/shell/SaveData.h"
+#include "app/shell/ServiceScreen.h"
+#include "app/shell/StoredSettings.h"
+#include "app/shell/Toast.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/ui/Storyboard.h"
+
+using platform::Queue;
+using platform::Storyboard;
+
+namespace {
+
+bool isClientFailure(const std::string& code) { return code == "1" || code == "2" || code == "0"; }
+
+}  // namespace
+
+void SplashViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    requestToken();
+}
+
+void SplashViewController::requestToken() {
+    TokenApi().request(TokenModelSend(), "panel", sharedAs<SplashViewController>());
+}
+
+void SplashViewController::handleTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+    auto self = sharedAs<SplashViewController>();
+    if (reply.ok == "true") {
+        StoredSettings::write(reply.token, StoredSettings::token);
+        Queue::main().async([self] { self->tokenRequests_ = 1; });
+        if (tag == "panel") PanelStatusApi().request(PanelStatusSend(), self);
+        return;
+    }
+    Queue::main().async([self, reply] { self->afterRefusedToken(reply); });
+}
+
+void SplashViewController::afterRefusedToken(const TokenModelReceived& reply) {
+    if (isClientFailure(reply.result_code)) {
+        showToast(reply.result + ServiceScreen::kExitHint);
+        return;
+    }
+    if (tokenRequests_ >= kMaxTokenRequests) {
+        showToast(ServiceScreen::kTryLaterMessage);
+        return;
+    }
+    ++tokenRequests_;
+    auto self = sharedAs<SplashViewController>();
+    platform::MainLoop::shared().schedule(
+        std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(kTokenRetryPause)),
+        [self] { self->requestToken(); });
+}
+
+void SplashViewController::deliverPanelStatusReply(PanelStatusReceived reply) {
+    envelope::handOver(envelope::HandOver::async, sharedAs<SplashViewController>(),
+                       &SplashViewController::handlePanelStatusReply, std::move(reply));
+}
+
+void SplashViewController::handlePanelStatusReply(const PanelStatusReceived& reply) {
+    if (reply.ok == "true") {
+        startsOver_ = 0;
+        if (reply.timer != "0" && !reply.timer.empty()) {
+            SaveData::timer = reply.timer;
+            SaveData::message = reply.message;
+            present(Storyboard::instantiate<platform::ViewController>("SplashStoryboard",
+                                                                      "timerViewController"),
+                    true);
+            return;
+        }
+        route();
+        return;
+    }
+    const std::string& code = reply.result_code;
+    if (isClientFailure(code)) {
+        showToast(reply.result + ServiceScreen::kExitHint);
+    } else if (code == "0201" || code == "0103") {
+        StoredSettings::write("", StoredSettings::userId);
+        startOver();
+    } else if (code == "0104" || code == "0003" || code == "0004") {
+        startOver();
+    } else {
+        showToast(reply.result);
+    }
+}
+
+void SplashViewController::startOver() {
+    if (startsOver_ >= kMaxStartsOver) {
+        showToast(ServiceScreen::kTryLaterMessage);
+        return;
+    }
+    ++startsOver_;
+    tokenRequests_ = 1;
+    requestToken();
+}
+
+void SplashViewController::route() {
+    if (StoredSettings::read(StoredSettings::userId).empty()) {
+        present(Storyboard::instantiate<platform::ViewController>("SplashStoryboard", "splashBtn"), true);
+        return;
+    }
+    const std::string loginType = StoredSettings::read(StoredSettings::loginType);
+    if (loginType == Preferences::loginTypeNone) {
+        present(Storyboard::instantiate<platform::ViewController>("MainPageStoryboard", "mainTabBar"), true);
+    } else if (loginType == Preferences::loginTypePassword) {
+        present(Storyboard::instantiate<SignInViewController>("SignInStoryboard",
+                                                              "signInViewController"),
+                true);
+    } else if (loginType == Preferences::loginTypePin) {
+        present(Storyboard::instantiate<platform::ViewController>("LoginPinStoryBoard",
+                                                                  "loginPinViewController"),
+                true);
+    } else if (loginType == Preferences::loginTypeFinger) {
+        present(Storyboard::instantiate<platform::ViewController>("SplashStoryboard",
+                                                                  "splashFingerViewController"),
+                true);
+    }
+    // Any other lock leaves the member here, without a message.
+}
+
+void SplashViewController::showToast(const std::string& text) {
+    ::showToast(*view(), text, ToastSize::compact);
+}

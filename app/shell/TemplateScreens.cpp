@@ -1,0 +1,11 @@
+#include "app/shell/TemplateScreens.h"
+
+#include "app/shell/Toast.h"
+
+void ViewController::click1(platform::View&) {
+    showToast("Your Toast Message", platform::Font::system(12));
+}
+
+void ViewController::showToast(const std::string& text, platform::Font font) {
+    ::showToast(*view(), text, ToastSize::compact, font);
+}

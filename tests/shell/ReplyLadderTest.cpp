@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/shell/ServiceScreen.h"
+#include "app/shell/SplashViewController.h"
+#include "app/shell/StoredSettings.h"
+#include "app/shell/Toast.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "tests/shell/ShellFixture.h"
+
+using nlohmann::json;
+using support::Reply;
+using support::service;
+
+namespace {
+
+// Two operations of a screen, "first_op" and "second_op", each with its own tag.
+template <const char* kReqType>
+struct TestSend {
+    std::string req_type = kReqType;
+    std::string token = StoredSettings::read(StoredSettings::token);
+    std::string name;
+    platform::json::Object toJson() const {
+        return {{"req_type", req_type}, {"token", token}, {"name", name}};
+    }
+};
+
+struct TestReceived : ReplyRecord {
+    void read(const ReplyFields&) {}
+};
+
+constexpr char kFirst[] = "first_op";
+constexpr char kSecond[] = "second_op";
+
+// A screen with a name field and two requests, handed over synchronously as the signed-in
+// screens do.
+class LadderScreen : public ServiceScreen {
+public:
+    std::string className() const override { return "LadderScreen"; }
+
+    void loadView() override {
+        auto root = std::make_shared<platform::View>(platform::Application::shared().screenBounds());
+        textFieldName = std::make_shared<platform::TextField>(platform::Rect{20, 100, 335, 40});
+        textFieldName->setIdentifier("textFieldName");
+        root->addSubview(textFieldName);
+        setView(root);
+    }
+
+    void sendFirst() {
+        ++firstActions;
+        if (textFieldName->text().empty()) {
+            showToast("Please enter your name!");
+            return;
+        }
+        TestSend<kFirst> record;
+        record.name = textFieldName->text();
+        envelope::request<TestReceived>(record.toJson(), sharedAs<LadderScreen>(),
+                                        &LadderScreen::deliverFirst, &LadderScreen::handleFirst);
+    }
+    void sendSecond() {
+        ++secondActions;
+        TestSend<kSecond> record;
+        envelope::request<TestReceived>(record.toJson(), sharedAs<LadderScreen>(),
+                                        &LadderScreen::deliverSecond, &LadderScreen::handleSecond);
+    }
+
+    void deliverFirst(TestReceived reply) {
+        envelope::handOver(envelope::HandOver::sync, sharedAs<LadderScreen>(), &LadderScreen::handleFirst,
+                           std::move(reply));
+    }
+    void handleFirst(const TestReceived& reply) {
+        if (accepted(reply, "first")) ++firstSuccesses;
+    }
+    void deliverSecond(TestReceived reply) {
+        envelope::handOver(envelope::HandOver::sync, sharedAs<LadderScreen>(),
+                           &LadderScreen::handleSecond, std::move(reply));
+    }
+    void handleSecond(const TestReceived& reply) {
+        if (accepted(reply, "second")) ++secondSuccesses;
+    }
+
+    void showToast(const std::string& text) override {
+        toastsOnMain = toastsOnMain && platform::MainLoop::shared().isMainThread();
+        ::showToast(*view(), text, ToastSize::standard);
+    }
+    bool repeatAction(const std::string& tag) override {
+        actionsOnMain = actionsOnMain && platform::MainLoop::shared().isMainThread();
+        if (tag == "first") sendFirst();
+        else if (tag == "second") sendSecond();
+        else return false;
+        return true;
+    }
+
+    std::shared_ptr<platform::TextField> textFieldName;
+    int firstActions = 0, secondActions = 0, firstSuccesses = 0, secondSuccesses = 0;
+    bool toastsOnMain = true, actionsOnMain = true;
+};
+
+const json kTokenOk = {{"ok", "true"}, {"token", "fresh"}};
+
+Reply slow(Reply reply) {
+    reply.delay = std::chrono::milliseconds(100);
+    return reply;
+}
+
+json refused(const std::string& code, const std::string& message = "Refused") {
+    return {{"ok", "false"}, {"result", {message, code}}};
+}
+
+class ReplyLadderTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        screen = std::make_shared<LadderScreen>();
+        driver.emplace(support::ScreenDriver::show(screen));
+        service().on("login", Reply::json(kTokenOk));
+        service().on("first_op", Reply::json({{"ok", "true"}}));
+        service().on("second_op", Reply::json({{"ok", "true"}}));
+        driver->type("textFieldName", "Ann");
+    }
+
+    void first() {
+        screen->sendFirst();
+        driver->settle();
+    }
+
+    std::shared_ptr<LadderScreen> screen;
+};
+
+TEST_F(ReplyLadderTest, CodeRows) {
+    struct Case {
+        json reply;
+        const char* toast;  // nullptr: none
+        const char* screenAfter;
+        const char* userIdAfter;
+    };
+    for (const auto& c : {
+             Case{refused("1", "Broken"), "Broken\n\nPlease exit Application!", "LadderScreen", "42"},
+             Case{refused("2", "Broken"), "Broken\n\nPlease exit Application!", "LadderScreen", "42"},
+             Case{refused("0", "Broken"), "Broken\n\nPlease exit Application!", "LadderScreen", "42"},
+             // Signed out: the new splash screen offers sign-in and registration.
+             Case{refused("0201"), nullptr, "SplashBtnViewController", ""},
+             Case{refused("0103"), nullptr, "SplashBtnViewController", ""},
+             // Still signed in, with no lock stored: the new splash screen stays.
+             Case{refused("0104"), nullptr, "SplashViewController", "42"},
+             Case{refused("3", "Not this one"), "Not this one\n", "LadderScreen", "42"},
+             Case{{{"ok", "TRUE"}}, "", "LadderScreen", "42"},
+         }) {
+        SCOPED_TRACE(c.reply.dump());
+        SetUp();
+        StoredSettings::write("42", StoredSettings::userId);
+        service().on("first_op", Reply::json(c.reply));
+        service().on("panel_status", Reply::json({{"ok", "true"}}));
+        first();
+        EXPECT_EQ(driver->screenName(), c.screenAfter);
+        if (c.toast)
+            EXPECT_EQ(driver->text("toast"), c.toast);
+        else
+            EXPECT_FALSE(driver->isShowing("toast"));
+        EXPECT_EQ(StoredSettings::read(StoredSettings::userId), c.userIdAfter);
+        EXPECT_EQ(screen->firstSuccesses, 0);
+        EXPECT_TRUE(screen->toastsOnMain);
+    }
+}
+
+TEST_F(ReplyLadderTest, AnExpiredTokenIsRenewedAndTheActionRunAgain) {
+    service().then("first_op", Reply::json(refused("0004")));
+    first();
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+    EXPECT_EQ(screen->firstActions, 2);
+    EXPECT_EQ(screen->firstSuccesses, 1);
+    EXPECT_EQ(screen->secondActions, 0);
+    auto requests = service().requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].reqType, "login");
+    EXPECT_EQ(requests[2].json->at("token"), "fresh");
+    EXPECT_TRUE(screen->actionsOnMain);
+}
+
+TEST_F(ReplyLadderTest, EachTagRepeatsItsOwnAction) {
+    service().then("second_op", Reply::json(refused("0003")));
+    screen->sendSecond();
+    driver->settle();
+    EXPECT_EQ(screen->secondActions, 2);
+    EXPECT_EQ(screen->secondSuccesses, 1);
+    EXPECT_EQ(screen->firstActions, 0);
+}
+
+TEST_F(ReplyLadderTest, TheRepeatRunsTheChecksAgain) {
+    service().then("first_op", Reply::json(refused("0003")));
+    service().on("login", slow(Reply::json(kTokenOk)));
+    screen->sendFirst();
+    driver->runUntil([&] { return service().count("login") == 1; });
+    driver->type("textFieldName", "");  // emptied while the token was renewed
+    driver->settle();
+    EXPECT_EQ(screen->firstActions, 2);
+    EXPECT_EQ(driver->text("toast"), "Please enter your name!");
+    EXPECT_EQ(service().count("first_op"), 1u);
+}
+
+TEST_F(ReplyLadderTest, RefreshCyclesOfOneTagAreBounded) {
+    service().on("first_op", Reply::json(refused("0003")));
+    first();
+    EXPECT_EQ(service().count("first_op"), static_cast<std::size_t>(1 + ServiceScreen::kMaxRefreshCycles));
+    EXPECT_EQ(service().count("login"), static_cast<std::size_t>(ServiceScreen::kMaxRefreshCycles));
+    EXPECT_EQ(driver->text("toast"), "Please try again later!");
+    // A later success starts a new count.
+    service().on("first_op", Reply::json({{"ok", "true"}}));
+    first();
+    EXPECT_EQ(screen->firstSuccesses, 1);
+}
+
+TEST_F(ReplyLadderTest, RefusedTokensAreAskedAgainASecondApartWithinABound) {
+    service().then("first_op", Reply::json(refused("0003")));
+    service().on("login", Reply::json(refused("0003")));
+    first();
+    EXPECT_EQ(service().count("login"), 1u);
+    for (int n = 2; n <= ServiceScreen::kMaxTokenRequests; ++n) {
+        driver->advance(1).settle();
+        EXPECT_EQ(service().count("login"), static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(driver->text("toast"), "Please try again later!");
+    driver->advance(5).settle();
+    EXPECT_EQ(service().count("login"), static_cast<std::size_t>(ServiceScreen::kMaxTokenRequests));
+    EXPECT_EQ(screen->firstActions, 1);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "");
+}
+
+TEST_F(ReplyLadderTest, ATokenClientFailureAsksTheMemberToLeave) {
+    service().then("first_op", Reply::json(refused("0003")));
+    service().on("login", Reply::raw("not json"));
+    first();
+    EXPECT_EQ(driver->text("toast"), "unknown error! code: 1\nPlease exit Application!");
+    driver->advance(5).settle();
+    EXPECT_EQ(service().count("login"), 1u);
+    EXPECT_TRUE(screen->toastsOnMain);
+}
+
+TEST_F(ReplyLadderTest, ATagWithoutAnActionStoresTheTokenAndStops) {
+    screen->handleTokenReply(TokenModelReceived{{"true", "", ""}, "t-9"}, "registerCostSpinner");
+    driver->settle();
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "t-9");
+    EXPECT_EQ(screen->firstActions + screen->secondActions, 0);
+}
+
+TEST_F(ReplyLadderTest, ADismissedScreenStillRenewsAndRepeats) {
+    service().then("first_op", Reply::json(refused("0003")));
+    service().on("login", slow(Reply::json(kTokenOk)));
+    screen->sendFirst();
+    driver->runUntil([&] { return service().count("login") == 1; });
+    std::weak_ptr<LadderScreen> weak = screen;
+    screen.reset();
+    driver.reset();  // the window and the screen are gone
+    platform::MainLoop::shared().runUntilQuiescent(std::chrono::seconds(5));
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(service().count("first_op"), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/shell/Functions.h"
+#include "app/shell/SaveData.h"
+#include "app/shell/SplashViewController.h"
+#include "app/shell/StoredSettings.h"
+#include "tests/shell/ShellFixture.h"
+
+using nlohmann::json;
+using support::Reply;
+using support::service;
+
+namespace {
+
+const json kTokenOk = {{"ok", "true"}, {"token", "tok-1"}, {"result", json::array()}};
+const json kPanelOk = {{"ok", "true"}, {"timer", 0}, {"message", ""}, {"result", json::array()}};
+
+json refused(const std::string& code, const std::string& message = "Refused") {
+    return {{"ok", "false"}, {"result", {message, code}}};
+}
+
+class StartupTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        service().on("login", Reply::json(kTokenOk));
+        service().on("panel_status", Reply::json(kPanelOk));
+    }
+
+    support::ScreenDriver& start() {
+        auto& screen = show<SplashViewController>("SplashStoryboard", "splashLoading");
+        screen.settle();
+        return screen;
+    }
+
+    std::vector<std::string> wire() {
+        std::vector<std::string> kinds;
+        for (const auto& r : service().requests()) kinds.push_back(r.reqType);
+        return kinds;
+    }
+};
+
+TEST_F(StartupTest, AsksForATokenThenThePanelStatusWithIt) {
+    start();
+    auto requests = service().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].json, (json{{"req_type", "login"},
+                                      {"username", "android"},
+                                      {"password", Functions::setting("password")}}));
+    EXPECT_EQ(requests[1].json, (json{{"req_type", "panel_status"}, {"token", "tok-1"}}));
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "tok-1");
+}
+
+TEST_F(StartupTest, RoutesByTheStoredMember) {
+    struct Case {
+        const char* userId;
+        const char* loginType;
+        const char* screen;
+    };
+    for (const auto& c : {Case{"", "", "SplashBtnViewController"},
+                          Case{"", "2", "SplashBtnViewController"},
+                          Case{"42", "0", "MainTabBarController"},
+                          Case{"42", "2", "LoginPinViewController"},
+                          Case{"42", "3", "SplashFingerViewController"},
+                          Case{"42", "", "SplashViewController"},
+                          Case{"42", "7", "SplashViewController"}}) {
+        SCOPED_TRACE(std::string(c.userId) + "/" + c.loginType);
+        StoredSettings::write(c.userId, StoredSettings::userId);
+        StoredSettings::write(c.loginType, StoredSettings::loginType);
+        auto& screen = start();
+        EXPECT_EQ(screen.screenName(), c.screen);
+        EXPECT_FALSE(screen.isShowing("toast"));
+    }
+}
+
+TEST_F(StartupTest, APauseOpensTheCountdown) {
+    struct Case {
+        json timer;
+        const char* screen;
+        const char* saved;
+    };
+    for (const auto& c : {Case{30, "SplashTimerViewController", "30"},
+                          Case{-1, "SplashTimerViewController", "-1"},
+                          Case{0, "SplashBtnViewController", "0"},
+                          Case{"30", "SplashBtnViewController", "0"}}) {
+        SCOPED_TRACE(c.timer.dump());
+        SaveData::resetForTesting();
+        service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", c.timer}, {"message", "Upgrading"}}));
+        auto& screen = start();
+        EXPECT_EQ(screen.screenName(), c.screen);
+        EXPECT_EQ(SaveData::timer, c.saved);
+    }
+    EXPECT_EQ(SaveData::timer, "0");
+}
+
+TEST_F(StartupTest, TheCountdownGetsTheMessage) {
+    service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", 5}, {"message", "Upgrading"}}));
+    auto& screen = start();
+    EXPECT_EQ(SaveData::message, "Upgrading");
+    EXPECT_EQ(screen.text("timerText"), "Upgrading");
+}
+
+TEST_F(StartupTest, ClientFailuresAskTheMemberToLeave) {
+    struct Case {
+        Reply reply;
+        const char* toast;
+    };
+    for (const auto& c :
+         {Case{Reply::json(kPanelOk, 500),
+               "Can't connect to server! please check your internet connection.\nPlease exit Application!"},
+          Case{Reply::raw("oops"), "unknown error! code: 1\nPlease exit Application!"},
+          Case{Reply::json(refused("2", "Bad")), "Bad\n\nPlease exit Application!"}}) {
+        SCOPED_TRACE(c.toast);
+        service().on("panel_status", c.reply);
+        auto& screen = start();
+        EXPECT_EQ(screen.screenName(), "SplashViewController");
+        EXPECT_EQ(screen.text("toast"), c.toast);
+    }
+}
+
+TEST_F(StartupTest, OtherCodesShowTheMessageAlone) {
+    service().on("panel_status", Reply::json(refused("0777", "Closed for today")));
+    auto& screen = start();
+    EXPECT_EQ(screen.text("toast"), "Closed for today\n");
+    EXPECT_EQ(wire(), (std::vector<std::string>{"login", "panel_status"}));
+}
+
+TEST_F(StartupTest, AJsonArrayShowsAnEmptyToast) {
+    service().on("panel_status", Reply::raw("[]"));
+    EXPECT_EQ(start().text("toast"), "");
+}
+
+TEST_F(StartupTest, SessionCodesStartOverInPlace) {
+    for (const char* code : {"0104", "0003", "0004"}) {
+        SCOPED_TRACE(code);
+        service().reset();
+        service().on("login", Reply::json(kTokenOk));
+        service().then("panel_status", Reply::json(refused(code)));
+        service().on("panel_status", Reply::json(kPanelOk));
+        StoredSettings::write("42", StoredSettings::userId);
+        StoredSettings::write("2", StoredSettings::loginType);
+        auto& screen = start();
+        EXPECT_EQ(wire(), (std::vector<std::string>{"login", "panel_status", "login", "panel_status"}));
+        EXPECT_EQ(screen.screenName(), "LoginPinViewController");
+        EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "42");
+    }
+}
+
+TEST_F(StartupTest, SignedOutCodesClearTheMemberThenStartOver) {
+    for (const char* code : {"0201", "0103"}) {
+        SCOPED_TRACE(code);
+        service().reset();
+        service().on("login", Reply::json(kTokenOk));
+        service().then("panel_status", Reply::json(refused(code)));
+        service().on("panel_status", Reply::json(kPanelOk));
+        StoredSettings::write("42", StoredSettings::userId);
+        StoredSettings::write("0", StoredSettings::loginType);
+        StoredSettings::write("Ann", StoredSettings::userName);
+        auto& screen = start();
+        EXPECT_EQ(wire(), (std::vector<std::string>{"login", "panel_status", "login", "panel_status"}));
+        EXPECT_EQ(screen.screenName(), "SplashBtnViewController");
+        EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "");
+        EXPECT_EQ(StoredSettings::read(StoredSettings::loginType), "0");
+        EXPECT_EQ(StoredSettings::read(StoredSettings::userName), "Ann");
+    }
+}
+
+TEST_F(StartupTest, StartingOverIsBounded) {
+    service().on("panel_status", Reply::json(refused("0003")));
+    auto& screen = start();
+    const auto starts = 1 + SplashViewController::kMaxStartsOver;
+    EXPECT_EQ(service().count("login"), static_cast<std::size_t>(starts));
+    EXPECT_EQ(service().count("panel_status"), static_cast<std::size_t>(starts));
+    EXPECT_EQ(screen.text("toast"), "Please try again later!");
+}
+
+TEST_F(StartupTest, ARefusedTokenIsAskedAgainASecondLaterWithinABound) {
+    service().on("login", Reply::json(refused("0005")));
+    auto& screen = start();
+    EXPECT_EQ(service().count("login"), 1u);
+    for (int attempt = 2; attempt <= SplashViewController::kMaxTokenRequests; ++attempt) {
+        screen.advance(0.9).settle();
+        EXPECT_EQ(service().count("login"), static_cast<std::size_t>(attempt - 1));
+        screen.advance(0.1).settle();
+        EXPECT_EQ(service().count("login"), static_cast<std::size_t>(attempt));
+    }
+    EXPECT_EQ(screen.text("toast"), "Please try again later!");
+    screen.advance(5).settle();
+    EXPECT_EQ(service().count("login"), static_cast<std::size_t>(SplashViewController::kMaxTokenRequests));
+    EXPECT_EQ(service().count("panel_status"), 0u);
+}
+
+TEST_F(StartupTest, ATokenRefusedAsAClientFailureIsNotAskedAgain) {
+    service().on("login", Reply::raw("", 503));
+    auto& screen = start();
+    EXPECT_EQ(screen.text("toast"),
+              "Can't connect to server! please check your internet connection.\nPlease exit Application!");
+    screen.advance(5).settle();
+    EXPECT_EQ(service().count("login"), 1u);
+}
+
+TEST_F(StartupTest, AGoodTokenReplyWithoutATokenStoresTheEmptyText) {
+    StoredSettings::write("old", StoredSettings::token);
+    service().on("login", Reply::json({{"ok", "true"}}));
+    start();
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "");
+    auto panel = service().requests("panel_status");
+    ASSERT_EQ(panel.size(), 1u);
+    EXPECT_EQ(panel[0].json->at("token"), "");
+}
+
+TEST_F(StartupTest, ToastsFadeOnTheirOwnSchedule) {
+    service().on("panel_status", Reply::json(refused("0777", "One")));
+    auto& screen = start();
+    auto splash = screen.topController<SplashViewController>();
+    screen.advance(2);
+    splash->showToast("Two");
+    screen.runUntilIdle();
+    auto count = [&] {
+        int n = 0;
+        for (const auto& v : splash->view()->subviews()) n += v->identifier() == "toast";
+        return n;
+    };
+    EXPECT_EQ(count(), 2);
+    screen.advance(2.1);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(screen.text("toast"), "Two");
+    screen.advance(2);
+    EXPECT_EQ(count(), 0);
+}
+
+}  // namespace
