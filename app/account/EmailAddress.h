@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string_view>
+
+// The e-mail form the reminders and registration accept: one or more of the ASCII letters,
+// digits and "._%+-", then "@", then one or more of the ASCII letters, digits and ".-",
+// then a dot and 2 to 64 ASCII letters, making up the whole text. One pass over the text.
+bool isEmailAddress(std::string_view text);

@@ -1,0 +1,67 @@
+#include "app/account/ForgotPassViewController.h"
+
+#include "app/account/SignInViewController.h"
+#include "app/shell/SaveData.h"
+#include "app/shell/Toast.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Storyboard.h"
+
+using namespace platform;
+
+void ForgotPassViewController::viewDidLoad() {
+    ServiceScreen::viewDidLoad();
+    blureView->setHidden(true);
+    indicator->setHidden(true);
+    btnRequest->layer()->setCornerRadius(5);
+    btnBack->layer()->setCornerRadius(15);
+    auto tap = TapGestureRecognizer::make(sharedAs<ForgotPassViewController>(), "backTapped",
+                                          &ForgotPassViewController::backTapped);
+    btnBack->setUserInteractionEnabled(true);
+    btnBack->addGestureRecognizer(tap);
+}
+
+void ForgotPassViewController::backTapped() {
+    present(
+        Storyboard::instantiate<SignInViewController>("SignInStoryboard", "signInViewController"),
+        true);
+}
+
+void ForgotPassViewController::btnRequestClick(View&) {
+    sendPasswordReminder();
+}
+
+void ForgotPassViewController::sendPasswordReminder() {
+    if (textFieldUsername->text().empty()) {
+        showToast("User name not entered!");
+        return;
+    }
+    blureView->setHidden(false);
+    indicator->setHidden(false);
+    PasswordReminderApi().request(PasswordReminderSend(textFieldUsername->text()),
+                                  sharedAs<ForgotPassViewController>());
+}
+
+void ForgotPassViewController::deliverPasswordReminderReply(PasswordReminderReceived reply) {
+    envelope::handOver(envelope::HandOver::async, sharedAs<ForgotPassViewController>(),
+                       &ForgotPassViewController::handlePasswordReminderReply, std::move(reply));
+}
+
+void ForgotPassViewController::handlePasswordReminderReply(const PasswordReminderReceived& reply) {
+    blureView->setHidden(true);
+    indicator->setHidden(true);
+    if (!accepted(reply, "forgot_pass")) return;
+    SaveData::message = "New password send to your E-mail.";
+    present(
+        Storyboard::instantiate<SignInViewController>("SignInStoryboard", "signInViewController"),
+        true);
+}
+
+bool ForgotPassViewController::repeatAction(const std::string& tag) {
+    if (tag != "forgot_pass") return false;
+    sendPasswordReminder();
+    return true;
+}
+
+void ForgotPassViewController::showToast(const std::string& text) {
+    ::showToast(*view(), text, ToastSize::account);
+}

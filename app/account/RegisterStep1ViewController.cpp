@@ -1,0 +1,81 @@
+#include "app/account/RegisterStep1ViewController.h"
+
+#include "app/account/RegisterStep2ViewController.h"
+#include "app/account/SignInViewController.h"
+#include "app/shell/SaveData.h"
+#include "app/shell/SplashBtnViewController.h"
+#include "app/shell/Toast.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Storyboard.h"
+
+using namespace platform;
+
+void RegisterStep1ViewController::viewDidLoad() {
+    ServiceScreen::viewDidLoad();
+    blurView->setHidden(true);
+    indicator->setHidden(true);
+    btnExit->layer()->setCornerRadius(15);
+    btnNext->layer()->setCornerRadius(5);
+
+    using Screen = RegisterStep1ViewController;
+    auto self = sharedAs<Screen>();
+    btnExit->setUserInteractionEnabled(true);
+    btnExit->addGestureRecognizer(
+        TapGestureRecognizer::make(self, "exitTapped", &Screen::exitTapped));
+    haveAccount->setUserInteractionEnabled(true);
+    haveAccount->addGestureRecognizer(
+        TapGestureRecognizer::make(self, "HaveAccountTapped", &Screen::HaveAccountTapped));
+}
+
+void RegisterStep1ViewController::HaveAccountTapped() {
+    present(
+        Storyboard::instantiate<SignInViewController>("SignInStoryboard", "signInViewController"),
+        true);
+}
+
+void RegisterStep1ViewController::exitTapped() {
+    present(Storyboard::instantiate<SplashBtnViewController>("SplashStoryboard", "splashBtn"),
+            true);
+}
+
+void RegisterStep1ViewController::btnNextClick(View&) {
+    sendRegisterStep1();
+}
+
+void RegisterStep1ViewController::sendRegisterStep1() {
+    if (textFieldIntroducer->text().empty()) {
+        showToast("Introducer ID not entered!");
+        return;
+    }
+    blurView->setHidden(false);
+    indicator->setHidden(false);
+    RegisterStep1Api().request(RegisterStep1Send(textFieldIntroducer->text()),
+                               sharedAs<RegisterStep1ViewController>());
+}
+
+void RegisterStep1ViewController::deliverRegisterStep1Reply(RegisterStep1Received reply) {
+    envelope::handOver(envelope::HandOver::async, sharedAs<RegisterStep1ViewController>(),
+                       &RegisterStep1ViewController::handleRegisterStep1Reply, std::move(reply));
+}
+
+void RegisterStep1ViewController::handleRegisterStep1Reply(const RegisterStep1Received& reply) {
+    blurView->setHidden(true);
+    indicator->setHidden(true);
+    if (!accepted(reply, "register1")) return;
+    SaveData::introducerMail = reply.introducer_mail;
+    SaveData::introducerId = textFieldIntroducer->text();
+    SaveData::allowHand = reply.allow_hand == "1" ? "true" : "false";
+    present(Storyboard::instantiate<RegisterStep2ViewController>("RegisterStoryboard",
+                                                                 "registerStep2ViewController"),
+            true);
+}
+
+bool RegisterStep1ViewController::repeatAction(const std::string& tag) {
+    if (tag != "register1") return false;
+    sendRegisterStep1();
+    return true;
+}
+
+void RegisterStep1ViewController::showToast(const std::string& text) {
+    ::showToast(*view(), text, ToastSize::account);
+}

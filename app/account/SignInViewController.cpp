@@ -1,0 +1,113 @@
+#include "app/account/SignInViewController.h"
+
+#include "app/account/ForgotPassViewController.h"
+#include "app/account/ForgotUserViewController.h"
+#include "app/account/RegisterStep1ViewController.h"
+#include "app/shell/MainTabBarController.h"
+#include "app/shell/Preferences.h"
+#include "app/shell/SaveData.h"
+#include "app/shell/SplashBtnViewController.h"
+#include "app/shell/StoredSettings.h"
+#include "app/shell/Toast.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Storyboard.h"
+
+using namespace platform;
+
+void SignInViewController::viewDidLoad() {
+    ServiceScreen::viewDidLoad();
+    indicator->setHidden(true);
+    blureView->setHidden(true);
+    btnSignin->layer()->setCornerRadius(5);
+    btnExit->layer()->setCornerRadius(15);
+
+    using Screen = SignInViewController;
+    auto self = sharedAs<Screen>();
+    const std::pair<std::shared_ptr<View>, std::shared_ptr<TapGestureRecognizer>> taps[] = {
+        {forgotPasswordBtn, TapGestureRecognizer::make(self, "passTapped", &Screen::passTapped)},
+        {userNameBtn, TapGestureRecognizer::make(self, "userTap", &Screen::userTap)},
+        {btnExit, TapGestureRecognizer::make(self, "exitTapped", &Screen::exitTapped)},
+        {dontHaveAccountBtn,
+         TapGestureRecognizer::make(self, "dontHaveAccountTapped", &Screen::dontHaveAccountTapped)},
+    };
+    for (const auto& [view, tap] : taps) {
+        view->setUserInteractionEnabled(true);
+        view->addGestureRecognizer(tap);
+    }
+}
+
+void SignInViewController::viewDidAppear(bool animated) {
+    ServiceScreen::viewDidAppear(animated);
+    // A one-shot message from the screen that opened this one.
+    if (!SaveData::message.empty()) showToast(SaveData::message);
+    SaveData::message = "";
+}
+
+void SignInViewController::dontHaveAccountTapped() {
+    present(Storyboard::instantiate<RegisterStep1ViewController>("RegisterStoryboard",
+                                                                 "RegisterStep1ViewController"),
+            true);
+}
+
+void SignInViewController::exitTapped() {
+    present(Storyboard::instantiate<SplashBtnViewController>("SplashStoryboard", "splashBtn"),
+            true);
+}
+
+void SignInViewController::passTapped() {
+    present(Storyboard::instantiate<ForgotPassViewController>("SignInStoryboard",
+                                                              "forgotPassViewController"),
+            true);
+}
+
+void SignInViewController::userTap() {
+    present(Storyboard::instantiate<ForgotUserViewController>("SignInStoryboard",
+                                                              "forgotUserViewController"),
+            true);
+}
+
+void SignInViewController::signInClick(View&) {
+    sendSignIn();
+}
+
+void SignInViewController::sendSignIn() {
+    if (textFieldUserName->text().empty()) {
+        showToast("Username not entered!");
+        return;
+    }
+    if (textFieldPassword->text().empty()) {
+        showToast("Password not entered!");
+        return;
+    }
+    indicator->setHidden(false);
+    blureView->setHidden(false);
+    SignInApi().request(SignInSend(textFieldUserName->text(), textFieldPassword->text()),
+                        sharedAs<SignInViewController>());
+}
+
+void SignInViewController::deliverSignInReply(SignInReceived reply) {
+    envelope::handOver(envelope::HandOver::async, sharedAs<SignInViewController>(),
+                       &SignInViewController::handleSignInReply, std::move(reply));
+}
+
+void SignInViewController::handleSignInReply(const SignInReceived& reply) {
+    indicator->setHidden(true);
+    blureView->setHidden(true);
+    if (!accepted(reply, "signIN")) return;
+    StoredSettings::write(reply.id, StoredSettings::userId);
+    StoredSettings::write(Preferences::loginTypeNone, StoredSettings::loginType);
+    StoredSettings::write("", StoredSettings::loginPin);
+    StoredSettings::write(reply.type, StoredSettings::userType);
+    present(Storyboard::instantiate<MainTabBarController>("MainPageStoryboard", "mainTabBar"),
+            true);
+}
+
+bool SignInViewController::repeatAction(const std::string& tag) {
+    if (tag != "signIN") return false;
+    sendSignIn();
+    return true;
+}
+
+void SignInViewController::showToast(const std::string& text) {
+    ::showToast(*view(), text, ToastSize::account);
+}

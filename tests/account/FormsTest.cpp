@@ -1,0 +1,263 @@
+// What the six account screens share: a form checked in order, sent as typed while the screen
+// shows it is busy, and sent again with a fresh token when the service asks for one.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AccountTest.h"
+#include "app/shell/SaveData.h"
+#include "app/shell/StoredSettings.h"
+#include "platform/ui/Control.h"
+
+using support::service;
+
+namespace accounttest {
+namespace {
+
+struct Form {
+    std::string name;
+    Scene scene;
+    std::string screen;  // the screen's class
+    std::vector<std::pair<std::string, std::string>> typed;
+    std::string button;
+    std::string reqType;
+    json fields;  // the body's members after req_type and token
+    std::string blur;
+    std::string opens;  // the screen shown after an accepted reply
+};
+
+// What the earlier registration steps left for the later ones.
+void leaveRegistrationData() {
+    SaveData::introducerMail = "intro@example.com";
+    SaveData::introducerId = "1001";
+    SaveData::allowHand = "true";
+    SaveData::email = "new@example.com";
+}
+
+std::vector<Form> forms() {
+    return {
+        {"SignIn",
+         kSignIn,
+         "SignInViewController",
+         {{"textFieldUserName", " ann "}, {"textFieldPassword", "p w"}},
+         "btnSignin",
+         "signin",
+         {{"user", " ann "}, {"pass", "p w"}},
+         "blureView",
+         "MainTabBarController"},
+        {"PasswordReminder",
+         kForgotPass,
+         "ForgotPassViewController",
+         {{"textFieldUsername", "  "}},
+         "btnRequest",
+         "password",
+         {{"user", "  "}},
+         "blureView",
+         "SignInViewController"},
+        {"UsernameReminder",
+         kForgotUser,
+         "ForgotUserViewController",
+         {{"textFieldEmail", "Ann.Lee+x@mail.example.COM"}},
+         "btnRequest",
+         "username",
+         {{"mail", "Ann.Lee+x@mail.example.COM"}},
+         "blurView",
+         "SignInViewController"},
+        {"RegisterStep1",
+         kStep1,
+         "RegisterStep1ViewController",
+         {{"textFieldIntroducer", " 1001 "}},
+         "btnNext",
+         "register_step_1",
+         {{"introducer", " 1001 "}},
+         "blurView",
+         "RegisterStep2ViewController"},
+        {"RegisterStep2",
+         kStep2,
+         "RegisterStep2ViewController",
+         {{"textFieldEmail", "new@example.com"}},
+         "btnNext",
+         "register_step_2",
+         {{"mail", "new@example.com"}, {"introducer", "1001"}},
+         "blureView",
+         "RegisterStep3ViewController"},
+        {"RegisterStep3",
+         kStep3,
+         "RegisterStep3ViewController",
+         {{"textFieldFullName", "Ann Lee"},
+          {"textFieldTransactionID", "tx-1"},
+          {"textFieldPaymentApproval", "ap-1"}},
+         "btnNext",
+         "register_step_3",
+         {{"mail", "new@example.com"},
+          {"introducer", "1001"},
+          {"hand", "1"},
+          {"name", "Ann Lee"},
+          {"transaction", "tx-1"},
+          {"approval", "ap-1"},
+          {"cost", "c1"}},
+         "blureView",
+         "SignInViewController"},
+    };
+}
+
+json body(const Form& form, const std::string& token) {
+    json whole = form.fields;
+    whole["req_type"] = form.reqType;
+    whole["token"] = token;
+    return whole;
+}
+
+class FormsTest : public AccountTest, public ::testing::WithParamInterface<Form> {
+  protected:
+    support::ScreenDriver openFilled() {
+        leaveRegistrationData();
+        auto screen = open(GetParam().scene);
+        for (const auto& [field, text] : GetParam().typed) screen.type(field, text);
+        return screen;
+    }
+};
+
+TEST_P(FormsTest, SendsTheFieldsAsTypedWhileItShowsItIsBusy) {
+    const Form& form = GetParam();
+    StoredSettings::write("t1", StoredSettings::token);
+    service().on(form.reqType, late(accepted()));
+    auto screen = openFilled();
+    EXPECT_FALSE(screen.isShowing("indicator"));
+    EXPECT_FALSE(screen.isShowing(form.blur));
+
+    screen.tap(form.button);
+    EXPECT_TRUE(screen.isShowing("indicator"));
+    EXPECT_TRUE(screen.isShowing(form.blur));
+    // Controls stay usable while the request is out.
+    EXPECT_TRUE(screen.find<platform::Control>(form.button)->isEnabled());
+
+    screen.settle();
+    EXPECT_EQ(bodies(form.reqType), std::vector<json>{body(form, "t1")});
+    EXPECT_EQ(screen.screenName(), form.opens);
+}
+
+TEST_P(FormsTest, EndsTheBusyStateBeforeTheLadderShowsARefusal) {
+    const Form& form = GetParam();
+    service().on(form.reqType, refused({"Not allowed", "77"}));
+    auto screen = openFilled();
+    screen.tap(form.button).settle();
+    EXPECT_EQ(screen.screenName(), form.screen);
+    EXPECT_EQ(screen.text("toast"), "Not allowed\n");
+    EXPECT_FALSE(screen.isShowing("indicator"));
+    EXPECT_FALSE(screen.isShowing(form.blur));
+}
+
+TEST_P(FormsTest, AfterAFreshTokenSendsAgainWithTheFieldsAsTheyStand) {
+    const Form& form = GetParam();
+    StoredSettings::write("old", StoredSettings::token);
+    service().then(form.reqType, refused({"0003"}));
+    service().on(form.reqType, accepted());
+    service().on("login", accepted({{"token", "fresh"}}));
+    auto screen = openFilled();
+    screen.tap(form.button).settle();
+
+    EXPECT_EQ(service().count("login"), 1u);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+    EXPECT_EQ(bodies(form.reqType), (std::vector<json>{body(form, "old"), body(form, "fresh")}));
+    EXPECT_EQ(screen.screenName(), form.opens);
+}
+
+TEST_P(FormsTest, ARepeatAfterTheFirstFieldWasEmptiedShowsItsCheckInstead) {
+    const Form& form = GetParam();
+    service().then(form.reqType, refused({"0004"}));
+    service().on("login", late(accepted({{"token", "fresh"}})));
+    auto screen = openFilled();
+    screen.tap(form.button);
+    ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
+    screen.type(form.typed.front().first, "");
+    screen.settle();
+
+    EXPECT_EQ(service().count(form.reqType), 1u);
+    EXPECT_FALSE(screen.isShowing("indicator"));
+    EXPECT_NE(screen.text("toast").find("not entered!"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountScreens, FormsTest, ::testing::ValuesIn(forms()), ByName());
+
+// ---------------------------------------------------------------------------
+
+struct FailedCheck {
+    std::string name;
+    Scene scene;
+    std::vector<std::pair<std::string, std::string>> typed;
+    std::string button;
+    std::string toast;
+};
+
+class FirstFailedCheckTest : public AccountTest,
+                             public ::testing::WithParamInterface<FailedCheck> {};
+
+TEST_P(FirstFailedCheckTest, ShowsItsToastAndSendsNothing) {
+    const FailedCheck& check = GetParam();
+    leaveRegistrationData();
+    auto screen = open(check.scene);
+    const auto requestsBefore = service().requests().size();
+    for (const auto& [field, text] : check.typed) screen.type(field, text);
+    screen.tap(check.button).settle();
+
+    EXPECT_EQ(screen.text("toast"), check.toast);
+    EXPECT_FALSE(screen.isShowing("indicator"));
+    EXPECT_EQ(service().requests().size(), requestsBefore);
+}
+
+const std::vector<std::pair<std::string, std::string>> kStep3Filled = {
+    {"textFieldFullName", "Ann"},
+    {"textFieldTransactionID", "tx"},
+    {"textFieldPaymentApproval", "ap"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    AccountScreens, FirstFailedCheckTest,
+    ::testing::Values(
+        FailedCheck{"SignInBothEmpty", kSignIn, {}, "btnSignin", "Username not entered!"},
+        FailedCheck{"SignInNoUser",
+                    kSignIn,
+                    {{"textFieldPassword", "p"}},
+                    "btnSignin",
+                    "Username not entered!"},
+        FailedCheck{"SignInNoPassword",
+                    kSignIn,
+                    {{"textFieldUserName", "ann"}},
+                    "btnSignin",
+                    "Password not entered!"},
+        FailedCheck{"PasswordNoUser", kForgotPass, {}, "btnRequest", "User name not entered!"},
+        FailedCheck{"UsernameNoMail", kForgotUser, {}, "btnRequest", "E-mail not entered!"},
+        FailedCheck{"UsernameBadMail",
+                    kForgotUser,
+                    {{"textFieldEmail", "ann@example"}},
+                    "btnRequest",
+                    "E-mail you entered is invalid!"},
+        FailedCheck{"UsernameMailWithBlank",
+                    kForgotUser,
+                    {{"textFieldEmail", "ann@example.com "}},
+                    "btnRequest",
+                    "E-mail you entered is invalid!"},
+        FailedCheck{"Step1NoIntroducer", kStep1, {}, "btnNext", "Introducer ID not entered!"},
+        FailedCheck{"Step2NoMail", kStep2, {}, "btnNext", "E-mail not entered!"},
+        FailedCheck{"Step2BadMail",
+                    kStep2,
+                    {{"textFieldEmail", " new@example.com"}},
+                    "btnNext",
+                    "E-mail you entered is invalid!"},
+        FailedCheck{"Step3AllEmpty", kStep3, {}, "btnNext", "Full name not entered!"},
+        FailedCheck{"Step3NoTransaction",
+                    kStep3,
+                    {{"textFieldFullName", "Ann"}, {"textFieldPaymentApproval", "a"}},
+                    "btnNext",
+                    "Transaction ID not entered!"},
+        FailedCheck{"Step3NoApproval",
+                    kStep3,
+                    {{"textFieldFullName", "Ann"}, {"textFieldTransactionID", "t"}},
+                    "btnNext",
+                    "Payment approval not entered!"}),
+    ByName());
+
+}  // namespace
+}  // namespace accounttest

@@ -1,0 +1,339 @@
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AccountTest.h"
+#include "app/account/RegisterStep3ViewController.h"
+#include "app/shell/SaveData.h"
+#include "app/shell/StoredSettings.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/ScrollView.h"
+
+using support::service;
+
+namespace accounttest {
+namespace {
+
+class RegisterTest : public AccountTest {
+  protected:
+    void SetUp() override {
+        AccountTest::SetUp();
+        SaveData::introducerMail = "intro@example.com";
+        SaveData::introducerId = "1001";
+        SaveData::allowHand = "true";
+        SaveData::email = "new@example.com";
+    }
+
+    static void fillStep3(support::ScreenDriver& screen) {
+        screen.type("textFieldFullName", "Ann Lee")
+            .type("textFieldTransactionID", "tx-1")
+            .type("textFieldPaymentApproval", "ap-1");
+    }
+
+    static std::vector<std::string> costTitles(support::ScreenDriver& screen) {
+        return screen.find<platform::PickerView>("pickerCost")->titles(0);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Step 1
+
+struct AllowHandCase {
+    std::string name;
+    json allowHand;  // null: the key is left out
+    std::string kept;
+};
+
+class AllowHandTest : public RegisterTest, public ::testing::WithParamInterface<AllowHandCase> {};
+
+TEST_P(AllowHandTest, OnlyTheTextOneLetsTheNewcomerChooseAHand) {
+    SaveData::allowHand = "";
+    json reply = {{"introducer_name", "Bea"}, {"introducer_mail", "bea@example.com"}};
+    if (!GetParam().allowHand.is_null()) reply["allow_hand"] = GetParam().allowHand;
+    service().on("register_step_1", accepted(reply));
+    auto screen = open(kStep1);
+    screen.type("textFieldIntroducer", "2002").tap("btnNext").settle();
+
+    EXPECT_EQ(SaveData::allowHand, GetParam().kept);
+    EXPECT_EQ(SaveData::introducerMail, "bea@example.com");
+    EXPECT_EQ(SaveData::introducerId, "2002");
+    ASSERT_EQ(screen.screenName(), "RegisterStep2ViewController");
+    EXPECT_EQ(screen.text("textViewIntroducerEmail"), "bea@example.com");
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, AllowHandTest,
+                         ::testing::Values(AllowHandCase{"One", "1", "true"},
+                                           AllowHandCase{"Zero", "0", "false"},
+                                           AllowHandCase{"TrueText", "true", "false"},
+                                           AllowHandCase{"Empty", "", "false"},
+                                           AllowHandCase{"Number", 1, "false"},
+                                           AllowHandCase{"Boolean", true, "false"},
+                                           AllowHandCase{"Missing", nullptr, "false"}),
+                         ByName());
+
+TEST_F(RegisterTest, ARefusedIntroducerLeavesTheEarlierStepsDataAlone) {
+    service().on("register_step_1", refused({"Introducer not found", "12"}));
+    auto screen = open(kStep1);
+    screen.type("textFieldIntroducer", "9999").tap("btnNext").settle();
+    EXPECT_EQ(screen.text("toast"), "Introducer not found\n");
+    EXPECT_EQ(SaveData::introducerId, "1001");
+    EXPECT_EQ(SaveData::introducerMail, "intro@example.com");
+    EXPECT_EQ(SaveData::allowHand, "true");
+}
+
+// ---------------------------------------------------------------------------
+// Step 2
+
+TEST_F(RegisterTest, Step2ShowsTheIntroducersMailAndKeepsTheAcceptedAddress) {
+    service().on("register_step_2", accepted());
+    auto screen = open(kStep2);
+    EXPECT_EQ(screen.text("textViewIntroducerEmail"), "intro@example.com");
+    screen.type("textFieldEmail", "Other.Name@Mail.example.org").tap("btnNext").settle();
+    EXPECT_EQ(SaveData::email, "Other.Name@Mail.example.org");
+    ASSERT_EQ(screen.screenName(), "RegisterStep3ViewController");
+    EXPECT_EQ(screen.text("textViewIntroducerId"), "intro@example.com");
+}
+
+TEST_F(RegisterTest, Step2KeepsNothingWhenTheAddressIsRefused) {
+    service().on("register_step_2", refused({"E-mail in use", "31"}));
+    auto screen = open(kStep2);
+    screen.type("textFieldEmail", "used@example.com").tap("btnNext").settle();
+    EXPECT_EQ(SaveData::email, "new@example.com");
+    EXPECT_EQ(screen.text("toast"), "E-mail in use\n");
+}
+
+// ---------------------------------------------------------------------------
+// Step 3: loading
+
+TEST_F(RegisterTest, Step3AsksForTheCostListOnceAndListsItsTitles) {
+    StoredSettings::write("t1", StoredSettings::token);
+    auto screen = open(kStep3);
+    EXPECT_EQ(bodies("register_cost"),
+              (std::vector<json>{{{"req_type", "register_cost"}, {"token", "t1"}}}));
+    EXPECT_EQ(costTitles(screen), (std::vector<std::string>{"100 USDT", "200 USDT", "500 USDT"}));
+    EXPECT_EQ(screen.text("pickerCost"), "100 USDT");
+    EXPECT_EQ(screen.find<platform::PickerView>("pickerPosion")->titles(0),
+              (std::vector<std::string>{"Left", "Right", "Left of left", "Right of left",
+                                        "Left of right", "Right of right"}));
+    EXPECT_EQ(screen.find<platform::ScrollView>("scroller")->contentSize().height, 820);
+}
+
+struct HandLayout {
+    std::string allowHand;
+    bool choiceShown;
+};
+
+class HandLayoutTest : public RegisterTest, public ::testing::WithParamInterface<HandLayout> {};
+
+TEST_P(HandLayoutTest, HidesTheHandChoiceOnlyWhenNotAllowed) {
+    SaveData::allowHand = GetParam().allowHand;
+    auto screen = open(kStep3);
+    EXPECT_EQ(screen.isShowing("pickerPosion"), GetParam().choiceShown);
+    EXPECT_EQ(screen.isShowing("titlePostion"), GetParam().choiceShown);
+    auto introducer = screen.find<platform::Label>("textViewIntroducerId")->frame();
+    auto fullName = screen.find<platform::Label>("titleFullName")->frame();
+    if (GetParam().choiceShown)
+        EXPECT_GT(fullName.origin.y, introducer.origin.y + 36);
+    else
+        EXPECT_EQ(fullName.origin.y, introducer.origin.y + 36);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllowHand, HandLayoutTest,
+                         ::testing::Values(HandLayout{"false", false}, HandLayout{"true", true},
+                                           HandLayout{"", true}, HandLayout{"False", true}));
+
+// ---------------------------------------------------------------------------
+// Step 3: the registration
+
+struct Choice {
+    std::string name;
+    std::string allowHand;
+    std::optional<int> position;  // the row picked, if the wheel was moved
+    std::optional<int> cost;
+    std::string hand;
+    std::string costId;
+};
+
+class Step3ChoiceTest : public RegisterTest, public ::testing::WithParamInterface<Choice> {};
+
+TEST_P(Step3ChoiceTest, SendsTheNineFieldsWithTheChosenHandAndCostId) {
+    const Choice& choice = GetParam();
+    StoredSettings::write("t1", StoredSettings::token);
+    SaveData::allowHand = choice.allowHand;
+    service().on("register_step_3", accepted({{"message", "Welcome"}}));
+    auto screen = open(kStep3);
+    fillStep3(screen);
+    if (choice.position) screen.pick("pickerPosion", 0, *choice.position);
+    if (choice.cost) screen.pick("pickerCost", 0, *choice.cost);
+    screen.tap("btnNext").settle();
+
+    EXPECT_EQ(bodies("register_step_3"), (std::vector<json>{{{"req_type", "register_step_3"},
+                                                             {"token", "t1"},
+                                                             {"mail", "new@example.com"},
+                                                             {"introducer", "1001"},
+                                                             {"hand", choice.hand},
+                                                             {"name", "Ann Lee"},
+                                                             {"transaction", "tx-1"},
+                                                             {"approval", "ap-1"},
+                                                             {"cost", choice.costId}}}));
+    EXPECT_EQ(screen.screenName(), "SignInViewController");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pickers, Step3ChoiceTest,
+    ::testing::Values(Choice{"NothingMoved", "true", std::nullopt, std::nullopt, "1", "c1"},
+                      Choice{"RightOfRightAndThirdCost", "true", 5, 2, "6", "c3"},
+                      Choice{"LeftOfLeftAndSecondCost", "true", 2, 1, "3", "c2"},
+                      Choice{"MovedBackToTheFirst", "true", 0, 0, "1", "c1"},
+                      Choice{"NoHandChoice", "false", std::nullopt, 1, "1", "c2"}),
+    ByName());
+
+struct CostRows {
+    std::string name;
+    support::Reply costReply;
+    std::optional<int> pick;
+};
+
+class NoUsableCostTest : public RegisterTest, public ::testing::WithParamInterface<CostRows> {};
+
+TEST_P(NoUsableCostTest, SaysSoAndSendsNothing) {
+    service().on("register_cost", GetParam().costReply);
+    auto screen = open(kStep3);
+    fillStep3(screen);
+    if (GetParam().pick) screen.pick("pickerCost", 0, *GetParam().pick);
+    screen.advance(5);  // any toast of the cost reply is gone
+    screen.tap("btnNext").settle();
+
+    EXPECT_EQ(screen.text("toast"), RegisterStep3ViewController::kNoCostMessage);
+    EXPECT_FALSE(screen.isShowing("indicator"));
+    EXPECT_FALSE(screen.isShowing("blureView"));
+    EXPECT_EQ(service().count("register_step_3"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, NoUsableCostTest,
+    ::testing::Values(
+        CostRows{"Refused", refused({"Closed", "40"}), std::nullopt},
+        CostRows{"NotJson", support::Reply::raw("<html>"), std::nullopt},
+        CostRows{"EmptyTable", accepted({{"result_table", json::array()}}), std::nullopt},
+        CostRows{"RowWithoutId", accepted({{"result_table", {{{"title", "Free"}}}}}), std::nullopt},
+        CostRows{"NumericId", accepted({{"result_table", {{{"id", 7}, {"title", "Seven"}}}}}),
+                 std::nullopt},
+        CostRows{"ChosenRowWithoutId",
+                 accepted({{"result_table", {{{"id", "c1"}, {"title", "A"}}, {{"title", "B"}}}}}),
+                 1}),
+    ByName());
+
+TEST_F(RegisterTest, ARowWithoutATitleKeepsItsPlaceInTheWheel) {
+    service().on(
+        "register_cost",
+        accepted(
+            {{"result_table",
+              {{{"id", "a"}, {"title", "A"}}, {{"id", "b"}}, {{"id", "c"}, {"title", "C"}}}}}));
+    service().on("register_step_3", accepted());
+    auto screen = open(kStep3);
+    EXPECT_EQ(costTitles(screen), (std::vector<std::string>{"A", "", "C"}));
+    fillStep3(screen);
+    screen.pick("pickerCost", 0, 2).tap("btnNext").settle();
+    EXPECT_EQ(bodies("register_step_3").at(0)["cost"], "c");
+}
+
+TEST_F(RegisterTest, EachGoodCostReplyReplacesTheWholeList) {
+    service().on("register_step_3", accepted());
+    auto screen = open(kStep3);
+    auto step3 = screen.topController<RegisterStep3ViewController>();
+    screen.pick("pickerCost", 0, 2);
+
+    RegisterCostReceived shorter;
+    shorter.ok = "true";
+    shorter.result_table = {{{"id", "x"}, {"title", "X"}}, {{"id", "y"}, {"title", "Y"}}};
+    step3->handleRegisterCostReply(shorter);
+    EXPECT_EQ(costTitles(screen), (std::vector<std::string>{"X", "Y"}));
+    // The wheel moved to the last row left; that row is the one sent.
+    EXPECT_EQ(screen.text("pickerCost"), "Y");
+
+    RegisterCostReceived refusedList;
+    refusedList.result_code = "40";
+    step3->handleRegisterCostReply(refusedList);
+    EXPECT_EQ(costTitles(screen), (std::vector<std::string>{"X", "Y"}));
+
+    fillStep3(screen);
+    screen.tap("btnNext").settle();
+    EXPECT_EQ(bodies("register_step_3").at(0)["cost"], "y");
+}
+
+TEST_F(RegisterTest, AFreshTokenForTheCostListAsksForNothingMore) {
+    service().then("register_cost", refused({"0004"}));
+    service().on("login", accepted({{"token", "fresh"}}));
+    auto screen = open(kStep3);
+    EXPECT_EQ(service().count("login"), 1u);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+    EXPECT_EQ(service().count("register_cost"), 1u);
+    EXPECT_TRUE(costTitles(screen).empty());
+    EXPECT_FALSE(screen.isShowing("toast"));
+}
+
+TEST_F(RegisterTest, AClientFailureOfTheRegistrationAsksTheMemberToLeave) {
+    service().on("register_step_3", support::Reply::json({{"ok", "true"}}, 500));
+    auto screen = open(kStep3);
+    fillStep3(screen);
+    screen.tap("btnNext").settle();
+    EXPECT_EQ(screen.text("toast"),
+              "Can't connect to server! please check your internet connection.\nPlease exit "
+              "Application!");
+    EXPECT_FALSE(screen.isShowing("blureView"));
+    EXPECT_EQ(screen.screenName(), "RegisterStep3ViewController");
+}
+
+// ---------------------------------------------------------------------------
+// Step 3: the payment information mail
+
+TEST_F(RegisterTest, TheResendLabelMailsThePaymentInformationForMemberZero) {
+    StoredSettings::write("t1", StoredSettings::token);
+    StoredSettings::write("555", StoredSettings::userId);
+    service().on("send_approval", late(accepted({{"result", {"ignored"}}})));
+    auto screen = open(kStep3);
+    screen.type("textFieldFullName", "Ann");
+    screen.tap("btnResendApproval");
+    EXPECT_FALSE(screen.isShowing("indicator"));
+    EXPECT_FALSE(screen.isShowing("blureView"));
+    screen.settle();
+
+    EXPECT_EQ(bodies("send_approval"), (std::vector<json>{{{"req_type", "send_approval"},
+                                                           {"token", "t1"},
+                                                           {"mail", "new@example.com"},
+                                                           {"id", "0"}}}));
+    EXPECT_EQ(screen.text("toast"), "Registration information has been send to your mail!");
+    EXPECT_EQ(screen.screenName(), "RegisterStep3ViewController");
+    EXPECT_EQ(screen.text("textFieldFullName"), "Ann");
+}
+
+TEST_F(RegisterTest, EachTapOfTheResendLabelSendsAnotherMail) {
+    service().on("send_approval", late(accepted()));
+    auto screen = open(kStep3);
+    screen.tap("btnResendApproval").tap("btnResendApproval").settle();
+    EXPECT_EQ(service().count("send_approval"), 2u);
+}
+
+TEST_F(RegisterTest, AFreshTokenForTheMailDoesNotSendItAgain) {
+    service().then("send_approval", refused({"0003"}));
+    service().on("login", accepted({{"token", "fresh"}}));
+    auto screen = open(kStep3);
+    screen.tap("btnResendApproval").settle();
+    EXPECT_EQ(service().count("login"), 1u);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+    EXPECT_EQ(service().count("send_approval"), 1u);
+    EXPECT_FALSE(screen.isShowing("toast"));
+}
+
+TEST_F(RegisterTest, ARefusedMailShowsTheServicesMessage) {
+    service().on("send_approval", refused({"Try later", "55"}));
+    auto screen = open(kStep3);
+    screen.tap("btnResendApproval").settle();
+    EXPECT_EQ(screen.text("toast"), "Try later\n");
+}
+
+}  // namespace
+}  // namespace accounttest
