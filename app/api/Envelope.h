@@ -25,7 +25,7 @@ struct ReplyRecord {
 // The operation's keys of a reply object, each read by its declared type. A value of
 // another type leaves the field as it was.
 class ReplyFields {
-public:
+  public:
     explicit ReplyFields(const platform::json::Value& object) : object_(object) {}
 
     // Each returns whether the key was taken.
@@ -42,13 +42,13 @@ public:
     // the rule. A row key missing or of another type is left out of its row.
     void table(std::string_view key, RowList& rows, const RowRule& rule) const;
 
-private:
+  private:
     const platform::json::Value& object_;
 };
 
 // One row of a table being read: the same typed readers, writing into the row.
 class ReplyFields::RowFields {
-public:
+  public:
     RowFields(const platform::json::Value& object, Row& row) : fields_(object), row_(row) {}
 
     void text(std::string_view key);
@@ -56,7 +56,7 @@ public:
     void decimalNumber(std::string_view key);
     void date(std::string_view key, std::string_view pattern, bool padEightDigits = false);
 
-private:
+  private:
     void put(std::string_view key, bool taken, std::string& value);
 
     ReplyFields fields_;
@@ -101,10 +101,20 @@ bool post(const platform::json::Object& body, std::function<void(Received)> pars
 // queue and moves to the main queue (handOver below). A body that cannot be encoded reaches
 // the screen's handler through an asynchronous hop to the main queue. The screen is held
 // until its handler has run.
+// A screen whose request is the last to hold it is let go on the main queue, where its views
+// live, not on the session's queue.
+template <class T>
+void releaseOnMain(std::shared_ptr<T> object) {
+    if (object) platform::Queue::main().async([object = std::move(object)] {});
+}
+
 template <class Received, class Screen>
 void request(const platform::json::Object& body, std::shared_ptr<Screen> screen,
              void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&)) {
-    auto delivered = [screen, deliver](Received reply) { ((*screen).*deliver)(std::move(reply)); };
+    auto delivered = [screen, deliver](Received reply) mutable {
+        ((*screen).*deliver)(std::move(reply));
+        releaseOnMain(std::move(screen));
+    };
     if (!post<Received>(body, delivered)) {
         Received failed;
         setNotEncodable(failed);
@@ -118,8 +128,9 @@ void request(const platform::json::Object& body, std::shared_ptr<Screen> screen,
 template <class Received, class Screen>
 void handOver(HandOver mode, std::shared_ptr<Screen> screen,
               void (Screen::*handle)(const Received&), Received reply) {
-    auto run = [screen = std::move(screen), handle, reply = std::move(reply)] {
+    auto run = [screen = std::move(screen), handle, reply = std::move(reply)]() mutable {
         ((*screen).*handle)(reply);
+        screen.reset();  // on the main queue
     };
     if (mode == HandOver::async)
         platform::Queue::main().async(std::move(run));
@@ -136,11 +147,12 @@ bool postEncoded(const platform::json::Object& body,
 
 template <class Received>
 bool post(const platform::json::Object& body, std::function<void(Received)> parsed) {
-    return detail::postEncoded(body, [parsed = std::move(parsed)](const platform::UrlResult& exchange) {
-        Received record;
-        parseReply(exchange, record);
-        parsed(std::move(record));
-    });
+    return detail::postEncoded(body,
+                               [parsed = std::move(parsed)](const platform::UrlResult& exchange) {
+                                   Received record;
+                                   parseReply(exchange, record);
+                                   parsed(std::move(record));
+                               });
 }
 
 }  // namespace envelope

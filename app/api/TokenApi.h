@@ -37,8 +37,9 @@ struct TokenApi {
     template <TokenReplyReceiver Receiver>
     void request(const TokenModelSend& record, std::string tag,
                  std::shared_ptr<Receiver> receiver) const {
-        auto handOver = [receiver, tag](const TokenModelReceived& reply) {
+        auto handOver = [receiver, tag](const TokenModelReceived& reply) mutable {
             receiver->handleTokenReply(reply, tag);
+            envelope::releaseOnMain(std::move(receiver));
         };
         if (!envelope::post<TokenModelReceived>(record.toJson(), handOver)) {
             TokenModelReceived failed;

@@ -11,7 +11,9 @@ using platform::Queue;
 
 namespace {
 
-bool isClientFailure(const std::string& code) { return code == "1" || code == "2" || code == "0"; }
+bool isClientFailure(const std::string& code) {
+    return code == "1" || code == "2" || code == "0";
+}
 
 }  // namespace
 
@@ -64,7 +66,8 @@ void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std:
 void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {
     if (reply.ok == "true") {
         tokenRequests_.erase(tag);
-        repeatAction(tag);
+        // A tag with nothing to repeat ends its chain here; the next refusal starts afresh.
+        if (!repeatAction(tag)) endChain(tag);
         return;
     }
     if (isClientFailure(reply.result_code)) {
@@ -79,9 +82,9 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
     ++tokenRequests_[tag];
     // Spaced out, so a service that keeps refusing is not asked in a tight loop.
     auto self = sharedAs<ServiceScreen>();
-    platform::MainLoop::shared().schedule(
-        std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(kTokenRetryPause)),
-        [self, tag] { self->askForToken(tag); });
+    platform::MainLoop::shared().schedule(std::chrono::duration_cast<platform::Duration>(
+                                              std::chrono::duration<double>(kTokenRetryPause)),
+                                          [self, tag] { self->askForToken(tag); });
 }
 
 void ServiceScreen::endChain(const std::string& tag) {

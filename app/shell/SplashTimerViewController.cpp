@@ -1,6 +1,5 @@
 #include "app/shell/SplashTimerViewController.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -30,7 +29,9 @@ void SplashTimerViewController::viewDidLoad() {
     setupTimer();
 }
 
-void SplashTimerViewController::toggleQrCode() { ::toggleQrCode(*btnQrText, *btnQR, *imageLogo); }
+void SplashTimerViewController::toggleQrCode() {
+    ::toggleQrCode(*btnQrText, *btnQR, *imageLogo);
+}
 
 void SplashTimerViewController::setupTimer() {
     timerTime->setTag(std::strtoll(SaveData::timer.c_str(), nullptr, 10));
@@ -49,8 +50,11 @@ void SplashTimerViewController::setupTimer() {
 void SplashTimerViewController::timerTick(Timer&) {
     const std::int64_t t = timerTime->tag();
     timerTime->setText(timeText(t));
-    timerTime->setTag(t - 1);
-    if (timerTime->tag() >= 0) return;
+    if (t > 0) {  // t - 1 cannot overflow, even for the smallest number the service may send
+        timerTime->setTag(t - 1);
+        return;
+    }
+    timerTime->setTag(-1);
     timerTime->setText("");
     timerClass->invalidate();
     SaveData::timer = "";

@@ -3,9 +3,14 @@
 #include <chrono>
 
 #include "app/account/SignInViewController.h"
+#include "app/shell/LoginPinViewController.h"
+#include "app/shell/MainTabBarController.h"
 #include "app/shell/Preferences.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/ServiceScreen.h"
+#include "app/shell/SplashBtnViewController.h"
+#include "app/shell/SplashFingerViewController.h"
+#include "app/shell/SplashTimerViewController.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shell/Toast.h"
 #include "platform/dispatch/MainLoop.h"
@@ -16,7 +21,9 @@ using platform::Storyboard;
 
 namespace {
 
-bool isClientFailure(const std::string& code) { return code == "1" || code == "2" || code == "0"; }
+bool isClientFailure(const std::string& code) {
+    return code == "1" || code == "2" || code == "0";
+}
 
 }  // namespace
 
@@ -29,7 +36,8 @@ void SplashViewController::requestToken() {
     TokenApi().request(TokenModelSend(), "panel", sharedAs<SplashViewController>());
 }
 
-void SplashViewController::handleTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+void SplashViewController::handleTokenReply(const TokenModelReceived& reply,
+                                            const std::string& tag) {
     auto self = sharedAs<SplashViewController>();
     if (reply.ok == "true") {
         StoredSettings::write(reply.token, StoredSettings::token);
@@ -51,9 +59,9 @@ void SplashViewController::afterRefusedToken(const TokenModelReceived& reply) {
     }
     ++tokenRequests_;
     auto self = sharedAs<SplashViewController>();
-    platform::MainLoop::shared().schedule(
-        std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(kTokenRetryPause)),
-        [self] { self->requestToken(); });
+    platform::MainLoop::shared().schedule(std::chrono::duration_cast<platform::Duration>(
+                                              std::chrono::duration<double>(kTokenRetryPause)),
+                                          [self] { self->requestToken(); });
 }
 
 void SplashViewController::deliverPanelStatusReply(PanelStatusReceived reply) {
@@ -67,8 +75,8 @@ void SplashViewController::handlePanelStatusReply(const PanelStatusReceived& rep
         if (reply.timer != "0" && !reply.timer.empty()) {
             SaveData::timer = reply.timer;
             SaveData::message = reply.message;
-            present(Storyboard::instantiate<platform::ViewController>("SplashStoryboard",
-                                                                      "timerViewController"),
+            present(Storyboard::instantiate<SplashTimerViewController>("SplashStoryboard",
+                                                                       "timerViewController"),
                     true);
             return;
         }
@@ -100,23 +108,25 @@ void SplashViewController::startOver() {
 
 void SplashViewController::route() {
     if (StoredSettings::read(StoredSettings::userId).empty()) {
-        present(Storyboard::instantiate<platform::ViewController>("SplashStoryboard", "splashBtn"), true);
+        present(Storyboard::instantiate<SplashBtnViewController>("SplashStoryboard", "splashBtn"),
+                true);
         return;
     }
     const std::string loginType = StoredSettings::read(StoredSettings::loginType);
     if (loginType == Preferences::loginTypeNone) {
-        present(Storyboard::instantiate<platform::ViewController>("MainPageStoryboard", "mainTabBar"), true);
+        present(Storyboard::instantiate<MainTabBarController>("MainPageStoryboard", "mainTabBar"),
+                true);
     } else if (loginType == Preferences::loginTypePassword) {
         present(Storyboard::instantiate<SignInViewController>("SignInStoryboard",
                                                               "signInViewController"),
                 true);
     } else if (loginType == Preferences::loginTypePin) {
-        present(Storyboard::instantiate<platform::ViewController>("LoginPinStoryBoard",
-                                                                  "loginPinViewController"),
+        present(Storyboard::instantiate<LoginPinViewController>("LoginPinStoryBoard",
+                                                                "loginPinViewController"),
                 true);
     } else if (loginType == Preferences::loginTypeFinger) {
-        present(Storyboard::instantiate<platform::ViewController>("SplashStoryboard",
-                                                                  "splashFingerViewController"),
+        present(Storyboard::instantiate<SplashFingerViewController>("SplashStoryboard",
+                                                                    "splashFingerViewController"),
                 true);
     }
     // Any other lock leaves the member here, without a message.

@@ -86,7 +86,9 @@ struct UrlSession::Impl {
 
     const std::shared_ptr<SessionState> state;
     const bool processWide;
-    SerialQueue queue{"url-session"};
+    // Stopped at the end of the destructor's body, while the members a running completion
+    // may still reach (a new dataTask locks the mutex) are alive.
+    std::unique_ptr<SerialQueue> queue = std::make_unique<SerialQueue>("url-session");
     CURLM* multi = nullptr;
 
     std::mutex mutex;
@@ -117,7 +119,8 @@ UrlSession::Impl::~Impl() {
     if (io.joinable()) io.join();
     incoming.clear();
     if (multi) curl_multi_cleanup(multi);
-    // The queue is destroyed next; the completions still queued are skipped (closing).
+    // The completions still queued are skipped (closing).
+    queue.reset();
 }
 
 void UrlSession::Impl::submit(std::unique_ptr<Exchange> exchange) {
@@ -135,8 +138,8 @@ void UrlSession::Impl::submit(std::unique_ptr<Exchange> exchange) {
 
 void UrlSession::Impl::deliver(Exchange& exchange, UrlResult result) {
     if (!result.response) trace("url session: no response: " + result.error);
-    queue.async([completion = std::move(exchange.completion), result = std::move(result),
-                 lease = std::move(exchange.lease)]() mutable {
+    queue->async([completion = std::move(exchange.completion), result = std::move(result),
+                  lease = std::move(exchange.lease)]() mutable {
         if (!lease->state().closing) completion(std::move(result));
     });
 }
@@ -231,7 +234,7 @@ UrlResult UrlSession::readWhole(const std::string& url) {
 }
 
 Queue& UrlSession::queue() {
-    return impl_->queue;
+    return *impl_->queue;
 }
 
 int UrlSession::inFlight() const {

@@ -113,10 +113,12 @@ void moveAside(const fs::path& file) {
         trace("settings: damaged file could not be moved aside: " + file.string());
 }
 
+// Bytes that are not UTF-8 cannot stand in a JSON file as they are: they are written as
+// U+FFFD rather than losing the whole file.
 std::string encodeSettings(const Values& values) {
     json::Value object = json::Value::object();
     for (const auto& [key, value] : values) object[key] = value;
-    return json::encode(object).value_or("{}");  // values are checked as UTF-8 on entry
+    return object.dump(-1, ' ', false, json::Value::error_handler_t::replace);
 }
 
 bool isValidUtf8(const std::string& text) {
@@ -128,8 +130,10 @@ bool isValidUtf8(const std::string& text) {
 UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)), values_(readFile()) {}
 
 UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults(defaultDirectory() / "settings.json");
-    return defaults;
+    // Never destroyed: a token callback on the session's thread may still write while the
+    // process exits.
+    static auto* defaults = new UserDefaults(defaultDirectory() / "settings.json");
+    return *defaults;
 }
 
 fs::path UserDefaults::defaultDirectory() {
@@ -146,16 +150,26 @@ std::string UserDefaults::stringForKey(const std::string& key) const {
 }
 
 bool UserDefaults::setString(const std::string& value, const std::string& key) {
-    if (!isValidUtf8(value) || !isValidUtf8(key)) {
-        trace("settings: refused a key or value that is not valid UTF-8");
-        return false;
-    }
-    std::lock_guard writing(fileMutex_);
+    const bool utf8 = isValidUtf8(value) && isValidUtf8(key);
+    if (!utf8) trace("settings: a key or value that is not UTF-8 is written with replacements");
+    bool written = false;
+    WriteObserver observer;
     {
-        std::lock_guard lock(mutex_);
-        values_[key] = value;
+        std::lock_guard writing(fileMutex_);
+        {
+            std::lock_guard lock(mutex_);
+            values_[key] = value;
+            observer = observer_;
+        }
+        written = writeFile();
     }
-    return writeFile();
+    if (observer) observer(key, value);
+    return written && utf8;
+}
+
+void UserDefaults::observeWrites(WriteObserver observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
 }
 
 void UserDefaults::reload() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,10 +25,15 @@ class UserDefaults {
 
     // A key never written reads as "".
     std::string stringForKey(const std::string& key) const;
-    // Returns false when the value was not kept on disk: a key or value that is not valid
-    // UTF-8 is refused outright (the store is unchanged); a file that cannot be written
-    // leaves the new value in memory for this run only.
+    // Every write is seen by the next read. Returns false when the value was not kept on
+    // disk as given: a file that cannot be written leaves the new value in memory for this
+    // run only, and bytes that are not UTF-8 are kept in memory as given but written to the
+    // file with each bad sequence replaced by U+FFFD.
     bool setString(const std::string& value, const std::string& key);
+
+    // Called after every write, on the writing thread (tests watch the order of writes).
+    using WriteObserver = std::function<void(const std::string& key, const std::string& value)>;
+    void observeWrites(WriteObserver observer);
 
     // Reads the file again (another process may have written it).
     void reload();
@@ -46,6 +52,7 @@ class UserDefaults {
     // Guards values_ only; held briefly.
     mutable std::mutex mutex_;
     std::map<std::string, std::string> values_;
+    WriteObserver observer_;  // guarded by mutex_
 };
 
 }  // namespace platform

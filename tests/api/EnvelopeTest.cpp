@@ -23,7 +23,7 @@ namespace {
 
 // A screen stand-in that receives panel-status replies the way the splash screen does.
 class PanelReceiver : public std::enable_shared_from_this<PanelReceiver> {
-public:
+  public:
     explicit PanelReceiver(envelope::HandOver mode) : mode_(mode) {}
 
     void deliverPanelStatusReply(PanelStatusReceived reply) {
@@ -42,12 +42,12 @@ public:
     bool onMain = true;
     std::function<void()> whileHandling;
 
-private:
+  private:
     envelope::HandOver mode_;
 };
 
 class EnvelopeTest : public support::ServiceTest {
-protected:
+  protected:
     PanelStatusReceived ask(std::optional<Reply> reply = std::nullopt) {
         if (reply) service().on("panel_status", *reply);
         auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
@@ -126,14 +126,14 @@ TEST_F(EnvelopeTest, BodiesThatAreNotAnObject) {
         const char* code;
         std::string_view message;
     };
-    for (const auto& c : {Case{"", "1", envelope::kNotJsonMessage},
-                          Case{"<html>oops</html>", "1", envelope::kNotJsonMessage},
-                          Case{"\"true\"", "1", envelope::kNotJsonMessage},
-                          Case{"42", "1", envelope::kNotJsonMessage},
-                          Case{"true", "1", envelope::kNotJsonMessage},
-                          Case{"null", "1", envelope::kNotJsonMessage},
-                          Case{"{\"ok\":\"true\"", "1", envelope::kNotJsonMessage},
-                          Case{"[{\"ok\":\"true\"}]", "", ""}}) {
+    for (const auto& c :
+         {Case{"", "1", envelope::kNotJsonMessage},
+          Case{"<html>oops</html>", "1", envelope::kNotJsonMessage},
+          Case{"\"true\"", "1", envelope::kNotJsonMessage},
+          Case{"42", "1", envelope::kNotJsonMessage}, Case{"true", "1", envelope::kNotJsonMessage},
+          Case{"null", "1", envelope::kNotJsonMessage},
+          Case{"{\"ok\":\"true\"", "1", envelope::kNotJsonMessage},
+          Case{"[{\"ok\":\"true\"}]", "", ""}}) {
         SCOPED_TRACE(c.body);
         auto r = ask(Reply::raw(c.body));
         expectCode(r, c.code, c.message);
@@ -183,12 +183,10 @@ TEST_F(EnvelopeTest, WholeNumberKeyTakesOnlyIntegralNumbers) {
     }
 }
 
-// The store refuses a token that is not UTF-8, so the bad bytes go into the record itself.
-TEST_F(EnvelopeTest, InvalidUtf8InARecordIsCodeTwoAndSendsNothing) {
-    PanelStatusSend record;
-    record.token = "bad\xff";
+TEST_F(EnvelopeTest, InvalidUtf8InTheStoredTokenIsCodeTwoAndSendsNothing) {
+    StoredSettings::write("bad\xff", StoredSettings::token);
     auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
-    PanelStatusApi().request(record, receiver);
+    PanelStatusApi().request(PanelStatusSend(), receiver);
     // Handed over through the main queue, after request has returned.
     EXPECT_TRUE(receiver->replies.empty());
     ASSERT_TRUE(runUntil([&] { return !receiver->replies.empty(); }));

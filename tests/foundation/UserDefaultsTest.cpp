@@ -167,14 +167,30 @@ TEST_F(UserDefaultsTest, UnwritableFolderReportsTheWriteButKeepsTheValueForThisR
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "t");
 }
 
-TEST_F(UserDefaultsTest, InvalidUtf8IsRefusedAndChangesNothing) {
+TEST_F(UserDefaultsTest, BytesThatAreNotUtf8AreReadBackAsWrittenAndStoredWithReplacements) {
     UserDefaults defaults(file);
-    defaults.setString("good", "USER_NAME");
-    const std::string before = readFile(file);
+    defaults.setString("good", "TOKEN");
     EXPECT_FALSE(defaults.setString("caf\xE9", "USER_NAME"));
-    EXPECT_FALSE(defaults.setString("x", "KEY\xFF"));
-    EXPECT_EQ(defaults.stringForKey("USER_NAME"), "good");
-    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(defaults.stringForKey("USER_NAME"), "caf\xE9");
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "good");  // the rest of the file survives
+
+    UserDefaults reopened(file);
+    EXPECT_EQ(reopened.stringForKey("USER_NAME"), "caf\xEF\xBF\xBD");
+    EXPECT_EQ(reopened.stringForKey("TOKEN"), "good");
+}
+
+TEST_F(UserDefaultsTest, AnObserverSeesEveryWriteInOrder) {
+    UserDefaults defaults(file);
+    std::vector<std::string> seen;
+    defaults.observeWrites([&](const std::string& key, const std::string& value) {
+        seen.push_back(key + "=" + value);
+        EXPECT_EQ(defaults.stringForKey(key), value);  // already readable
+    });
+    defaults.setString("1", "USER_ID");
+    defaults.setString("", "LOGIN_PIN");
+    defaults.observeWrites(nullptr);
+    defaults.setString("2", "USER_ID");
+    EXPECT_EQ(seen, (std::vector<std::string>{"USER_ID=1", "LOGIN_PIN="}));
 }
 
 class DamagedFileTest : public UserDefaultsTest,
