@@ -37,7 +37,7 @@ bool ReplyFields::date(std::string_view key, std::string& field, std::string_vie
                        bool padEightDigits) const {
     auto value = json::stringAt(object_, key);
     if (!value) return false;
-    if (padEightDigits && value->size() == 8) *value += "000000";
+    if (padEightDigits) *value += "000000";  // day-only dates come as 8 digits
     field = Functions().convertDate(*value, pattern);
     return true;
 }

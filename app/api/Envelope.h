@@ -32,7 +32,8 @@ class ReplyFields {
     bool text(std::string_view key, std::string& field) const;
     bool wholeNumber(std::string_view key, std::string& field) const;
     bool decimalNumber(std::string_view key, std::string& field) const;
-    // A text key shown through a date pattern; padEightDigits first extends "YYYYMMDD".
+    // A text key shown through a date pattern; padEightDigits first appends "000000" to a
+    // day-only date ("YYYYMMDD").
     bool date(std::string_view key, std::string& field, std::string_view pattern,
               bool padEightDigits = false) const;
 

@@ -55,6 +55,12 @@ TEST(ReplyFieldsTest, EachKeyIsReadByItsType) {
     EXPECT_EQ(r.day, "2024-01-31");
 }
 
+TEST(ReplyFieldsTest, ADayOnlyDateIsAlwaysPaddedBeforeItIsCut) {
+    // A short day date gets zeros for its missing parts, not its own digits again.
+    EXPECT_EQ(parse({{"ok", "true"}, {"day", "2024"}}).day, "2024-00-00");
+    EXPECT_EQ(parse({{"ok", "true"}, {"day", ""}}).day, "0000-00-00");
+}
+
 TEST(ReplyFieldsTest, AValueOfAnotherTypeKeepsTheDefault) {
     auto r = parse({{"ok", "true"},
                     {"name", 5},
