@@ -2,6 +2,7 @@
 // shows it is busy, and sent again with a fresh token when the service asks for one.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 using support::service;
 
@@ -25,7 +28,8 @@ struct Form {
     std::string reqType;
     json fields;  // the body's members after req_type and token
     std::string blur;
-    std::string opens;  // the screen shown after an accepted reply
+    std::string opens;            // the screen shown after an accepted reply
+    std::string firstEmptyCheck;  // the toast when the first field is empty
 };
 
 // What the earlier registration steps left for the later ones.
@@ -46,7 +50,8 @@ std::vector<Form> forms() {
          "signin",
          {{"user", " ann "}, {"pass", "p w"}},
          "blureView",
-         "MainTabBarController"},
+         "MainTabBarController",
+         "Username not entered!"},
         {"PasswordReminder",
          kForgotPass,
          "ForgotPassViewController",
@@ -55,7 +60,8 @@ std::vector<Form> forms() {
          "password",
          {{"user", "  "}},
          "blureView",
-         "SignInViewController"},
+         "SignInViewController",
+         "User name not entered!"},
         {"UsernameReminder",
          kForgotUser,
          "ForgotUserViewController",
@@ -64,7 +70,8 @@ std::vector<Form> forms() {
          "username",
          {{"mail", "Ann.Lee+x@mail.example.COM"}},
          "blurView",
-         "SignInViewController"},
+         "SignInViewController",
+         "E-mail not entered!"},
         {"RegisterStep1",
          kStep1,
          "RegisterStep1ViewController",
@@ -73,7 +80,8 @@ std::vector<Form> forms() {
          "register_step_1",
          {{"introducer", " 1001 "}},
          "blurView",
-         "RegisterStep2ViewController"},
+         "RegisterStep2ViewController",
+         "Introducer ID not entered!"},
         {"RegisterStep2",
          kStep2,
          "RegisterStep2ViewController",
@@ -82,7 +90,8 @@ std::vector<Form> forms() {
          "register_step_2",
          {{"mail", "new@example.com"}, {"introducer", "1001"}},
          "blureView",
-         "RegisterStep3ViewController"},
+         "RegisterStep3ViewController",
+         "E-mail not entered!"},
         {"RegisterStep3",
          kStep3,
          "RegisterStep3ViewController",
@@ -99,7 +108,8 @@ std::vector<Form> forms() {
           {"approval", "ap-1"},
           {"cost", "c1"}},
          "blureView",
-         "SignInViewController"},
+         "SignInViewController",
+         "Full name not entered!"},
     };
 }
 
@@ -110,8 +120,59 @@ json body(const Form& form, const std::string& token) {
     return whole;
 }
 
+// What the screen looked like at the moment one of its busy views was hidden.
+struct AtBusyEnd {
+    std::string busyView;
+    bool toastShown;
+    bool splashPresented;
+};
+
+// Sits inside a busy view and calls back each time that view is hidden again after it was
+// shown, so a case can look at the screen at that very moment.
+class HideWatch : public platform::View {
+  public:
+    explicit HideWatch(std::function<void()> onHidden) : onHidden_(std::move(onHidden)) {}
+
+  protected:
+    void visibilityMayHaveChanged() override {
+        auto busy = superview();
+        if (!busy) return;
+        if (!busy->isHidden()) {
+            shown_ = true;
+        } else if (shown_) {
+            shown_ = false;
+            onHidden_();
+        }
+    }
+
+  private:
+    std::function<void()> onHidden_;
+    bool shown_ = false;
+};
+
 class FormsTest : public AccountTest, public ::testing::WithParamInterface<Form> {
   protected:
+    // Taps the form's button and notes, each time a busy view is hidden, whether the ladder
+    // had already acted (a toast on the screen, or the splash screen presented over it).
+    std::vector<AtBusyEnd> tapAndWatchTheBusyEnd(support::ScreenDriver& screen) {
+        auto formScreen = screen.screenController();
+        auto seen = std::make_shared<std::vector<AtBusyEnd>>();
+        for (const std::string& name : {std::string("indicator"), GetParam().blur}) {
+            auto busy = formScreen->view()->findView(name);
+            if (!busy) screen.fail("no busy view " + name);
+            // Weak: the watch lives in the screen's own views.
+            std::weak_ptr<platform::ViewController> weakForm = formScreen;
+            busy->addSubview(std::make_shared<HideWatch>([seen, name, weakForm] {
+                auto form = weakForm.lock();
+                if (!form) return;
+                seen->push_back({name, form->view()->findView("toast") != nullptr,
+                                 form->presentedViewController() != nullptr});
+            }));
+        }
+        screen.tap(GetParam().button).settle();
+        return *seen;
+    }
+
     support::ScreenDriver openFilled() {
         leaveRegistrationData();
         auto screen = open(GetParam().scene);
@@ -143,11 +204,36 @@ TEST_P(FormsTest, EndsTheBusyStateBeforeTheLadderShowsARefusal) {
     const Form& form = GetParam();
     service().on(form.reqType, refused({"Not allowed", "77"}));
     auto screen = openFilled();
-    screen.tap(form.button).settle();
+    const auto seen = tapAndWatchTheBusyEnd(screen);
+
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& moment : seen) {
+        EXPECT_FALSE(moment.toastShown) << moment.busyView << " hidden after the toast";
+        EXPECT_FALSE(moment.splashPresented) << moment.busyView;
+    }
     EXPECT_EQ(screen.screenName(), form.screen);
     EXPECT_EQ(screen.text("toast"), "Not allowed\n");
     EXPECT_FALSE(screen.isShowing("indicator"));
     EXPECT_FALSE(screen.isShowing(form.blur));
+}
+
+TEST_P(FormsTest, EndsTheBusyStateBeforeTheLadderRestarts) {
+    const Form& form = GetParam();
+    service().on(form.reqType, refused({"Session over", "0104"}));
+    auto screen = openFilled();
+    auto formScreen = screen.screenController();
+    const auto seen = tapAndWatchTheBusyEnd(screen);
+
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& moment : seen) {
+        EXPECT_FALSE(moment.splashPresented) << moment.busyView << " hidden after the restart";
+        EXPECT_FALSE(moment.toastShown) << moment.busyView;
+    }
+    ASSERT_NE(formScreen->presentedViewController(), nullptr);
+    EXPECT_EQ(formScreen->presentedViewController()->className(), "SplashViewController");
+    auto busy = formScreen->view();
+    EXPECT_TRUE(busy->findView("indicator")->isHidden());
+    EXPECT_TRUE(busy->findView(form.blur)->isHidden());
 }
 
 TEST_P(FormsTest, AfterAFreshTokenSendsAgainWithTheFieldsAsTheyStand) {
@@ -168,16 +254,24 @@ TEST_P(FormsTest, AfterAFreshTokenSendsAgainWithTheFieldsAsTheyStand) {
 TEST_P(FormsTest, ARepeatAfterTheFirstFieldWasEmptiedShowsItsCheckInstead) {
     const Form& form = GetParam();
     service().then(form.reqType, refused({"0004"}));
-    service().on("login", late(accepted({{"token", "fresh"}})));
+    service().on("login", accepted({{"token", "fresh"}}));
+    HeldReplies token("login");
     auto screen = openFilled();
     screen.tap(form.button);
+    // The refusal is handled and the token request is out; its answer waits for the member.
     ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
+    EXPECT_FALSE(screen.isShowing("indicator"));
     screen.type(form.typed.front().first, "");
+    token.release();
     screen.settle();
 
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+    EXPECT_EQ(service().count("login"), 1u);
     EXPECT_EQ(service().count(form.reqType), 1u);
+    EXPECT_EQ(screen.screenName(), form.screen);
+    EXPECT_EQ(screen.text("toast"), form.firstEmptyCheck);
     EXPECT_FALSE(screen.isShowing("indicator"));
-    EXPECT_NE(screen.text("toast").find("not entered!"), std::string::npos);
+    EXPECT_FALSE(screen.isShowing(form.blur));
 }
 
 INSTANTIATE_TEST_SUITE_P(AccountScreens, FormsTest, ::testing::ValuesIn(forms()), ByName());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AccountTest.h"
+#include "app/account/RegisterStep2ViewController.h"
 #include "app/account/RegisterStep3ViewController.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
@@ -103,6 +104,69 @@ TEST_F(RegisterTest, Step2KeepsNothingWhenTheAddressIsRefused) {
     EXPECT_EQ(SaveData::email, "new@example.com");
     EXPECT_EQ(screen.text("toast"), "E-mail in use\n");
 }
+
+TEST_F(RegisterTest, ANewIntroducerShowsOnTheNewStep2WhileTheOlderOneKeepsTheOld) {
+    service().on("register_step_1",
+                 accepted({{"introducer_mail", "bea@example.com"}, {"allow_hand", "0"}}));
+    service().on("register_step_2", accepted());
+    auto screen = open(kStep2);
+    auto older = screen.topController<RegisterStep2ViewController>();
+    ASSERT_EQ(screen.text("textViewIntroducerEmail"), "intro@example.com");
+
+    screen.tap("btnChangeIntroducer").type("textFieldIntroducer", "2002").tap("btnNext").settle();
+    ASSERT_EQ(screen.screenName(), "RegisterStep2ViewController");
+    auto newer = screen.topController<RegisterStep2ViewController>();
+    ASSERT_NE(newer.get(), older.get());
+    // Stacked: the new step 2 over the new step 1 over the older step 2.
+    EXPECT_EQ(newer->presentingViewController()->presentingViewController().get(), older.get());
+    EXPECT_EQ(screen.text("textViewIntroducerEmail"), "bea@example.com");
+    EXPECT_EQ(older->textViewIntroducerEmail->text(), "intro@example.com");
+
+    // What goes on from the new step 2 is the new introducer's.
+    screen.type("textFieldEmail", "new@example.com").tap("btnNext").settle();
+    EXPECT_EQ(bodies("register_step_2").at(0)["introducer"], "2002");
+    ASSERT_EQ(screen.screenName(), "RegisterStep3ViewController");
+    EXPECT_EQ(screen.text("textViewIntroducerId"), "bea@example.com");
+    EXPECT_FALSE(screen.isShowing("pickerPosion"));
+}
+
+// The accepted value is the field's text when the reply is handled, not the text sent.
+struct ReadAtReply {
+    std::string name;
+    Scene scene;
+    std::string field;
+    std::string reqType;
+    std::string sentKey;
+    std::string* kept;
+    std::string opens;
+};
+
+class ReadAtReplyTest : public RegisterTest, public ::testing::WithParamInterface<ReadAtReply> {};
+
+TEST_P(ReadAtReplyTest, KeepsTheFieldAsItStandsWhenTheReplyIsHandled) {
+    const ReadAtReply& step = GetParam();
+    service().on(step.reqType, accepted({{"introducer_mail", "bea@example.com"}}));
+    HeldReplies held(step.reqType);
+    auto screen = open(step.scene);
+    screen.type(step.field, "first@example.com").tap("btnNext");
+    ASSERT_TRUE(held.waitUntilHeld());
+    screen.type(step.field, "second@example.com");
+    held.release();
+    screen.settle();
+
+    EXPECT_EQ(bodies(step.reqType).at(0)[step.sentKey], "first@example.com");
+    EXPECT_EQ(*step.kept, "second@example.com");
+    EXPECT_EQ(screen.screenName(), step.opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ReadAtReplyTest,
+    ::testing::Values(ReadAtReply{"Introducer", kStep1, "textFieldIntroducer", "register_step_1",
+                                  "introducer", &SaveData::introducerId,
+                                  "RegisterStep2ViewController"},
+                      ReadAtReply{"Email", kStep2, "textFieldEmail", "register_step_2", "mail",
+                                  &SaveData::email, "RegisterStep3ViewController"}),
+    ByName());
 
 // ---------------------------------------------------------------------------
 // Step 3: loading
@@ -209,6 +273,18 @@ TEST_P(NoUsableCostTest, SaysSoAndSendsNothing) {
     EXPECT_EQ(screen.text("toast"), RegisterStep3ViewController::kNoCostMessage);
     EXPECT_FALSE(screen.isShowing("indicator"));
     EXPECT_FALSE(screen.isShowing("blureView"));
+    EXPECT_EQ(service().count("register_step_3"), 0u);
+}
+
+TEST_P(NoUsableCostTest, ChecksTheFieldsFirst) {
+    service().on("register_cost", GetParam().costReply);
+    auto screen = open(kStep3);
+    if (GetParam().pick) screen.pick("pickerCost", 0, *GetParam().pick);
+    screen.advance(5);
+    screen.tap("btnNext").settle();
+
+    EXPECT_EQ(screen.text("toast"), "Full name not entered!");
+    EXPECT_FALSE(screen.isShowing("indicator"));
     EXPECT_EQ(service().count("register_step_3"), 0u);
 }
 
@@ -334,6 +410,32 @@ TEST_F(RegisterTest, ARefusedMailShowsTheServicesMessage) {
     screen.tap("btnResendApproval").settle();
     EXPECT_EQ(screen.text("toast"), "Try later\n");
 }
+
+TEST_F(RegisterTest, AMailThatCannotBeEncodedAsksTheMemberToLeave) {
+    SaveData::email = "new\xff@example.com";  // not UTF-8
+    auto screen = open(kStep3);
+    screen.tap("btnResendApproval").settle();
+    EXPECT_EQ(screen.text("toast"), "unknown error! code: 2\nPlease exit Application!");
+    EXPECT_EQ(service().count("send_approval"), 0u);
+}
+
+class RepeatedMailRefusalTest : public RegisterTest,
+                                public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RepeatedMailRefusalTest, EachTapRenewsTheTokenAgain) {
+    service().on("send_approval", refused({GetParam()}));
+    service().on("login", accepted({{"token", "fresh"}}));
+    auto screen = open(kStep3);
+    for (int tap = 1; tap <= 4; ++tap) {
+        screen.tap("btnResendApproval").settle();
+        EXPECT_EQ(service().count("login"), static_cast<std::size_t>(tap)) << "tap " << tap;
+        EXPECT_FALSE(screen.isShowing("toast")) << "tap " << tap << ": " << screen.text("toast");
+    }
+    EXPECT_EQ(service().count("send_approval"), 4u);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+}
+
+INSTANTIATE_TEST_SUITE_P(TokenCodes, RepeatedMailRefusalTest, ::testing::Values("0003", "0004"));
 
 }  // namespace
 }  // namespace accounttest

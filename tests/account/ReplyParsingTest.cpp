@@ -9,6 +9,7 @@
 #include "app/api/RegisterCostApi.h"
 #include "app/api/RegisterStep1Api.h"
 #include "app/api/RegisterStep3Api.h"
+#include "app/api/SendApprovalApi.h"
 #include "app/api/SignInApi.h"
 #include "platform/dispatch/MainLoop.h"
 
@@ -37,11 +38,16 @@ class Recorder : public std::enable_shared_from_this<Recorder> {
         handOver(&Recorder::handleSignInReply, std::move(reply));
     }
     void handleSignInReply(const SignInReceived& reply) { signIn = reply; }
+    void deliverSendApprovalReply(SendApprovalReceived reply) {
+        handOver(&Recorder::handleSendApprovalReply, std::move(reply));
+    }
+    void handleSendApprovalReply(const SendApprovalReceived& reply) { approval = reply; }
 
     std::optional<RegisterCostReceived> cost;
     std::optional<RegisterStep3Received> step3;
     std::optional<RegisterStep1Received> step1;
     std::optional<SignInReceived> signIn;
+    std::optional<SendApprovalReceived> approval;
 
   private:
     template <class Received>
@@ -185,6 +191,69 @@ TEST_F(ReplyParsingTest, TheRegistrationSendsExactlyItsNineKeys) {
                                                              {"transaction", ""},
                                                              {"approval", ""},
                                                              {"cost", "c"}}}));
+}
+
+// ---------------------------------------------------------------------------
+// The payment-information mail: only `ok` and `result`.
+
+struct StatusCase {
+    std::string name;
+    Reply reply;
+    std::string ok;
+    std::string result;
+    std::string code;
+};
+
+class MailReplyTest : public ReplyParsingTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(MailReplyTest, ReadsOnlyTheStatus) {
+    service().on("send_approval", GetParam().reply);
+    const auto& reply =
+        ask<SendApprovalApi>(SendApprovalSend("new@example.com", "0"), &Recorder::approval);
+    EXPECT_EQ(reply.ok, GetParam().ok);
+    EXPECT_EQ(reply.result, GetParam().result);
+    EXPECT_EQ(reply.result_code, GetParam().code);
+}
+
+const std::string k64Digits(64, '7');
+const std::string k65Digits(65, '7');
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, MailReplyTest,
+    ::testing::Values(
+        StatusCase{"OkWithoutResult", Reply::json({{"ok", "true"}}), "true", "", ""},
+        StatusCase{"BooleanOk", Reply::json({{"ok", true}, {"result", {"Sent"}}}), "false",
+                   "Sent\n", ""},
+        StatusCase{"TextThenCode", refused({"Mail failed", "12"}), "false", "Mail failed\n", "12"},
+        StatusCase{"CodeAlone", refused({"0003"}), "false", "", "0003"},
+        StatusCase{"LastCodeWins", refused({"5", "Try again", "0104"}), "false", "Try again\n",
+                   "0104"},
+        StatusCase{"SixtyFourDigitsAreACode", refused({"Odd", k64Digits}), "false", "Odd\n",
+                   k64Digits},
+        StatusCase{"SixtyFiveDigitsAreText", refused({k65Digits, "Odd"}), "false",
+                   k65Digits + "\nOdd\n", ""},
+        StatusCase{"ANumberIgnoresTheWholeResult",
+                   Reply::json({{"ok", "false"}, {"result", {"Text", 12, "0003"}}}), "false", "",
+                   ""},
+        StatusCase{"OtherKeysUnread",
+                   Reply::json({{"ok", "true"}, {"result_code", "0003"}, {"message", "m"}}), "true",
+                   "", ""},
+        StatusCase{"Status500", Reply::json({{"ok", "true"}}, 500), "false",
+                   "Can't connect to server! please check your internet connection.", "0"},
+        StatusCase{"NotJson", Reply::raw("sent"), "false", "unknown error! code: 1", "1"},
+        StatusCase{"EmptyBody", Reply::raw(""), "false", "unknown error! code: 1", "1"},
+        StatusCase{"TopLevelArray", Reply::raw(R"(["ok"])"), "false", "", ""}),
+    ByName());
+
+TEST_F(ReplyParsingTest, AMailThatCannotBeEncodedIsHandledOnlyAfterTheRequestReturns) {
+    SendApprovalApi().request(SendApprovalSend("new\xff@example.com", "0"), recorder);
+    EXPECT_FALSE(recorder->approval.has_value());
+    ASSERT_TRUE(runUntil([&] { return recorder->approval.has_value(); }));
+    EXPECT_EQ(recorder->approval->ok, "false");
+    EXPECT_EQ(recorder->approval->result, "unknown error! code: 2");
+    EXPECT_EQ(recorder->approval->result_code, "2");
+    settle();
+    EXPECT_EQ(service().count("send_approval"), 0u);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AccountTest.h"
@@ -9,6 +11,7 @@
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
 #include "app/storyboards/Storyboards.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Storyboard.h"
 
 using support::service;
@@ -67,6 +70,77 @@ TEST_F(SignInTest, StoresTheMemberBeforeTheTabBarOpensAndResetsTheLock) {
                                {"LOGIN_PIN", ""}, {"USER_TYPE", "2"}, {"USER_NAME", "Ann"}};
     EXPECT_EQ(whenTabBarMade, expected);
     EXPECT_EQ(storedSettings(), expected);
+    EXPECT_EQ(screen.screenName(), "MainTabBarController");
+}
+
+using Write = std::pair<std::string, std::string>;
+
+// Every write to the settings store while it lives, in order, from whatever thread.
+class WriteLog {
+  public:
+    WriteLog() {
+        // Shared with the observer, which a write already under way may still call.
+        platform::UserDefaults::standard().observeWrites(
+            [state = state_](const std::string& key, const std::string& value) {
+                std::lock_guard lock(state->mutex);
+                state->writes.emplace_back(key, value);
+            });
+    }
+    ~WriteLog() { platform::UserDefaults::standard().observeWrites(nullptr); }
+    WriteLog(const WriteLog&) = delete;
+    WriteLog& operator=(const WriteLog&) = delete;
+
+    std::vector<Write> writes() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->writes;
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::vector<Write> writes;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST_F(SignInTest, WritesTheFourSettingsInOrderBeforeTheTabBarIsMade) {
+    StoredSettings::write("old", StoredSettings::userId);
+    StoredSettings::write("1", StoredSettings::loginType);
+    StoredSettings::write("4321", StoredSettings::loginPin);
+    StoredSettings::write("1", StoredSettings::userType);
+
+    std::vector<Write> whenTabBarMade;
+    WriteLog log;
+    platform::Storyboard::registerScene<MainTabBarController>(
+        "MainPageStoryboard", "mainTabBar",
+        [](const std::shared_ptr<MainTabBarController>&) { return nullptr; },
+        [&] {
+            whenTabBarMade = log.writes();
+            return std::make_shared<MainTabBarController>();
+        });
+    struct Restore {
+        ~Restore() { registerMainPageStoryboard(); }
+    } restore;
+
+    service().on("signin", accepted({{"id", "77"}, {"type", "2"}}));
+    auto screen = signIn();
+    screen.tap("btnSignin").settle();
+
+    const std::vector<Write> expected = {
+        {"USER_ID", "77"}, {"LOGIN_TYPE", "0"}, {"LOGIN_PIN", ""}, {"USER_TYPE", "2"}};
+    EXPECT_EQ(whenTabBarMade, expected);
+    EXPECT_EQ(log.writes(), expected);
+    EXPECT_EQ(screen.screenName(), "MainTabBarController");
+}
+
+TEST_F(SignInTest, FieldsOfSpacesAloneAreSentAsTyped) {
+    StoredSettings::write("t1", StoredSettings::token);
+    service().on("signin", accepted({{"id", "77"}, {"type", "1"}}));
+    auto screen = signIn("   ", " ");
+    screen.tap("btnSignin").settle();
+    EXPECT_EQ(bodies("signin"),
+              (std::vector<json>{
+                  {{"req_type", "signin"}, {"token", "t1"}, {"user", "   "}, {"pass", " "}}}));
     EXPECT_EQ(screen.screenName(), "MainTabBarController");
 }
 
