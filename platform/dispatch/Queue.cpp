@@ -23,13 +23,13 @@ struct SyncRelease {
 };
 
 class SyncGuard {
-public:
+  public:
     explicit SyncGuard(std::shared_ptr<SyncRelease> state) : state_(std::move(state)) {}
     ~SyncGuard() { state_->finish(); }
     SyncGuard(const SyncGuard&) = delete;
     SyncGuard& operator=(const SyncGuard&) = delete;
 
-private:
+  private:
     std::shared_ptr<SyncRelease> state_;
 };
 
@@ -49,16 +49,19 @@ void Queue::sync(Task task) {
     state->done.wait(lock, [&] { return state->finished; });
 }
 
-Queue& Queue::main() { return MainLoop::shared(); }
+Queue& Queue::main() {
+    return MainLoop::shared();
+}
 
 Queue& Queue::global() {
-    static ConcurrentQueue pool(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+    static ConcurrentQueue pool(std::clamp(std::thread::hardware_concurrency(), 2u, 4u), true);
     return pool;
 }
 
 // ---------------------------------------------------------------------------
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), thread_([this] { run(); }) {}
+SerialQueue::SerialQueue(std::string label)
+    : label_(std::move(label)), thread_([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
     {
@@ -78,7 +81,9 @@ void SerialQueue::async(Task task) {
     wake_.notify_one();
 }
 
-bool SerialQueue::isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+bool SerialQueue::isCurrent() const {
+    return std::this_thread::get_id() == thread_.get_id();
+}
 
 void SerialQueue::run() {
     for (;;) {
@@ -96,7 +101,8 @@ void SerialQueue::run() {
 
 // ---------------------------------------------------------------------------
 
-ConcurrentQueue::ConcurrentQueue(unsigned threads) {
+ConcurrentQueue::ConcurrentQueue(unsigned threads, bool countsAsActivity)
+    : countsAsActivity_(countsAsActivity) {
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
 
@@ -111,6 +117,12 @@ ConcurrentQueue::~ConcurrentQueue() {
 }
 
 void ConcurrentQueue::async(Task task) {
+    if (countsAsActivity_) {
+        // Taken before the block is queued and released only after it has returned (or was
+        // dropped unrun), so there is no moment in which its result is neither counted nor
+        // queued on main.
+        task = [token = std::make_shared<ActivityToken>(), task = std::move(task)] { task(); };
+    }
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;

@@ -14,9 +14,11 @@ namespace platform {
 using Task = std::function<void()>;
 
 // A queue of blocks. The main queue is run by the MainLoop on the main thread; serial
-// queues own one thread; the global queue is a small pool.
+// queues own one thread; the global queue is a small pool. A block sent to the global queue
+// counts as the main loop's background activity from the moment it is sent until it returns,
+// so whatever it posts to the main queue is seen before the program looks quiescent.
 class Queue {
-public:
+  public:
     virtual ~Queue() = default;
 
     virtual void async(Task task) = 0;
@@ -29,14 +31,14 @@ public:
     static Queue& main();
     static Queue& global();
 
-protected:
+  protected:
     // Queues a block that must release its waiter whether it runs or is dropped.
     virtual void asyncReleasing(Task task) { async(std::move(task)); }
 };
 
 // One thread, blocks run one at a time in order.
 class SerialQueue final : public Queue {
-public:
+  public:
     explicit SerialQueue(std::string label);
     ~SerialQueue() override;
     SerialQueue(const SerialQueue&) = delete;
@@ -46,7 +48,7 @@ public:
     bool isCurrent() const override;
     const std::string& label() const { return label_; }
 
-private:
+  private:
     void run();
 
     std::string label_;
@@ -59,8 +61,9 @@ private:
 
 // A fixed pool of threads; blocks may run side by side.
 class ConcurrentQueue final : public Queue {
-public:
-    explicit ConcurrentQueue(unsigned threads);
+  public:
+    // With countsAsActivity, each block holds an activity of the main loop until it returns.
+    explicit ConcurrentQueue(unsigned threads, bool countsAsActivity = false);
     ~ConcurrentQueue() override;
     ConcurrentQueue(const ConcurrentQueue&) = delete;
     ConcurrentQueue& operator=(const ConcurrentQueue&) = delete;
@@ -68,18 +71,23 @@ public:
     void async(Task task) override;
     bool isCurrent() const override;
 
-private:
+  private:
     void run();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
     bool stopping_ = false;
+    bool countsAsActivity_ = false;
     std::vector<std::thread> threads_;
 };
 
 // Shorthands in the platform's spirit.
-inline void async(Queue& queue, Task task) { queue.async(std::move(task)); }
-inline void sync(Queue& queue, Task task) { queue.sync(std::move(task)); }
+inline void async(Queue& queue, Task task) {
+    queue.async(std::move(task));
+}
+inline void sync(Queue& queue, Task task) {
+    queue.sync(std::move(task));
+}
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 
 #include "platform/display/Quoting.h"
 #include "platform/ui/ListView.h"
-#include "platform/ui/PickerView.h"
 #include "platform/ui/ReusableView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBarController.h"
@@ -19,7 +18,9 @@ bool isAlert(const std::shared_ptr<ViewController>& controller) {
     return std::dynamic_pointer_cast<AlertController>(controller) != nullptr;
 }
 
-bool shows(const View& view) { return !view.isHidden() && view.alpha() > 0; }
+bool shows(const View& view) {
+    return !view.isHidden() && view.alpha() > 0;
+}
 
 // Depth first in subview order, below `root`, leaving out cells' contents.
 void collect(const View& root, bool visibleOnly,
@@ -105,8 +106,10 @@ std::string ScreenReader::rowText(const View& cell) {
             case ViewKind::label:
             case ViewKind::button:
             case ViewKind::field:
-            case ViewKind::textview: break;
-            default: continue;
+            case ViewKind::textview:
+                break;
+            default:
+                continue;
         }
         if (!first) text += " | ";
         first = false;
@@ -135,17 +138,6 @@ void ScreenReader::describe(View& view, std::vector<std::string>& lines) {
     if (auto* segment = dynamic_cast<SegmentedControl*>(&view)) {
         lines.push_back(kind + " " + id + " " + std::to_string(segment->selectedSegmentIndex()) +
                         " " + quoteText(segment->displayText()));
-        return;
-    }
-    if (auto* picker = dynamic_cast<PickerView*>(&view)) {
-        std::string rows;
-        const int components = picker->numberOfComponents();
-        for (int c = 0; c < components; ++c) {
-            if (c) rows += ",";
-            rows += std::to_string(picker->selectedRowInComponent(c));
-        }
-        if (rows.empty()) rows = "-";
-        lines.push_back(kind + " " + id + " " + rows + " " + quoteText(picker->displayText()));
         return;
     }
     lines.push_back(kind + " " + id + " " + quoteText(shownText(view)));

@@ -77,9 +77,11 @@ class Action {
     // False once a target-bound action's target has been destroyed.
     bool isAlive() const { return targetKey_ == nullptr || !target_.expired(); }
 
-    // Same target and same name.
+    // Same target and same name. The address alone is not the target: a new object may live
+    // where a destroyed one did, so the ownership (which outlives neither) must match too.
     bool sameAs(const Action& other) const {
-        return targetKey_ == other.targetKey_ && name_ == other.name_;
+        return targetKey_ == other.targetKey_ && name_ == other.name_ &&
+               !target_.owner_before(other.target_) && !other.target_.owner_before(target_);
     }
 
     void operator()(View& sender) const {

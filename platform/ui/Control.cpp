@@ -36,6 +36,8 @@ Control::Control(Rect frame) : View(frame) {}
 
 void Control::addAction(Action action, ControlEvent events) {
     PLATFORM_UI_MAIN_THREAD();
+    // Connections to destroyed targets do nothing; a reused cell would pile them up.
+    std::erase_if(connections_, [](const Connection& c) { return !c.action.isAlive(); });
     for (ControlEvent event : singleEvents) {
         if (!contains(events, event)) continue;
         const bool known = std::any_of(

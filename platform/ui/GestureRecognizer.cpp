@@ -9,6 +9,7 @@ namespace platform {
 
 void GestureRecognizer::addAction(Action action) {
     PLATFORM_UI_MAIN_THREAD();
+    std::erase_if(actions_, [](const Action& a) { return !a.isAlive(); });  // destroyed targets
     for (const auto& existing : actions_)
         if (existing.sameAs(action)) return;
     actions_.push_back(std::move(action));

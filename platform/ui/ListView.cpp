@@ -82,7 +82,14 @@ void ListView::ensureFrames() const {
     frames_.clear();
     self->computeFrames(frames_, contentSize);
     framesValid_ = true;
+    if (contentSize == this->contentSize()) return;
     self->setContentSize(contentSize);
+    // Contents that shrank below the offset would leave no row in view: pull the offset back
+    // to the end, as the phone does.
+    const Point most = maximumContentOffset();
+    const Point offset = contentOffset();
+    if (offset.x > most.x || offset.y > most.y)
+        self->setContentOffset({std::min(offset.x, most.x), std::min(offset.y, most.y)});
 }
 
 int ListView::numberOfSections() const {

@@ -94,6 +94,7 @@ void SegmentedControl::setSelectedSegmentIndex(int index) {
 bool SegmentedControl::userSelect(int index) {
     PLATFORM_UI_MAIN_THREAD();
     if (!isEnabled() || !valid(index) || !segments_[index].enabled) return false;
+    if (selected_ == index) return true;  // tapping the selected segment changes no value
     selected_ = index;
     sendActions(ControlEvent::valueChanged);
     return true;

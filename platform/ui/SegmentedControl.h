@@ -45,8 +45,9 @@ class SegmentedControl : public Control {
     // In code; no event. An index outside the segments selects none.
     void setSelectedSegmentIndex(int index);
 
-    // The member selects a segment: sets it and sends value-changed (also when it was already
-    // selected). False for a disabled control or segment or an index outside the segments.
+    // The member selects a segment: sets it and sends value-changed (nothing when it was
+    // already selected). False for a disabled control or segment or an index outside the
+    // segments.
     bool userSelect(int index);
 
   private:

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -15,7 +18,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class DispatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         loop.reset();
         loop.adoptCurrentThread();
@@ -72,10 +75,15 @@ TEST_F(DispatchTest, ShutdownReleasesAThreadBlockedInSync) {
         Queue::main().sync([&] { ran = true; });
         released = true;
     });
-    // Wait until the block is queued, then shut the loop down without running it.
-    while (!loop.hasQueuedTasks()) std::this_thread::sleep_for(1ms);
+    // Wait until the block is queued, then shut the loop down without running it. Nothing
+    // signals the queueing itself, so the loop's state is polled, with an end.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!loop.hasQueuedTasks() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    const bool queued = loop.hasQueuedTasks();
     loop.shutdown();
     waiter.join();
+    ASSERT_TRUE(queued) << "the sync block never reached the main queue";
     EXPECT_TRUE(released);
     EXPECT_FALSE(ran);
     // A sync after shutdown returns too.
@@ -92,14 +100,12 @@ TEST_F(DispatchTest, SerialQueueSyncOnItsOwnThreadDoesNotDeadlock) {
 }
 
 TEST_F(DispatchTest, GlobalQueueRunsOffTheMainThread) {
-    std::atomic<bool> offMain{false};
-    std::atomic<bool> done{false};
-    Queue::global().async([&] {
-        offMain = !MainLoop::shared().isMainThread();
-        done = true;
-    });
-    while (!done) std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(offMain);
+    // Shared, so that a block running after a failed wait writes to nothing freed.
+    auto offMain = std::make_shared<std::promise<bool>>();
+    auto result = offMain->get_future();
+    Queue::global().async([offMain] { offMain->set_value(!MainLoop::shared().isMainThread()); });
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready) << "the block never ran";
+    EXPECT_TRUE(result.get());
 }
 
 TEST_F(DispatchTest, ManualClockFiresTimersAtTheirOwnTimes) {
@@ -152,6 +158,30 @@ TEST_F(DispatchTest, ActivityKeepsTheLoopBusyUntilItEnds) {
     EXPECT_TRUE(loop.runUntilQuiescent(2s));
     worker.join();
     EXPECT_TRUE(loop.isQuiescent());
+}
+
+// A block on the global queue is background work from the moment it is sent until it has
+// returned, so what it posts to main is queued before the loop can look quiescent.
+TEST_F(DispatchTest, GlobalQueueWorkCountsAsActivityUntilItReturns) {
+    std::latch release(1);
+    std::latch posted(1);
+    std::atomic<bool> delivered{false};
+    Queue::global().async([&] {
+        release.wait();
+        Queue::main().async([&] { delivered = true; });
+        posted.count_down();
+    });
+    EXPECT_FALSE(loop.isQuiescent()) << "counted while it waits";
+    loop.runUntilIdle();
+    EXPECT_FALSE(loop.isQuiescent());
+    EXPECT_FALSE(loop.runUntilQuiescent(20ms));
+
+    release.count_down();
+    posted.wait();
+    EXPECT_FALSE(loop.isQuiescent()) << "its result is queued on main";
+    EXPECT_TRUE(loop.runUntilQuiescent(5s));
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(loop.activity(), 0);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ const std::string sampleDump =
     "field textFieldName \"\"\n"
     "field textFieldPassword \"***\"\n"
     "segment segmentFilter 0 \"All|Sent|Received\"\n"
-    "picker pickerColor 0 \"Red\"\n"
+    "picker pickerColor \"Red\"\n"
     "table tableView rows 5\n"
     "  row 0 \"Alpha | More\"\n"
     "  row 1 \"Beta | More\"\n"
@@ -71,7 +71,7 @@ int countDumps(const std::string& output) {
 }
 
 class DisplayTest : public uitest::UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         screentest::registerScenes();
@@ -120,6 +120,31 @@ TEST_F(DisplayTest, PrintsTheTabBarAndItsSelectedTab) {
               "  row 3 \"Item 3\"\n");
 }
 
+TEST_F(DisplayTest, APickerShowsTheSelectedTitleOfEachComponent) {
+    struct Wheels : PickerViewDataSource, PickerViewDelegate {
+        int numberOfComponents(PickerView&) override { return 3; }
+        int numberOfRowsInComponent(PickerView&, int component) override {
+            return component == 1 ? 0 : 2;
+        }
+        std::optional<std::string> titleForRow(PickerView&, int row, int component) override {
+            return std::to_string(component) + ":" + std::to_string(row);
+        }
+    };
+    auto wheels = std::make_shared<Wheels>();
+    auto screen = std::make_shared<ViewController>();
+    auto picker = makeView<PickerView>("pickerWheels", Rect{0, 10, 300, 100});
+    picker->setDataSource(wheels);
+    picker->setDelegate(wheels);
+    picker->selectRow(1, 2);
+    screen->view()->addSubview(picker);
+    screen->view()->addSubview(makeView<PickerView>("pickerEmpty", Rect{0, 200, 300, 100}));
+    window = showInWindow(screen);
+    EXPECT_EQ(run(""),
+              "screen ViewController\n"
+              "picker pickerWheels \"0:0||2:1\"\n"
+              "picker pickerEmpty \"\"\n");
+}
+
 // Each command through piped input: what the screen heard and the line of the dump after it.
 struct CommandCase {
     const char* script;
@@ -142,24 +167,45 @@ TEST_P(DisplayCommandTest, ActsAsTheMemberAndShowsTheResult) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, DisplayCommandTest,
     ::testing::Values(
-        CommandCase{"type textFieldName Ann Lee\n", {"name Ann Lee"}, "field textFieldName \"\"",
+        CommandCase{"type textFieldName Ann Lee\n",
+                    {"name Ann Lee"},
+                    "field textFieldName \"\"",
                     "field textFieldName \"Ann Lee\""},
-        CommandCase{"type textFieldPassword \"p\\xc3\\xa4ss w\"\n", {"password 7"},
-                    "field textFieldPassword \"***\"", "field textFieldPassword \"******\""},
-        CommandCase{"type textViewNote \"one\\ntwo \\\"2\\\"\"\n", {}, "textview textViewNote \"Note\"",
+        CommandCase{"type textFieldPassword \"p\\xc3\\xa4ss w\"\n",
+                    {"password 7"},
+                    "field textFieldPassword \"***\"",
+                    "field textFieldPassword \"******\""},
+        CommandCase{"type textViewNote \"one\\ntwo \\\"2\\\"\"\n",
+                    {},
+                    "textview textViewNote \"Note\"",
                     "textview textViewNote \"one\\ntwo \\\"2\\\"\""},
-        CommandCase{"segment segmentFilter 2\n", {"segment 2"},
+        CommandCase{"segment segmentFilter 2\n",
+                    {"segment 2"},
                     "segment segmentFilter 0 \"All|Sent|Received\"",
                     "segment segmentFilter 2 \"All|Sent|Received\""},
-        CommandCase{"pick pickerColor 0 2\n", {"pick 0 2"}, "picker pickerColor 0 \"Red\"",
-                    "picker pickerColor 2 \"Blue\""},
-        CommandCase{"select tableView 1\n", {"select 1"}, "label labelStatus \"Ready\"",
+        CommandCase{"segment segmentFilter 0\n",
+                    {},
+                    "segment segmentFilter 0 \"All|Sent|Received\"",
+                    "segment segmentFilter 0 \"All|Sent|Received\""},
+        CommandCase{"pick pickerColor 0 2\n",
+                    {"pick 0 2"},
+                    "picker pickerColor \"Red\"",
+                    "picker pickerColor \"Blue\""},
+        CommandCase{"select tableView 1\n",
+                    {"select 1"},
+                    "label labelStatus \"Ready\"",
                     "label labelStatus \"Ready\""},
-        CommandCase{"tap tableView/2/btnMore\n", {"more 2"}, "label labelStatus \"Ready\"",
+        CommandCase{"tap tableView/2/btnMore\n",
+                    {"more 2"},
+                    "label labelStatus \"Ready\"",
                     "label labelStatus \"Ready\""},
-        CommandCase{"tap labelLink\n", {"link"}, "label labelStatus \"Ready\"",
+        CommandCase{"tap labelLink\n",
+                    {"link"},
+                    "label labelStatus \"Ready\"",
                     "label labelStatus \"Ready\""},
-        CommandCase{"tap btnHelp\n", {"help"}, "label labelStatus \"Ready\"",
+        CommandCase{"tap btnHelp\n",
+                    {"help"},
+                    "label labelStatus \"Ready\"",
                     "label labelStatus \"Ready\"\nopened \"https://example.org/help?a=\\\"b\\\"\""},
         CommandCase{"show\n", {}, "label labelStatus \"Ready\"", "label labelStatus \"Ready\""}));
 
@@ -211,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"type btnSend x", "\"btnSend\" is a button, not a field or text view"},
         ErrorCase{"select tableView 5", "\"tableView\" has no row 5"},
         ErrorCase{"select labelTitle 0", "\"labelTitle\" is a label, not a table or collection"},
-        ErrorCase{"tap tableView/4/btnMore", "row 4 of \"tableView\" is not in view (scroll to it first)"},
+        ErrorCase{"tap tableView/4/btnMore",
+                  "row 4 of \"tableView\" is not in view (scroll to it first)"},
         ErrorCase{"tap tableView/1/btnNone", "no view \"btnNone\" in row 1 of \"tableView\""},
         ErrorCase{"tap tableView//btnMore", "malformed view path \"tableView//btnMore\""},
         ErrorCase{"tap labelRow", "no view \"labelRow\" on the screen SampleViewController"},
@@ -224,11 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"frobnicate now",
                   "unknown command \"frobnicate\" (commands: tap, type, select, scroll, segment, "
                   "pick, tab, image, wait, show, quit)"},
-        ErrorCase{"tap", "usage: tap ID"},
-        ErrorCase{"tap btnSend twice", "usage: tap ID"},
+        ErrorCase{"tap", "usage: tap ID"}, ErrorCase{"tap btnSend twice", "usage: tap ID"},
         ErrorCase{"select tableView first", "usage: select ID ROW"},
         ErrorCase{"pick pickerColor 0", "usage: pick ID COMPONENT ROW"},
-        ErrorCase{"type textFieldName \"open", "malformed quoted text (escapes: \\n \\r \\t \\\" \\\\ \\xHH)"},
+        ErrorCase{"type textFieldName \"open",
+                  "malformed quoted text (escapes: \\n \\r \\t \\\" \\\\ \\xHH)"},
         ErrorCase{"wait -1", "usage: wait SECONDS (a number of seconds, fractions allowed)"},
         ErrorCase{"wait soon", "usage: wait SECONDS (a number of seconds, fractions allowed)"},
         ErrorCase{"show me", "usage: show"}));
@@ -237,17 +284,18 @@ TEST_F(DisplayTest, WaitsForBackgroundWorkBeforeTheNextDump) {
     showSample();
     const std::string output = run("tap btnLoad\n");
     EXPECT_EQ(MainLoop::shared().activity(), 0);
-    EXPECT_EQ(lastDump(output), withLine(sampleDump, "label labelStatus \"Ready\"",
-                                         "label labelStatus \"Loaded\""));
+    EXPECT_EQ(lastDump(output),
+              withLine(sampleDump, "label labelStatus \"Ready\"", "label labelStatus \"Loaded\""));
 }
 
 TEST_F(DisplayTest, WaitAdvancesAManualClockPastTheToast) {
     showSample();
     const std::string output = run("tap btnSend\nwait 3.9\nwait 0.2\n");
     ASSERT_EQ(countDumps(output), 4);
-    const std::string withToast = withLine(
-        withLine(sampleDump, "label labelLink \"Terms\"", "toast \"Sent\"\nlabel labelLink \"Terms\""),
-        "label labelStatus \"Ready\"", "label labelStatus \"Sent to \"");
+    const std::string withToast =
+        withLine(withLine(sampleDump, "label labelLink \"Terms\"",
+                          "toast \"Sent\"\nlabel labelLink \"Terms\""),
+                 "label labelStatus \"Ready\"", "label labelStatus \"Sent to \"");
     const std::string afterToast =
         withLine(sampleDump, "label labelStatus \"Ready\"", "label labelStatus \"Sent to \"");
     EXPECT_EQ(output, sampleDump + withToast + withToast + afterToast);
@@ -257,11 +305,15 @@ TEST_F(DisplayTest, WaitLetsRealTimePassWithTheSystemClock) {
     MainLoop::shared().setClock(std::make_shared<SystemClock>());
     showSample();
     auto label = sample->labelStatus;
-    auto timer = Timer::scheduled(std::chrono::milliseconds(50), false,
+    // Only the dump after the wait is compared: a slow first dump may already see the tick.
+    auto timer = Timer::scheduled(std::chrono::milliseconds(200), false,
                                   [label](Timer&) { label->setText("tick"); });
-    const std::string output = run("wait 0.1\n");
-    EXPECT_EQ(output, sampleDump + withLine(sampleDump, "label labelStatus \"Ready\"",
-                                            "label labelStatus \"tick\""));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string output = run("wait 0.5\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(countDumps(output), 2);
+    EXPECT_EQ(lastDump(output),
+              withLine(sampleDump, "label labelStatus \"Ready\"", "label labelStatus \"tick\""));
 }
 
 TEST_F(DisplayTest, AnActionSheetIsListedAndAnsweredByIndex) {
@@ -273,17 +325,19 @@ TEST_F(DisplayTest, AnActionSheetIsListedAndAnsweredByIndex) {
                               "  action 1 \"Album\"\n"
                               "  action 2 \"Cancel\"\n";
     const std::string picture = screentest::writePicture(2, 3);
-    const std::string output = run(
-        "tap btnAttach\n"
-        "tap btnSend\n"
-        "tap sheet/1\n"
-        "tap sheet/0\n"
-        "image \"" + picture + "\"\n");
+    const std::string output =
+        run("tap btnAttach\n"
+            "tap btnSend\n"
+            "tap sheet/1\n"
+            "tap sheet/0\n"
+            "image \"" +
+            picture + "\"\n");
     EXPECT_EQ(errorLines(output),
               (std::vector<std::string>{"error: view \"btnSend\" is covered by the open sheet",
                                         "error: action 1 of the sheet is disabled"}));
-    EXPECT_EQ(output, sampleDump + sheet + "error: view \"btnSend\" is covered by the open sheet\n" +
-                          sheet + "error: action 1 of the sheet is disabled\n" + sheet +
+    EXPECT_EQ(output, sampleDump + sheet +
+                          "error: view \"btnSend\" is covered by the open sheet\n" + sheet +
+                          "error: action 1 of the sheet is disabled\n" + sheet +
                           "screen ImagePicker\n"
                           "label imagePickerSource \"camera\"\n"
                           "button imagePickerCancel \"Cancel\"\n" +
@@ -345,8 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{"caf\xc3\xa9 | \xe2\x82\xac", "\"caf\xc3\xa9 | \xe2\x82\xac\""}));
 
 TEST(QuotingRulesTest, RejectsMalformedQuotedTextAndMasksCharacters) {
-    for (const char* bad : {"\"", "\"open", "plain", "\"a\"b\"", "\"end\\\"", "\"\\q\"", "\"\\x4\"",
-                            "\"\\xzz\""})
+    for (const char* bad :
+         {"\"", "\"open", "plain", "\"a\"b\"", "\"end\\\"", "\"\\q\"", "\"\\x4\"", "\"\\xzz\""})
         EXPECT_EQ(unquoteText(bad), std::nullopt) << bad;
     EXPECT_EQ(argumentText("as it stands "), std::optional<std::string>("as it stands "));
     EXPECT_EQ(argumentText("\" padded \""), std::optional<std::string>(" padded "));

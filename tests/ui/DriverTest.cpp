@@ -8,6 +8,8 @@
 
 #include "ScreenTestScene.h"
 #include "UiTestFixture.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/display/Display.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/support/ScreenDriver.h"
@@ -20,10 +22,19 @@ using support::ScreenError;
 namespace {
 
 class DriverTest : public uitest::UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         screentest::registerScenes();
+    }
+    void TearDown() override {
+        for (const auto& gate : gates) gate->open();  // however the test ended
+        UiTest::TearDown();
+    }
+
+    // A gate for background work that the test opens when it chooses.
+    std::shared_ptr<screentest::Gate> gate() {
+        return gates.emplace_back(std::make_shared<screentest::Gate>());
     }
 
     ScreenDriver showSample() {
@@ -43,6 +54,7 @@ protected:
     }
 
     std::shared_ptr<SampleViewController> sample;
+    std::vector<std::shared_ptr<screentest::Gate>> gates;
 };
 
 TEST_F(DriverTest, FindsViewsOfTheTopScreenAsTheDisplayNamesThem) {
@@ -50,10 +62,10 @@ TEST_F(DriverTest, FindsViewsOfTheTopScreenAsTheDisplayNamesThem) {
     EXPECT_EQ(screen.screenName(), "SampleViewController");
     EXPECT_EQ(screen.topController<SampleViewController>(), sample);
     EXPECT_EQ(screen.find<Button>("btnSend"), sample->btnSend);
-    EXPECT_EQ(screen.view("tableView/1/labelRow"),
-              std::static_pointer_cast<screentest::RowCell>(
-                  sample->tableView->cellForRowAt(IndexPath(1)))
-                  ->labelRow);
+    EXPECT_EQ(
+        screen.view("tableView/1/labelRow"),
+        std::static_pointer_cast<screentest::RowCell>(sample->tableView->cellForRowAt(IndexPath(1)))
+            ->labelRow);
     EXPECT_EQ(screen.text("tableView/1/labelRow"), "Beta");
     EXPECT_EQ(screen.text("textFieldPassword"), "***");
     EXPECT_EQ(screen.text("labelStatus"), "Ready");
@@ -66,18 +78,20 @@ TEST_F(DriverTest, FindsViewsOfTheTopScreenAsTheDisplayNamesThem) {
 TEST_F(DriverTest, AFailedLookupFailsWithTheReasonAndTheScreen) {
     auto screen = showSample();
     const std::string missing = failure([&] { screen.view("btnMissing"); });
-    EXPECT_EQ(missing.rfind("no view \"btnMissing\" on the screen SampleViewController\n--- screen ---\n"
-                            "screen SampleViewController\n",
-                            0),
-              0u)
+    EXPECT_EQ(
+        missing.rfind("no view \"btnMissing\" on the screen SampleViewController\n--- screen ---\n"
+                      "screen SampleViewController\n",
+                      0),
+        0u)
         << missing;
     EXPECT_NE(missing.find("label labelStatus \"Ready\"\n"), std::string::npos);
     EXPECT_EQ(failure([&] { screen.tap("labelSecret"); }).substr(0, 29),
               "view \"labelSecret\" is hidden\n");
     EXPECT_EQ(failure([&] { screen.find<TextField>("btnSend"); }).substr(0, 34),
               "view \"btnSend\" is not a TextField\n");
-    EXPECT_EQ(failure([&] { screen.topController<screentest::FirstTabViewController>(); }).substr(0, 47),
-              "the top screen is not a FirstTabViewController\n");
+    EXPECT_EQ(
+        failure([&] { screen.topController<screentest::FirstTabViewController>(); }).substr(0, 47),
+        "the top screen is not a FirstTabViewController\n");
     EXPECT_TRUE(sample->journal.empty());
 }
 
@@ -123,9 +137,17 @@ TEST_F(DriverTest, AdvanceNeedsAManualClock) {
 
 TEST_F(DriverTest, SettleWaitsForBackgroundWork) {
     auto screen = showSample();
+    auto load = gate();
+    sample->loadGate = load;
     screen.tap("btnLoad");
     EXPECT_EQ(screen.text("labelStatus"), "Loading...");
     EXPECT_TRUE(screen.isShowing("activityIndicator"));
+    EXPECT_FALSE(MainLoop::shared().isQuiescent()) << "the held-back load counts as activity";
+    const std::string busy = failure([&] { screen.settle(std::chrono::milliseconds(20)); });
+    EXPECT_NE(busy.find("did not become quiescent within 20 ms"), std::string::npos) << busy;
+    EXPECT_EQ(screen.text("labelStatus"), "Loading...");
+
+    load->open();
     screen.settle();
     EXPECT_EQ(MainLoop::shared().activity(), 0);
     EXPECT_EQ(screen.text("labelStatus"), "Loaded");
@@ -134,13 +156,28 @@ TEST_F(DriverTest, SettleWaitsForBackgroundWork) {
 
 TEST_F(DriverTest, WaitsUntilAViewShows) {
     auto screen = showSample();
-    screen.tap("btnLoad").waitUntilShowing("labelStatus");
-    EXPECT_TRUE(screen.runUntil([&] { return screen.text("labelStatus") == "Loaded"; }));
-    const std::string never = failure(
-        [&] { screen.waitUntilShowing("labelSecret", std::chrono::milliseconds(30)); });
-    EXPECT_EQ(never.rfind("view \"labelSecret\" did not show within 30 ms: view \"labelSecret\" is hidden", 0),
-              0u)
+    // Background work that reveals the hidden view through the main queue once let through.
+    auto reveal = gate();
+    std::weak_ptr<View> secret = sample->viewSecret;
+    Queue::global().async([reveal, secret] {
+        reveal->wait();
+        Queue::main().async([secret] {
+            if (auto view = secret.lock()) view->setHidden(false);
+        });
+    });
+    const std::string never =
+        failure([&] { screen.waitUntilShowing("labelSecret", std::chrono::milliseconds(30)); });
+    EXPECT_EQ(
+        never.rfind(
+            "view \"labelSecret\" did not show within 30 ms: view \"labelSecret\" is hidden", 0),
+        0u)
         << never;
+
+    reveal->open();
+    EXPECT_FALSE(screen.isShowing("labelSecret")) << "only the main loop can reveal it";
+    screen.waitUntilShowing("labelSecret");
+    EXPECT_TRUE(screen.isShowing("labelSecret"));
+    EXPECT_EQ(screen.text("labelSecret"), "secret");
 }
 
 TEST_F(DriverTest, ChoosesFromTheSheetAndAnswersTheImagePicker) {
@@ -183,7 +220,8 @@ TEST_F(DriverTest, SwitchesTabsAndReachesTheSelectedTabsController) {
     EXPECT_EQ(screen.text("collectionView/3/labelItem"), "Item 3");
     EXPECT_EQ(screen.find<CollectionView>("collectionView"), second->collectionView);
     EXPECT_FALSE(screen.isShowing("labelFirst"));
-    EXPECT_NE(failure([&] { screen.tab(2); }).find("no tab 2 (the tab bar has 2)"), std::string::npos);
+    EXPECT_NE(failure([&] { screen.tab(2); }).find("no tab 2 (the tab bar has 2)"),
+              std::string::npos);
 }
 
 TEST_F(DriverTest, CommandLinesReportErrorsInsteadOfThrowing) {
@@ -225,7 +263,8 @@ TEST_F(DriverTest, TheDriverAndTheDisplayAgree) {
     std::string displayed;
     std::vector<std::string> displayJournal;
     {
-        auto controller = Storyboard::instantiate<SampleViewController>(screentest::storyboard, "sample");
+        auto controller =
+            Storyboard::instantiate<SampleViewController>(screentest::storyboard, "sample");
         auto window = showInWindow(controller);
         std::string input;
         for (const auto& line : script) input += line + "\n";
@@ -249,7 +288,8 @@ TEST_F(DriverTest, TheDriverAndTheDisplayAgree) {
     }
     EXPECT_EQ(driven, displayed);
     EXPECT_EQ(sample->journal, displayJournal);
-    EXPECT_NE(displayed.find("label labelStatus \"picked png 2x2\""), std::string::npos) << displayed;
+    EXPECT_NE(displayed.find("label labelStatus \"picked png 2x2\""), std::string::npos)
+        << displayed;
     EXPECT_NE(displayed.find("opened \"https://example.org/help?a=\\\"b\\\"\""), std::string::npos);
 }
 

@@ -1,11 +1,8 @@
 #include "ScreenTestScene.h"
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
-#include <thread>
 
-#include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Animation.h"
@@ -174,17 +171,16 @@ void SampleViewController::btnHelpClick() {
     Application::shared().openURL("https://example.org/help?a=\"b\"");
 }
 
-// Background work as a request does it: counted as activity until its result has been
-// handed to the main queue and shown.
+// Background work as a picture read does it: on the global queue (which counts it as
+// activity), handing its result to the main queue.
 void SampleViewController::btnLoadClick() {
     journal.push_back("load");
     labelStatus->setText("Loading...");
     activityIndicator->startAnimating();
-    auto token = std::make_shared<ActivityToken>();
     std::weak_ptr<SampleViewController> weak = sharedAs<SampleViewController>();
-    Queue::global().async([token, weak] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        Queue::main().async([token, weak] {
+    Queue::global().async([gate = loadGate, weak] {
+        if (gate) gate->wait();
+        Queue::main().async([weak] {
             if (auto self = weak.lock()) {
                 self->labelStatus->setText("Loaded");
                 self->activityIndicator->stopAnimating();

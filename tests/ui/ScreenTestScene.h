@@ -1,6 +1,8 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,27 @@ struct ItemCell : platform::CollectionViewCell {
     std::shared_ptr<platform::Label> labelItem;
 };
 
+// Holds background work back until the test opens it (opening twice is harmless).
+class Gate {
+  public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
 // Every member action leaves a line in `journal`.
 class SampleViewController : public platform::ViewController,
                              public platform::TableViewDataSource,
@@ -68,6 +91,8 @@ class SampleViewController : public platform::ViewController,
     std::vector<std::string> colors{"Red", "Green", "Blue"};
     std::vector<std::string> journal;
     std::vector<int> displayed;  // rows announced by will-display, in order
+    // When set, the load's background work waits for it (the load runs through otherwise).
+    std::shared_ptr<Gate> loadGate;
 
     void viewDidLoad() override;
 

@@ -138,6 +138,35 @@ TEST_F(TableViewTest, ScrollingThroughAnnouncesEveryRowOnTheWayOnce) {
     EXPECT_FALSE(table->scrollThrough({50})) << "no such row";
 }
 
+TEST_F(TableViewTest, AScrolledTableReloadedWithFewerRowsShowsAndAnnouncesThem) {
+    rows->count = 50;
+    table->reloadData();
+    runLoop();
+    ASSERT_TRUE(table->scrollThrough({45}));
+    ASSERT_GT(table->contentOffset().y, 3 * 44);
+
+    rows->displayed.clear();
+    rows->count = 3;
+    table->reloadData();
+    runLoop();
+    EXPECT_EQ(table->contentOffset().y, 0) << "the offset follows the shorter contents";
+    EXPECT_EQ(table->indexPathsForVisibleRows(),
+              (std::vector<IndexPath>{IndexPath(0), IndexPath(1), IndexPath(2)}));
+    EXPECT_EQ(rows->displayed, range(0, 2));
+
+    // Shrinking but still longer than the table: the last rows stay in view.
+    rows->count = 50;
+    table->reloadData();
+    runLoop();
+    ASSERT_TRUE(table->scrollThrough({49}));
+    rows->displayed.clear();
+    rows->count = 20;
+    table->reloadData();
+    runLoop();
+    EXPECT_EQ(table->contentOffset().y, 20 * 44 - 440);
+    EXPECT_EQ(rows->displayed, range(10, 19));
+}
+
 TEST_F(TableViewTest, ScrollToRowConfiguresInTheNextLayoutPass) {
     rows->count = 30;
     table->reloadData();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,40 @@ TEST_F(TargetActionTest, ATargetThatHasGoneIsNotCalled) {
     EXPECT_FALSE(called);
 }
 
+// Two targets made one after the other in the same storage, as an allocator may place them.
+struct ReusedStorage {
+    alignas(Screen) unsigned char bytes[sizeof(Screen)];
+    std::shared_ptr<Screen> make() {
+        return std::shared_ptr<Screen>(new (bytes) Screen, [](Screen* s) { s->~Screen(); });
+    }
+};
+
+TEST_F(TargetActionTest, ANewTargetWhereAGoneOneLivedIsConnected) {
+    ReusedStorage storage;
+    auto image = makeView<ImageView>("imageLogo", Rect{0, 0, 50, 50});
+    image->setUserInteractionEnabled(true);
+    auto recognizer =
+        TapGestureRecognizer::make(storage.make(), "imageTapped", &Screen::imageTapped);
+    image->addGestureRecognizer(recognizer);
+    {
+        auto gone = storage.make();
+        button->addTarget(gone, "btnClick", &Screen::btnClick, ControlEvent::touchUpInside);
+    }
+
+    auto fresh = storage.make();
+    ASSERT_EQ(static_cast<void*>(fresh.get()), static_cast<void*>(storage.bytes));
+    button->addTarget(fresh, "btnClick", &Screen::btnClick, ControlEvent::touchUpInside);
+    recognizer->addTarget(fresh, "imageTapped", &Screen::imageTapped);
+    EXPECT_EQ(button->actionNames(ControlEvent::touchUpInside),
+              std::vector<std::string>{"btnClick"})
+        << "the dead connection is dropped";
+    EXPECT_EQ(recognizer->actionNames(), std::vector<std::string>{"imageTapped"});
+
+    EXPECT_TRUE(button->userTap());
+    EXPECT_TRUE(image->userTapGestures());
+    EXPECT_EQ(fresh->heard, (std::vector<std::string>{"btnClick 0", "imageTapped"}));
+}
+
 TEST_F(TargetActionTest, ADisabledButtonIgnoresTaps) {
     button->addTarget(screen, "btnClick", &Screen::btnClick, ControlEvent::touchUpInside);
     button->setEnabled(false);
@@ -122,6 +157,16 @@ TEST_F(TargetActionTest, SettingPropertiesInCodeSendsNoEvent) {
     EXPECT_TRUE(segment->userSelect(0));
     EXPECT_FALSE(segment->userSelect(5));
     EXPECT_EQ(screen->heard, (std::vector<std::string>{"segment 0"}));
+}
+
+TEST_F(TargetActionTest, TappingTheSelectedSegmentAgainSendsNothing) {
+    auto segment = std::make_shared<SegmentedControl>(std::vector<std::string>{"Left", "Right"});
+    segment->addTarget(screen, "segmentChange", &Screen::segmentChange, ControlEvent::valueChanged);
+    EXPECT_TRUE(segment->userSelect(1));
+    EXPECT_TRUE(segment->userSelect(1));
+    EXPECT_TRUE(segment->userSelect(0));
+    EXPECT_EQ(segment->selectedSegmentIndex(), 0);
+    EXPECT_EQ(screen->heard, (std::vector<std::string>{"segment 1", "segment 0"}));
 }
 
 TEST_F(TargetActionTest, TypingSendsTheEditingEventsInOrder) {
