@@ -1,6 +1,6 @@
 #include "platform/ui/Application.h"
 
-#include <regex>
+#include <cctype>
 #include <utility>
 
 #include "platform/dispatch/MainLoop.h"
@@ -41,9 +41,17 @@ void Application::terminate() {
     MainLoop::shared().stop();
 }
 
+// An address with a scheme: a letter, then letters, digits, "+", "." or "-", a colon, and
+// something after it.
 bool Application::canOpenURL(const std::string& url) const {
-    static const std::regex withScheme("^[A-Za-z][A-Za-z0-9+.-]*:.+$");
-    return std::regex_match(url, withScheme);
+    const auto colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == url.size()) return false;
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (!std::isalnum(c) && c != '+' && c != '.' && c != '-') return false;
+    }
+    return true;
 }
 
 void Application::openURL(const std::string& url, std::function<void(bool)> completion) {

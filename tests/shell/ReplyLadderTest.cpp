@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -131,41 +132,53 @@ protected:
     std::shared_ptr<LadderScreen> screen;
 };
 
-TEST_F(ReplyLadderTest, CodeRows) {
-    struct Case {
-        json reply;
-        const char* toast;  // nullptr: none
-        const char* screenAfter;
-        const char* userIdAfter;
-    };
-    for (const auto& c : {
-             Case{refused("1", "Broken"), "Broken\n\nPlease exit Application!", "LadderScreen", "42"},
-             Case{refused("2", "Broken"), "Broken\n\nPlease exit Application!", "LadderScreen", "42"},
-             Case{refused("0", "Broken"), "Broken\n\nPlease exit Application!", "LadderScreen", "42"},
-             // Signed out: the new splash screen offers sign-in and registration.
-             Case{refused("0201"), nullptr, "SplashBtnViewController", ""},
-             Case{refused("0103"), nullptr, "SplashBtnViewController", ""},
-             // Still signed in, with no lock stored: the new splash screen stays.
-             Case{refused("0104"), nullptr, "SplashViewController", "42"},
-             Case{refused("3", "Not this one"), "Not this one\n", "LadderScreen", "42"},
-             Case{{{"ok", "TRUE"}}, "", "LadderScreen", "42"},
-         }) {
-        SCOPED_TRACE(c.reply.dump());
-        SetUp();
-        StoredSettings::write("42", StoredSettings::userId);
-        service().on("first_op", Reply::json(c.reply));
-        service().on("panel_status", Reply::json({{"ok", "true"}}));
-        first();
-        EXPECT_EQ(driver->screenName(), c.screenAfter);
-        if (c.toast)
-            EXPECT_EQ(driver->text("toast"), c.toast);
-        else
-            EXPECT_FALSE(driver->isShowing("toast"));
-        EXPECT_EQ(StoredSettings::read(StoredSettings::userId), c.userIdAfter);
-        EXPECT_EQ(screen->firstSuccesses, 0);
-        EXPECT_TRUE(screen->toastsOnMain);
-    }
+struct LadderCase {
+    json reply;
+    const char* toast;  // nullptr: none
+    const char* screenAfter;
+    const char* userIdAfter;
+};
+
+void PrintTo(const LadderCase& c, std::ostream* out) {
+    *out << c.reply.dump();
 }
+
+class ReplyLadderRowTest : public ReplyLadderTest,
+                           public ::testing::WithParamInterface<LadderCase> {};
+
+TEST_P(ReplyLadderRowTest, EndsAsTheCodeSays) {
+    const auto& c = GetParam();
+    StoredSettings::write("42", StoredSettings::userId);
+    service().on("first_op", Reply::json(c.reply));
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    first();
+    EXPECT_EQ(driver->screenName(), c.screenAfter);
+    if (c.toast)
+        EXPECT_EQ(driver->text("toast"), c.toast);
+    else
+        EXPECT_FALSE(driver->isShowing("toast"));
+    EXPECT_EQ(StoredSettings::read(StoredSettings::userId), c.userIdAfter);
+    EXPECT_EQ(screen->firstSuccesses, 0);
+    EXPECT_EQ(screen->firstActions, 1);
+    EXPECT_TRUE(screen->toastsOnMain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ReplyLadderRowTest,
+    ::testing::Values(LadderCase{refused("1", "Broken"), "Broken\n\nPlease exit Application!",
+                                 "LadderScreen", "42"},
+                      LadderCase{refused("2", "Broken"), "Broken\n\nPlease exit Application!",
+                                 "LadderScreen", "42"},
+                      LadderCase{refused("0", "Broken"), "Broken\n\nPlease exit Application!",
+                                 "LadderScreen", "42"},
+                      // Signed out: the new splash screen offers sign-in and registration.
+                      LadderCase{refused("0201"), nullptr, "SplashBtnViewController", ""},
+                      LadderCase{refused("0103"), nullptr, "SplashBtnViewController", ""},
+                      // Still signed in, with no lock stored: the new splash screen stays.
+                      LadderCase{refused("0104"), nullptr, "SplashViewController", "42"},
+                      LadderCase{refused("3", "Not this one"), "Not this one\n", "LadderScreen",
+                                 "42"},
+                      LadderCase{{{"ok", "TRUE"}}, "", "LadderScreen", "42"}));
 
 TEST_F(ReplyLadderTest, AnExpiredTokenIsRenewedAndTheActionRunAgain) {
     service().then("first_op", Reply::json(refused("0004")));
@@ -259,5 +272,37 @@ TEST_F(ReplyLadderTest, ADismissedScreenStillRenewsAndRepeats) {
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(service().count("first_op"), 2u);
 }
+
+// The token reply itself refused with a session code: the callback asks for a token again
+// for the same request, and neither signs the member out nor starts the session over.
+class RefusedTokenTest : public ReplyLadderTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RefusedTokenTest, AsksAgainForTheSameRequest) {
+    StoredSettings::write("42", StoredSettings::userId);
+    service().then("first_op", Reply::json(refused("0004")));
+    service().then("login", Reply::json(refused(GetParam(), "Session")));
+    first();
+    EXPECT_EQ(service().count("login"), 1u);
+    EXPECT_EQ(driver->screenName(), "LadderScreen");
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "42");
+
+    driver->advance(1).settle();
+    EXPECT_EQ(service().count("login"), 2u);
+    EXPECT_EQ(service().count("first_op"), 2u);
+    EXPECT_EQ(screen->firstActions, 2);
+    EXPECT_EQ(screen->firstSuccesses, 1);
+    EXPECT_EQ(screen->secondActions, 0);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+    EXPECT_EQ(driver->screenName(), "LadderScreen");
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    EXPECT_FALSE(driver->isShowing("toast"));
+    EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "42");
+    EXPECT_EQ(service().count("panel_status"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, RefusedTokenTest,
+                         ::testing::Values("0201", "0103", "0104", "0003", "0004"));
 
 }  // namespace

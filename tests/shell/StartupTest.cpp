@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "app/shell/Functions.h"
+#include "app/shell/LoginPinViewController.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
+#include "app/shell/TemplateScreens.h"
+#include "platform/ui/Label.h"
 #include "tests/shell/ShellFixture.h"
 
 using nlohmann::json;
@@ -62,6 +66,7 @@ TEST_F(StartupTest, RoutesByTheStoredMember) {
     for (const auto& c : {Case{"", "", "SplashBtnViewController"},
                           Case{"", "2", "SplashBtnViewController"},
                           Case{"42", "0", "MainTabBarController"},
+                          Case{"42", "1", "SignInViewController"},
                           Case{"42", "2", "LoginPinViewController"},
                           Case{"42", "3", "SplashFingerViewController"},
                           Case{"42", "", "SplashViewController"},
@@ -224,11 +229,82 @@ TEST_F(StartupTest, ToastsFadeOnTheirOwnSchedule) {
         return n;
     };
     EXPECT_EQ(count(), 2);
-    screen.advance(2.1);
+    // Clear of the first one's removal at 4.1 s, and of the second's at 6.1 s.
+    screen.advance(2.2);
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(screen.text("toast"), "Two");
     screen.advance(2);
     EXPECT_EQ(count(), 0);
 }
+
+// The toast's three sizes, each where its screen puts it, on a screen of another size than
+// the default one so that its place is measured from the actual bounds.
+struct ToastCase {
+    const char* screen;
+    const char* text;
+    double width, height, above;
+    int lines;
+};
+
+void PrintTo(const ToastCase& c, std::ostream* out) {
+    *out << c.screen;
+}
+
+class ToastLookTest : public StartupTest, public ::testing::WithParamInterface<ToastCase> {
+  protected:
+    static constexpr double kWidth = 320, kHeight = 568;
+
+    void SetUp() override {
+        StartupTest::SetUp();
+        platform::Application::shared().setScreenBounds({0, 0, kWidth, kHeight});
+    }
+
+    // The screen, brought to show its toast the way a member meets it.
+    support::ScreenDriver& raise(const std::string& screen) {
+        if (screen == "SplashViewController") {
+            service().on("panel_status", Reply::json(refused("0777", "Closed")));
+            return start();
+        }
+        if (screen == "LoginPinViewController") {
+            StoredSettings::write("123456", StoredSettings::loginPin);
+            auto& lock =
+                show<LoginPinViewController>("LoginPinStoryBoard", "loginPinViewController");
+            for (const char* key : {"btn6", "btn5", "btn4", "btn3", "btn2", "btn1"}) lock.tap(key);
+            return lock;
+        }
+        return show<::ViewController>("MainPageStoryboard", "viewController").tap("click1");
+    }
+};
+
+TEST_P(ToastLookTest, SitsAboveTheBottomAndGoesAfterFourSeconds) {
+    const auto& c = GetParam();
+    auto& screen = raise(c.screen);
+    ASSERT_EQ(screen.screenName(), c.screen);
+    auto toast = screen.find<platform::Label>("toast");
+    EXPECT_EQ(toast->text(), c.text);
+    EXPECT_EQ(toast->superview(), screen.screenController()->view());
+    EXPECT_EQ(toast->frame(),
+              platform::Rect(kWidth / 2 - c.width / 2, kHeight - c.above, c.width, c.height));
+    EXPECT_EQ(toast->numberOfLines(), c.lines);
+    EXPECT_EQ(toast->font(), platform::Font::system(12));
+    EXPECT_EQ(toast->backgroundColor(), platform::Color::black(0.6));
+    EXPECT_EQ(toast->textColor(), platform::Color::white());
+    EXPECT_EQ(toast->textAlignment(), platform::TextAlignment::center);
+    EXPECT_EQ(toast->layer()->cornerRadius(), 10);
+    EXPECT_TRUE(toast->clipsToBounds());
+    EXPECT_EQ(toast->alpha(), 1);
+
+    screen.advance(3.9);
+    EXPECT_TRUE(screen.isShowing("toast"));
+    screen.advance(0.3);  // past the fade's end at 4.1 s
+    EXPECT_FALSE(screen.isShowing("toast"));
+    EXPECT_EQ(toast->superview(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ToastLookTest,
+    ::testing::Values(ToastCase{"SplashViewController", "Closed\n", 150, 35, 100, 1},
+                      ToastCase{"LoginPinViewController", "Login Pin is wrong!", 300, 70, 130, 4},
+                      ToastCase{"ViewController", "Your Toast Message", 150, 35, 100, 1}));
 
 }  // namespace

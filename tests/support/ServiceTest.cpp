@@ -1,5 +1,7 @@
 #include "tests/support/ServiceTest.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -34,6 +36,21 @@ ServiceDouble& service() {
     }
     return *d;
 }
+
+namespace {
+
+// The application reads its base address once and keeps it. Starting the double before the
+// first case makes that address point at it, whichever case happens to read it first (helper
+// cases read it without asking for the double).
+class ServiceBeforeTheFirstCase : public ::testing::Environment {
+  public:
+    void SetUp() override { service(); }
+};
+
+[[maybe_unused]] const auto* const kServiceEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ServiceBeforeTheFirstCase);
+
+}  // namespace
 
 void stopService() {
     service();
