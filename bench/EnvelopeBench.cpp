@@ -1,18 +1,26 @@
 // The envelope against the bare path it wraps: a round trip through libcurl and nlohmann,
-// and the parse of a large table reply.
+// and the parse of a large table reply. Prints the two ratios against the team's goals and
+// exits non-zero when a goal is missed or a benchmark failed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/api/Envelope.h"
 #include "app/api/PanelStatusApi.h"
+#include "app/api/RegisterCostApi.h"
 #include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Queue.h"
 #include "tests/support/ServiceTest.h"
 
 using namespace std::chrono_literals;
@@ -20,100 +28,205 @@ using nlohmann::json;
 
 namespace {
 
-const json kPanelReply = {{"ok", "true"}, {"timer", 0}, {"message", ""}, {"result", {"welcome"}}};
+constexpr double kRoundTripGoal = 1.1;
+constexpr double kTableGoal = 2.0;
+constexpr int kTableRows = 5000;
+constexpr std::size_t kTableBytes = 1024 * 1024;
+// A bare round trip on loopback slower than this is waiting on something (a delayed
+// acknowledgement, a timer), and the round-trip ratio then says nothing about the envelope.
+constexpr double kStalledBareSeconds = 5e-3;
+
+const json kPanelReply = {{"ok", "true"}, {"timer", 7}, {"message", ""}, {"result", {"welcome"}}};
+const std::string kPanelRequest = R"({"req_type":"panel_status","token":""})";
+
+void scriptPanelStatus() {
+    support::service().reset();
+    support::service().on("panel_status", support::Reply::json(kPanelReply));
+}
+
+// ---------------------------------------------------------------------------
+// Round trips
 
 struct Receiver : std::enable_shared_from_this<Receiver> {
     bool handled = false;
-    std::string timer;
-    void deliverPanelStatusReply(PanelStatusReceived reply) {
+    PanelStatusReceived reply;
+    void deliverPanelStatusReply(PanelStatusReceived received) {
         envelope::handOver(envelope::HandOver::async, shared_from_this(),
-                           &Receiver::handlePanelStatusReply, std::move(reply));
+                           &Receiver::handlePanelStatusReply, std::move(received));
     }
-    void handlePanelStatusReply(const PanelStatusReceived& reply) {
-        timer = reply.timer;
+    void handlePanelStatusReply(const PanelStatusReceived& received) {
+        reply = received;
         handled = true;
     }
 };
 
 void EnvelopeRoundTrip(benchmark::State& state) {
-    support::service().on("panel_status", support::Reply::json(kPanelReply));
+    scriptPanelStatus();
     auto& loop = platform::MainLoop::shared();
     loop.adoptCurrentThread();
     for (auto _ : state) {
         auto receiver = std::make_shared<Receiver>();
         PanelStatusApi().request(PanelStatusSend(), receiver);
-        loop.runUntil([&] { return receiver->handled; }, 10s);
-        benchmark::DoNotOptimize(receiver->timer);
+        if (!loop.runUntil([&] { return receiver->handled; }, 10s)) {
+            state.SkipWithError("no reply within 10 s");
+            break;
+        }
+        if (receiver->reply.ok != "true" || receiver->reply.timer != "7") {
+            state.SkipWithError(
+                ("unusable reply, code \"" + receiver->reply.result_code + "\"").c_str());
+            break;
+        }
     }
     loop.runUntilQuiescent(5s);
 }
 
-size_t collect(char* data, size_t size, size_t count, void* out) {
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
     return size * count;
 }
 
+// One easy handle for every iteration, so its connection is kept alive and reused like the
+// session's.
 void BareCurlRoundTrip(benchmark::State& state) {
-    support::service().on("panel_status", support::Reply::json(kPanelReply));
+    scriptPanelStatus();
     const std::string url = support::service().endpointUrl();
-    const std::string body = R"({"req_type":"panel_status","token":""})";
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+        curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
+    if (!curl || !headers) {
+        state.SkipWithError("cannot set up libcurl");
+        return;
+    }
+    std::string reply;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, kPanelRequest.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(kPanelRequest.size()));
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
+    long connections = 0;
     for (auto _ : state) {
-        CURL* curl = curl_easy_init();
-        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-        std::string reply;
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-        curl_easy_perform(curl);
+        reply.clear();
+        const CURLcode code = curl_easy_perform(curl.get());
+        long status = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (code != CURLE_OK || status != 200) {
+            state.SkipWithError(code != CURLE_OK ? curl_easy_strerror(code) : "status not 200");
+            break;
+        }
         auto parsed = json::parse(reply, nullptr, false);
+        if (!parsed.is_object() || parsed.value("ok", "") != "true") {
+            state.SkipWithError("unusable reply");
+            break;
+        }
         benchmark::DoNotOptimize(parsed);
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(curl);
+        long opened = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_NUM_CONNECTS, &opened);
+        connections += opened;
+    }
+    // The double closes a kept-alive connection after a few requests; both paths pay that.
+    state.counters["connections"] = static_cast<double>(connections);
+}
+
+// Diagnostic: the URL session alone (its I/O thread and the hop to its queue), the
+// completion waking this thread. The envelope adds its record, parse and main-queue hop.
+void SessionRoundTrip(benchmark::State& state) {
+    scriptPanelStatus();
+    platform::UrlRequest request;
+    request.url = support::service().endpointUrl();
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = kPanelRequest;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    for (auto _ : state) {
+        std::optional<platform::UrlResult> result;
+        envelope::session().dataTask(request, [&](platform::UrlResult exchange) {
+            {
+                std::lock_guard lock(mutex);
+                result = std::move(exchange);
+            }
+            arrived.notify_one();
+        });
+        std::unique_lock lock(mutex);
+        if (!arrived.wait_for(lock, 10s, [&] { return result.has_value(); })) {
+            state.SkipWithError("no reply within 10 s");
+            break;
+        }
+        if (!result->response || result->response->statusCode != 200) {
+            state.SkipWithError("no usable reply");
+            break;
+        }
+    }
+    platform::MainLoop::shared().runUntilQuiescent(5s);
+}
+
+// Diagnostic: what one block sent from the main thread to a serial queue and back costs,
+// with no network at all. The envelope's path crosses threads this way where the bare path
+// stays on the calling thread.
+void QueueHopRoundTrip(benchmark::State& state) {
+    auto& loop = platform::MainLoop::shared();
+    loop.adoptCurrentThread();
+    platform::SerialQueue queue("bench.hop");
+    for (auto _ : state) {
+        bool back = false;
+        queue.async([&back] { platform::Queue::main().async([&back] { back = true; }); });
+        if (!loop.runUntil([&] { return back; }, 10s)) {
+            state.SkipWithError("the block did not come back within 10 s");
+            break;
+        }
     }
 }
 
-// About 1 MiB: 5,000 rows of a history table.
+// ---------------------------------------------------------------------------
+// Table parse
+
+// A register_cost reply (every row value a string, as the service sends its tables) of
+// kTableRows rows, about kTableBytes long.
 const std::string& largeTableReply() {
     static const std::string body = [] {
+        const std::string title =
+            "Starter plan, 300 USDT: two binary legs, weekly profit share, direct referral "
+            "bonus, pairing bonus up to the daily cap, support by ticket; renews every year, net";
         json rows = json::array();
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < kTableRows; ++i)
             rows.push_back({{"id", std::to_string(100000 + i)},
-                            {"date", "20240131235958"},
-                            {"amount", 1234.5 + i},
-                            {"count", i},
-                            {"description", "Binary profit of the week, left hand"},
-                            {"status", "1"}});
-        return json{{"ok", "true"}, {"page_count", 500}, {"result_table", rows}, {"result", {"ok"}}}
+                            {"title", title + " #" + std::to_string(i)},
+                            {"cost", std::to_string(100 + (i % 50) * 10) + ".00"}});
+        return json{{"ok", "true"},
+                    {"result_count", std::to_string(kTableRows)},
+                    {"result_table", rows},
+                    {"result", json::array()}}
             .dump();
     }();
     return body;
 }
 
-struct HistoryReceived : ReplyRecord {
-    std::string page_count;
-    RowList result_table;
-    void read(const ReplyFields& reply) {
-        reply.wholeNumber("page_count", page_count);
-        reply.table("result_table", result_table, [](ReplyFields::RowFields& row) {
-            row.text("id");
-            row.date("date", "Y-m-d H:i:s");
-            row.decimalNumber("amount");
-            row.wholeNumber("count");
-            row.text("description");
-            row.text("status");
-        });
+bool tableSizeIsRight(benchmark::State& state, std::size_t bytes) {
+    if (bytes < kTableBytes * 95 / 100 || bytes > kTableBytes * 105 / 100) {
+        state.SkipWithError(
+            ("table reply is " + std::to_string(bytes) + " bytes, not about 1 MiB").c_str());
+        return false;
     }
-};
+    state.counters["reply_bytes"] = static_cast<double>(bytes);
+    state.counters["rows"] = kTableRows;
+    return true;
+}
 
 void EnvelopeParseTable(benchmark::State& state) {
     platform::UrlResult exchange;
     exchange.response = platform::HttpResponse{200, "", {}};
     exchange.body = largeTableReply();
+    if (!tableSizeIsRight(state, exchange.body->size())) return;
     for (auto _ : state) {
-        HistoryReceived record;
+        RegisterCostReceived record;
         envelope::parseReply(exchange, record);
+        if (record.ok != "true" || record.result_table.size() != kTableRows ||
+            record.result_table.back().size() != 3) {
+            state.SkipWithError("the table did not parse");
+            break;
+        }
         benchmark::DoNotOptimize(record.result_table.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(exchange.body->size()));
@@ -121,46 +234,131 @@ void EnvelopeParseTable(benchmark::State& state) {
 
 void BareJsonParseTable(benchmark::State& state) {
     const std::string& body = largeTableReply();
+    if (!tableSizeIsRight(state, body.size())) return;
     for (auto _ : state) {
         auto parsed = json::parse(body, nullptr, false);
+        if (parsed.is_discarded()) {
+            state.SkipWithError("the table did not parse");
+            break;
+        }
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
 }
 
-BENCHMARK(EnvelopeRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-BENCHMARK(BareCurlRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+// Round trips wait on the network and other threads: real time is what counts.
+BENCHMARK(EnvelopeRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BareCurlRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(SessionRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(QueueHopRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(EnvelopeParseTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareJsonParseTable)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, and remembers each benchmark's time per iteration for the ratios.
+// ---------------------------------------------------------------------------
+// Goals
+
+// Prints the usual table, and keeps each benchmark's seconds per iteration (one entry per
+// repetition) and the runs that failed.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                perIteration[run.run_name.function_name] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.run_name.function_name;
+            if (run.error_occurred)
+                failed.push_back(name + ": " + run.error_message);
+            else if (run.iterations > 0)
+                perIteration[name].push_back(run.real_accumulated_time /
+                                             static_cast<double>(run.iterations));
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> perIteration;
+
+    std::optional<double> median(const std::string& name) const {
+        auto found = perIteration.find(name);
+        if (found == perIteration.end() || found->second.empty()) return std::nullopt;
+        auto values = found->second;
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> perIteration;
+    std::vector<std::string> failed;
 };
+
+// Prints one goal's line. False when the goal was missed, or cannot be judged from what ran.
+bool checkGoal(const RatioReporter& reporter, const char* what, const std::string& ours,
+               const std::string& bare, double goal, double scale, const char* unit,
+               double stalledBare = 0) {
+    const auto oursTime = reporter.median(ours), bareTime = reporter.median(bare);
+    if (!oursTime && !bareTime) {
+        std::printf("%-12s not measured\n", what);
+        return true;
+    }
+    if (!oursTime || !bareTime) {
+        std::printf("%-12s MISSED: only one of %s and %s was measured\n", what, ours.c_str(),
+                    bare.c_str());
+        return false;
+    }
+    const double ratio = *oursTime / *bareTime;
+    const bool stalled = stalledBare > 0 && *bareTime > stalledBare;
+    const bool met = ratio <= goal && !stalled;
+    std::printf("%-12s %s %.1f %s / %s %.1f %s = %.2fx (goal <= %.2fx): %s\n", what, ours.c_str(),
+                *oursTime * scale, unit, bare.c_str(), *bareTime * scale, unit, ratio, goal,
+                stalled ? "NOT JUDGED: the bare round trip stalls"
+                : met   ? "met"
+                        : "MISSED");
+    if (stalled)
+        std::printf(
+            "%-12s a bare loopback round trip over %.0f ms is waiting on the double (likely a "
+            "reply sent in two writes without TCP_NODELAY, held up by a delayed "
+            "acknowledgement)\n",
+            "", stalledBare * 1e3);
+    return met;
+}
+
+// The defaults unless the command line says otherwise: a few repetitions, interleaved, so
+// that a change in the machine's load falls on both sides of a ratio.
+std::vector<char*> withDefaults(int argc, char** argv) {
+    static std::string repetitions = "--benchmark_repetitions=3";
+    static std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    auto given = [&](std::string_view flag) {
+        return std::any_of(argv + 1, argv + argc, [&](const char* arg) {
+            return std::string_view(arg).starts_with(flag);
+        });
+    };
+    if (!given("--benchmark_repetitions")) args.push_back(repetitions.data());
+    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
+    args.push_back(nullptr);
+    return args;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     support::service();  // the base address points at the double before anything reads it
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    auto args = withDefaults(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* ours, const char* bare) {
-        auto a = reporter.perIteration.find(ours), b = reporter.perIteration.find(bare);
-        if (a == reporter.perIteration.end() || b == reporter.perIteration.end() || b->second == 0)
-            return;
-        std::printf("ratio %s / %s = %.2f\n", ours, bare, a->second / b->second);
-    };
-    ratio("EnvelopeRoundTrip", "BareCurlRoundTrip");
-    ratio("EnvelopeParseTable", "BareJsonParseTable");
+
+    std::printf("\n");
+    bool ok = checkGoal(reporter, "round trip", "EnvelopeRoundTrip", "BareCurlRoundTrip",
+                        kRoundTripGoal, 1e6, "us", kStalledBareSeconds);
+    ok = checkGoal(reporter, "table parse", "EnvelopeParseTable", "BareJsonParseTable", kTableGoal,
+                   1e3, "ms") &&
+         ok;
+    for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
+    ok = ok && reporter.failed.empty();
+    std::fflush(stdout);
     benchmark::Shutdown();
-    return 0;
+    return ok ? 0 : 1;
 }

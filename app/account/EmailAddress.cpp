@@ -38,3 +38,9 @@ bool isEmailAddress(std::string_view text) {
     const std::string_view last = domain.substr(dot + 1);
     return last.size() >= 2 && last.size() <= 64 && std::all_of(last.begin(), last.end(), isLetter);
 }
+
+std::optional<std::string> emailFieldProblem(std::string_view text) {
+    if (text.empty()) return "E-mail not entered!";
+    if (!isEmailAddress(text)) return "E-mail you entered is invalid!";
+    return std::nullopt;
+}

@@ -32,12 +32,8 @@ void ForgotUserViewController::btnRequestClick(View&) {
 }
 
 void ForgotUserViewController::sendUsernameReminder() {
-    if (textFieldEmail->text().empty()) {
-        showToast("E-mail not entered!");
-        return;
-    }
-    if (!isEmailAddress(textFieldEmail->text())) {
-        showToast("E-mail you entered is invalid!");
+    if (auto problem = emailFieldProblem(textFieldEmail->text())) {
+        showToast(*problem);
         return;
     }
     blurView->setHidden(false);

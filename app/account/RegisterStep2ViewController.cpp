@@ -45,12 +45,8 @@ void RegisterStep2ViewController::btnNextClick(View&) {
 }
 
 void RegisterStep2ViewController::sendRegisterStep2() {
-    if (textFieldEmail->text().empty()) {
-        showToast("E-mail not entered!");
-        return;
-    }
-    if (!isEmailAddress(textFieldEmail->text())) {
-        showToast("E-mail you entered is invalid!");
+    if (auto problem = emailFieldProblem(textFieldEmail->text())) {
+        showToast(*problem);
         return;
     }
     blureView->setHidden(false);

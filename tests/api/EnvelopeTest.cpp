@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +23,21 @@ using support::service;
 
 namespace {
 
+// Wakes a thread waiting for another thread's progress; the waiter reads atomics.
+struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+
+    void notify() {
+        { std::lock_guard lock(mutex); }  // a waiter between its check and its wait sees it
+        changed.notify_all();
+    }
+    bool waitUntil(const std::function<bool()>& done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, done);
+    }
+};
+
 // A screen stand-in that receives panel-status replies the way the splash screen does.
 class PanelReceiver : public std::enable_shared_from_this<PanelReceiver> {
   public:
@@ -28,8 +45,11 @@ class PanelReceiver : public std::enable_shared_from_this<PanelReceiver> {
 
     void deliverPanelStatusReply(PanelStatusReceived reply) {
         ++delivered;
+        notifyProgress();
         envelope::handOver(mode_, shared_from_this(), &PanelReceiver::handlePanelStatusReply,
                            std::move(reply));
+        handedOver = true;
+        notifyProgress();
     }
     void handlePanelStatusReply(const PanelStatusReceived& reply) {
         onMain = onMain && platform::MainLoop::shared().isMainThread();
@@ -38,11 +58,17 @@ class PanelReceiver : public std::enable_shared_from_this<PanelReceiver> {
     }
 
     std::atomic<int> delivered{0};
+    std::atomic<bool> handedOver{false};  // the hand-over has returned to the session's queue
     std::vector<PanelStatusReceived> replies;
     bool onMain = true;
     std::function<void()> whileHandling;
+    std::shared_ptr<Progress> progress;  // told of each delivery and hand-over, when set
 
   private:
+    void notifyProgress() {
+        if (progress) progress->notify();
+    }
+
     envelope::HandOver mode_;
 };
 
@@ -197,35 +223,57 @@ TEST_F(EnvelopeTest, InvalidUtf8InTheStoredTokenIsCodeTwoAndSendsNothing) {
 }
 
 // The synchronous hand-over holds the session's queue until the handler returns, so a second
-// reply cannot be delivered meanwhile; the asynchronous one lets it through.
-void checkHandOver(envelope::HandOver mode, bool otherDeliveredDuringFirstHandler) {
+// reply cannot be delivered meanwhile; the asynchronous one lets it through. The first handler
+// to run looks at both receivers: with the synchronous hand-over its own delivery has not
+// returned and the other has not started, by construction; with the asynchronous one it
+// waits (bounded) for both to happen.
+void checkHandOver(envelope::HandOver mode) {
     service().on("panel_status", Reply::json({{"ok", "true"}}));
+    auto progress = std::make_shared<Progress>();
     auto a = std::make_shared<PanelReceiver>(mode);
     auto b = std::make_shared<PanelReceiver>(mode);
-    std::optional<bool> sawOther;
-    auto watch = [&](PanelReceiver& other) {
-        if (sawOther) return;
-        service().waitFor("panel_status", 2);  // both replies have left the double
-        for (int i = 0; i < 100 && other.delivered == 0; ++i) std::this_thread::sleep_for(10ms);
-        sawOther = other.delivered > 0;
+    a->progress = progress;
+    b->progress = progress;
+    struct Seen {
+        bool ownHandedOver;
+        int otherDelivered;
     };
-    a->whileHandling = [&] { watch(*b); };
-    b->whileHandling = [&] { watch(*a); };
+    std::optional<Seen> seen;  // main thread only
+    auto watch = [&](PanelReceiver& self, PanelReceiver& other) {
+        if (seen) return;
+        if (mode == envelope::HandOver::async)
+            progress->waitUntil([&] { return self.handedOver && other.delivered > 0; });
+        seen = Seen{self.handedOver, other.delivered};
+    };
+    a->whileHandling = [&] { watch(*a, *b); };
+    b->whileHandling = [&] { watch(*b, *a); };
     PanelStatusApi().request(PanelStatusSend(), a);
     PanelStatusApi().request(PanelStatusSend(), b);
-    ASSERT_TRUE(platform::MainLoop::shared().runUntil(
-        [&] { return !a->replies.empty() && !b->replies.empty(); }, 10s));
-    ASSERT_TRUE(sawOther.has_value());
-    EXPECT_EQ(*sawOther, otherDeliveredDuringFirstHandler);
+    const bool bothHandled = platform::MainLoop::shared().runUntil(
+        [&] { return !a->replies.empty() && !b->replies.empty(); }, 10s);
+    // Nothing that runs later may reach this frame.
+    a->whileHandling = nullptr;
+    b->whileHandling = nullptr;
+    ASSERT_TRUE(bothHandled);
+    ASSERT_TRUE(seen.has_value());
+    if (mode == envelope::HandOver::sync) {
+        EXPECT_FALSE(seen->ownHandedOver) << "the session's queue went on during the handler";
+        EXPECT_EQ(seen->otherDelivered, 0);
+    } else {
+        EXPECT_TRUE(seen->ownHandedOver) << "the session's queue waited for the handler";
+        EXPECT_EQ(seen->otherDelivered, 1);
+    }
     EXPECT_TRUE(a->onMain && b->onMain);
+    EXPECT_TRUE(
+        platform::MainLoop::shared().runUntil([&] { return a->handedOver && b->handedOver; }, 10s));
 }
 
 TEST_F(EnvelopeTest, SynchronousHandOverHoldsTheSessionQueue) {
-    checkHandOver(envelope::HandOver::sync, false);
+    checkHandOver(envelope::HandOver::sync);
 }
 
 TEST_F(EnvelopeTest, AsynchronousHandOverLetsTheSessionQueueGoOn) {
-    checkHandOver(envelope::HandOver::async, true);
+    checkHandOver(envelope::HandOver::async);
 }
 
 TEST_F(EnvelopeTest, TheRequestHoldsItsScreenUntilTheHandlerHasRun) {

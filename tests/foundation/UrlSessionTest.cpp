@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -121,10 +123,12 @@ class Listener {
 };
 
 // Answers every connection with the same bytes, written by hand: for replies that the
-// service double cannot make (no announced length, not HTTP at all, redirects).
+// service double cannot make (no announced length, not HTTP at all, redirects, a reply held
+// back until the test lets it go: beforeReply runs once the request has been read).
 class RawServer {
   public:
-    explicit RawServer(std::string reply) : reply_(std::move(reply)) {
+    explicit RawServer(std::string reply, std::function<void()> beforeReply = {})
+        : reply_(std::move(reply)), beforeReply_(std::move(beforeReply)) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -151,6 +155,7 @@ class RawServer {
             int connection = accept(listener_, nullptr, nullptr);
             if (connection < 0) return;
             readRequest(connection);
+            if (beforeReply_) beforeReply_();
             std::size_t sent = 0;
             while (sent < reply_.size()) {
                 ssize_t n =
@@ -183,6 +188,7 @@ class RawServer {
     }
 
     std::string reply_;
+    std::function<void()> beforeReply_;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -403,22 +409,46 @@ TEST_F(UrlSessionTest, CompletionsRunOnTheSessionQueueOneAtATime) {
     EXPECT_EQ(mostAtOnce, 1);
 }
 
+// The slow reply is held back until the fast exchange's completion has run, so the order
+// owes nothing to timing: completions in the order the exchanges were started would wait on
+// each other until the guard ran out, and come out the other way round.
 TEST_F(UrlSessionTest, CompletionsRunInTheOrderTheExchangesFinish) {
-    Reply slow = Reply::json({{"ok", "slow"}});
-    slow.delay = 500ms;
-    service.on("slow", slow);
-    service.on("fast", Reply::json({{"ok", "fast"}}));
-    std::mutex mutex;
-    std::vector<std::string> order;
-    auto record = [&](UrlResult result) {
-        std::lock_guard lock(mutex);
-        order.push_back(result.body.value_or("none"));
+    struct Progress {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool slowArrived = false;
+        std::vector<std::string> order;
     };
-    session.dataTask(postJson(service.endpointUrl(), R"({"req_type":"slow"})"), record);
-    ASSERT_TRUE(service.waitFor("slow", 1));
+    // Shared, so that a completion that comes after a failed wait finds it still alive.
+    auto progress = std::make_shared<Progress>();
+    const std::string slowBody = R"({"ok":"slow"})";
+    RawServer slow("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                       std::to_string(slowBody.size()) + "\r\nConnection: close\r\n\r\n" + slowBody,
+                   [progress] {
+                       std::unique_lock lock(progress->mutex);
+                       progress->slowArrived = true;
+                       progress->changed.notify_all();
+                       progress->changed.wait_for(lock, kLimit,
+                                                  [&] { return !progress->order.empty(); });
+                   });
+    service.on("fast", Reply::json({{"ok", "fast"}}));
+    auto record = [progress](UrlResult result) {
+        {
+            std::lock_guard lock(progress->mutex);
+            progress->order.push_back(result.body.value_or("none"));
+        }
+        progress->changed.notify_all();
+    };
+    session.dataTask(postJson(slow.url(), R"({"req_type":"slow"})"), record);
+    {
+        std::unique_lock lock(progress->mutex);
+        ASSERT_TRUE(progress->changed.wait_for(lock, kLimit, [&] { return progress->slowArrived; }))
+            << "the slow request never reached its server";
+    }
     session.dataTask(postJson(service.endpointUrl(), R"({"req_type":"fast"})"), record);
     ASSERT_TRUE(waitUntilIdle(session));
-    EXPECT_EQ(order, (std::vector<std::string>{R"({"ok":"fast"})", R"({"ok":"slow"})"}));
+    std::lock_guard lock(progress->mutex);
+    EXPECT_EQ(progress->order, (std::vector<std::string>{R"({"ok":"fast"})", slowBody}));
 }
 
 TEST_F(UrlSessionTest, SequentialRequestsReuseOneConnection) {

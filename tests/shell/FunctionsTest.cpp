@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,14 +20,77 @@ TEST(FunctionsTest, SettingsTableIsExactAndCaseSensitive) {
         EXPECT_EQ(Functions::setting(key), "") << key;
 }
 
-TEST(FunctionsTest, BaseUrlHasNoTrailingSlashAndIsBuiltOnceAcrossThreads) {
-    std::vector<const std::string*> seen(8);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i) threads.emplace_back([&, i] { seen[i] = &Functions::baseUrl(); });
-    for (auto& t : threads) t.join();
-    for (auto* s : seen) EXPECT_EQ(s, seen[0]);
-    ASSERT_FALSE(seen[0]->empty());
-    EXPECT_NE(seen[0]->back(), '/');
+// The base address is built once per process, so each of these cases reads it in a process of
+// its own (a death test, started afresh) and reports through its exit status. _Exit skips the
+// teardown of the service double that the test binary starts beside it.
+class BaseUrlDeathTest : public ::testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+[[noreturn]] void reportBaseUrl(bool expected) {
+    std::fprintf(stderr, "baseUrl() = \"%s\"\n", Functions::baseUrl().c_str());
+    std::_Exit(expected ? 0 : 1);
+}
+
+bool isCompiledInShape(const std::string& url) {
+    const std::string scheme = "https://";
+    return url.size() > scheme.size() && url.compare(0, scheme.size(), scheme) == 0 &&
+           url.find('/', scheme.size()) == std::string::npos;
+}
+
+TEST_F(BaseUrlDeathTest, TheEnvironmentReplacesTheAddressWithoutItsTrailingSlashes) {
+    EXPECT_EXIT(
+        {
+            setenv("MEMBER_APP_BASE_URL", "http://127.0.0.1:9/base//", 1);
+            reportBaseUrl(
+                Functions::baseUrl() == "http://127.0.0.1:9/base" &&
+                Functions::setting("server_url") == "http://127.0.0.1:9/base/api/index.php" &&
+                Functions::fileUrl("a", "png") == "http://127.0.0.1:9/base/assets/files/a.png");
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(BaseUrlDeathTest, WithoutTheEnvironmentTheCompiledInHttpsAddressIsUsed) {
+    EXPECT_EXIT(
+        {
+            unsetenv("MEMBER_APP_BASE_URL");
+            reportBaseUrl(isCompiledInShape(Functions::baseUrl()));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(BaseUrlDeathTest, AnEmptyEnvironmentValueAlsoMeansTheCompiledInAddress) {
+    EXPECT_EXIT(
+        {
+            setenv("MEMBER_APP_BASE_URL", "", 1);
+            reportBaseUrl(isCompiledInShape(Functions::baseUrl()));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Threads that ask at the same moment for the first time all get the one value, and a change
+// of the environment afterwards changes nothing.
+TEST_F(BaseUrlDeathTest, TheAddressIsReadOnceAcrossThreads) {
+    EXPECT_EXIT(
+        {
+            setenv("MEMBER_APP_BASE_URL", "http://127.0.0.1:9/first", 1);
+            constexpr int kThreads = 8;
+            std::latch start(kThreads);
+            std::vector<std::string> seen(kThreads);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kThreads; ++i)
+                threads.emplace_back([&, i] {
+                    start.arrive_and_wait();
+                    seen[i] = Functions::baseUrl();
+                });
+            for (auto& thread : threads) thread.join();
+            setenv("MEMBER_APP_BASE_URL", "http://127.0.0.1:9/second", 1);
+            bool same = Functions::baseUrl() == "http://127.0.0.1:9/first";
+            for (const auto& value : seen) same = same && value == "http://127.0.0.1:9/first";
+            reportBaseUrl(same);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 struct DateCase {
@@ -70,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NumberCheckTest,
     ::testing::Values(NumberCase{"0", true, true}, NumberCase{"007", true, true},
                       NumberCase{std::string(64, '9'), true, true},
-                      NumberCase{std::string(65, '9'), false, false},
-                      NumberCase{"", false, false}, NumberCase{"-1", false, false},
-                      NumberCase{"+1", false, false}, NumberCase{" 1", false, false},
-                      NumberCase{"1.5", false, true}, NumberCase{"12.34", false, true},
+                      NumberCase{std::string(65, '9'), false, false}, NumberCase{"", false, false},
+                      NumberCase{"-1", false, false}, NumberCase{"+1", false, false},
+                      NumberCase{" 1", false, false}, NumberCase{"1.5", false, true},
+                      NumberCase{"12.34", false, true},
                       NumberCase{std::string(100, '1') + ".5", false, true},
                       NumberCase{"1." + std::string(64, '0'), false, true},
                       NumberCase{"1." + std::string(65, '0'), false, false},

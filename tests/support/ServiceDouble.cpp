@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -256,9 +257,12 @@ ServiceDouble::Impl::Impl(const ServiceDoubleOptions& options) {
     // A double started again on the port of one just stopped must not be refused for the old
     // connections still waiting out their close; but it must be refused while another server
     // listens there, which SO_REUSEPORT (httplib's choice) would allow.
+    // Replies go out at once: the library writes headers and body apart, and a kept-alive
+    // connection would otherwise hold the body back for the client's delayed acknowledgement.
     server->set_socket_options([](socket_t socket) {
         int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
