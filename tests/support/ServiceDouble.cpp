@@ -264,6 +264,8 @@ ServiceDouble::Impl::Impl(const ServiceDoubleOptions& options) {
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
+    // Kept-alive connections serve many requests, as the service's do.
+    server->set_keep_alive_max_count(1000);
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };
