@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto whole = nlohmann::json::parse(*exchange.body, nullptr, false);
     bool usable = !whole.is_discarded() && (whole.is_object() || whole.is_array());
     if (!usable && every.result_code != "1") __builtin_trap();
-    if (usable && whole.is_array() && (every.ok != "false" || !every.result.empty())) __builtin_trap();
+    if (usable && whole.is_array() && (every.ok != "false" || !every.result.empty()))
+        __builtin_trap();
     return 0;
 }

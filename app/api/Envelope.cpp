@@ -160,7 +160,9 @@ platform::UrlSession& session() {
     return platform::UrlSession::shared();
 }
 
-void setSession(platform::UrlSession* s) { overrideSession.store(s); }
+void setSession(platform::UrlSession* s) {
+    overrideSession.store(s);
+}
 
 namespace detail {
 

@@ -9,4 +9,6 @@ platform::json::Object TokenModelSend::toJson() const {
     return {{"req_type", req_type}, {"username", username}, {"password", password}};
 }
 
-void TokenModelReceived::read(const ReplyFields& reply) { reply.text("token", token); }
+void TokenModelReceived::read(const ReplyFields& reply) {
+    reply.text("token", token);
+}

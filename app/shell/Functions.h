@@ -6,7 +6,7 @@
 // The shell's stateless helpers: the compiled-in connection settings and a few text helpers
 // that screens and reply parsers share. Safe from any thread.
 class Functions {
-public:
+  public:
     // The connection settings table: "server_url", "username", "password", "app_date";
     // any other key (compared exactly) gives "".
     static std::string setting(std::string_view key);

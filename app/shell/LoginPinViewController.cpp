@@ -30,7 +30,8 @@ void LoginPinViewController::addPinDigit(const std::string& digit) {
     StarLabel->setText(StarLabel->text() + "*");
     if (StarLabel->text() != " ******") return;
     if (tmp == StoredSettings::read(StoredSettings::loginPin)) {
-        present(Storyboard::instantiate<MainTabBarController>("MainPageStoryboard", "mainTabBar"), true);
+        present(Storyboard::instantiate<MainTabBarController>("MainPageStoryboard", "mainTabBar"),
+                true);
     } else {
         tmp.clear();
         StarLabel->setText(" ");
@@ -38,7 +39,9 @@ void LoginPinViewController::addPinDigit(const std::string& digit) {
     }
 }
 
-void LoginPinViewController::btnCancelClick(View&) { restartSession(*this); }
+void LoginPinViewController::btnCancelClick(View&) {
+    restartSession(*this);
+}
 
 void LoginPinViewController::imageTapped() {
     present(Storyboard::instantiate<SplashFingerViewController>("SplashStoryboard",

@@ -11,7 +11,7 @@
 // The PIN lock in front of the tab bar: six digits on ten buttons, compared with the stored
 // login PIN.
 class LoginPinViewController : public platform::ViewController {
-public:
+  public:
     std::string className() const override { return "LoginPinViewController"; }
     void viewDidLoad() override;
 
@@ -37,6 +37,6 @@ public:
     std::shared_ptr<platform::Button> btnCancel;
     std::shared_ptr<platform::Button> btn0, btn9, btn8, btn7, btn6, btn5, btn4, btn3, btn2, btn1;
 
-private:
+  private:
     std::string tmp;
 };

@@ -4,6 +4,6 @@
 
 // The signed-in part of the application: its tabs come from its scene.
 class MainTabBarController : public platform::TabBarController {
-public:
+  public:
     std::string className() const override { return "MainTabBarController"; }
 };

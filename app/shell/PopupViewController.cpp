@@ -32,4 +32,6 @@ void PopupViewController::viewDidLoad() {
     for (int i = 0; i < 6; ++i) showOrHide(*details[i], *detailTexts[i]);
 }
 
-void PopupViewController::btnClick(View&) { dismiss(true); }
+void PopupViewController::btnClick(View&) {
+    dismiss(true);
+}

@@ -9,7 +9,7 @@
 // The details of one list row: a heading and up to six title/value rows from the hand-over
 // store; each empty label is hidden on its own.
 class PopupViewController : public platform::ViewController {
-public:
+  public:
     std::string className() const override { return "PopupViewController"; }
     void viewDidLoad() override;
     void btnClick(platform::View&);

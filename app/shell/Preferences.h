@@ -4,7 +4,7 @@
 
 // The values two of the stored settings take.
 class Preferences {
-public:
+  public:
     Preferences() = delete;
 
     // "LOGIN_TYPE": the lock start-up puts in front of the main tab bar.

@@ -5,6 +5,6 @@
 
 void restartSession(platform::ViewController& over) {
     auto splash = platform::Storyboard::instantiate<SplashViewController>("SplashStoryboard",
-                                                                         "splashLoading");
+                                                                          "splashLoading");
     over.present(splash, true);
 }

@@ -7,7 +7,7 @@
 // Values one screen hands to the next for the life of the process. Main queue only; a restart
 // of the session resets nothing.
 class SaveData {
-public:
+  public:
     SaveData() = delete;
 
     // The countdown's pair.

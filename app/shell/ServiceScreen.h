@@ -12,7 +12,7 @@
 // A screen supplies its toast, the action each of its tags repeats, and (rarely) what it
 // does after presenting the splash screen.
 class ServiceScreen : public platform::ViewController {
-public:
+  public:
     // A renewal is asked for at most this many times in a row for one refused request,
     // a second apart, and one tag goes through at most this many refresh-and-repeat cycles in
     // a row; then the member is told to try later.
@@ -26,7 +26,7 @@ public:
     // failure). Stores the token there; everything on the screen runs on the main queue.
     void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
 
-protected:
+  protected:
     virtual void showToast(const std::string& text) = 0;
     // Runs again the action of a tag after a fresh token. False for a tag with no action.
     virtual bool repeatAction(const std::string& tag) = 0;
@@ -42,7 +42,7 @@ protected:
     // A token request with the application's credentials, carrying the tag.
     void askForToken(const std::string& tag);
 
-private:
+  private:
     void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
     void endChain(const std::string& tag);
     void giveUp(const std::string& tag);

@@ -8,7 +8,7 @@
 
 // The splash choice: sign in or register, with the share toggle.
 class SplashBtnViewController : public platform::ViewController {
-public:
+  public:
     std::string className() const override { return "SplashBtnViewController"; }
     void viewDidLoad() override;
 

@@ -14,7 +14,9 @@ void SplashBtnViewController::viewDidLoad() {
     btnRegister->layer()->setCornerRadius(5);
 }
 
-void SplashBtnViewController::toggleQrCode() { ::toggleQrCode(*btnQrText, *btnQR, *imageLogo); }
+void SplashBtnViewController::toggleQrCode() {
+    ::toggleQrCode(*btnQrText, *btnQR, *imageLogo);
+}
 
 void SplashBtnViewController::signInClick(View&) {
     present(
@@ -33,7 +35,9 @@ void SplashFingerViewController::viewDidLoad() {
     btnUsePin->layer()->setCornerRadius(5);
 }
 
-void SplashFingerViewController::toggleQrCode() { ::toggleQrCode(*btnQrText, *btnQR, *imageLogo); }
+void SplashFingerViewController::toggleQrCode() {
+    ::toggleQrCode(*btnQrText, *btnQR, *imageLogo);
+}
 
 void SplashFingerViewController::UseLoginBtnClick(View&) {
     present(Storyboard::instantiate<LoginPinViewController>("LoginPinStoryBoard",

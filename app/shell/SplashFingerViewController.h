@@ -8,7 +8,7 @@
 
 // The fingerprint option: leads on to the PIN lock, with the share toggle.
 class SplashFingerViewController : public platform::ViewController {
-public:
+  public:
     std::string className() const override { return "SplashFingerViewController"; }
     void viewDidLoad() override;
 

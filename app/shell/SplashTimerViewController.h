@@ -11,7 +11,7 @@
 // The service's pause: its message and the time left, counted down each second; at the end
 // the session starts over.
 class SplashTimerViewController : public platform::ViewController {
-public:
+  public:
     ~SplashTimerViewController() override;
     std::string className() const override { return "SplashTimerViewController"; }
     void viewDidLoad() override;
@@ -29,6 +29,6 @@ public:
     std::shared_ptr<platform::Button> btnQrText;
     std::shared_ptr<platform::Button> btnQR;
 
-private:
+  private:
     std::shared_ptr<platform::Timer> timerClass;
 };

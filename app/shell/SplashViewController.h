@@ -10,7 +10,7 @@
 // status, then the route to the countdown, the sign-in choice, the lock or the tab bar.
 // Its own ladder starts over in place instead of presenting another splash screen.
 class SplashViewController : public platform::ViewController {
-public:
+  public:
     // Token renewals in a row for one start, and starts over in place in a row, before the
     // member is told to try later.
     static constexpr int kMaxTokenRequests = 3;
@@ -27,7 +27,7 @@ public:
 
     void showToast(const std::string& text);
 
-private:
+  private:
     void requestToken();
     void afterRefusedToken(const TokenModelReceived& reply);
     void startOver();

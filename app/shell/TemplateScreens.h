@@ -7,13 +7,13 @@
 
 // Two plain screens of the main storyboard that no code presents.
 class ViewController : public platform::ViewController {
-public:
+  public:
     std::string className() const override { return "ViewController"; }
     void click1(platform::View&);
     void showToast(const std::string& text, platform::Font font);
 };
 
 class ViewController2 : public platform::ViewController {
-public:
+  public:
     std::string className() const override { return "ViewController2"; }
 };

@@ -34,8 +34,9 @@ void registerMainPageStoryboard() {
 
     Storyboard::registerScene<MainTabBarController>(
         "MainPageStoryboard", "mainTabBar", [](const std::shared_ptr<MainTabBarController>& c) {
-            c->setViewControllers({templateTab("Home"), templateTab("Profits"), templateTab("Profile"),
-                                   templateTab("Shop"), templateTab("Support")});
+            c->setViewControllers({templateTab("Home"), templateTab("Profits"),
+                                   templateTab("Profile"), templateTab("Shop"),
+                                   templateTab("Support")});
             return nullptr;
         });
 }

@@ -19,7 +19,8 @@ std::shared_ptr<platform::View> root(platform::Color background = platform::Colo
 // A view of kind V added to `parent` at `frame`, found by `identifier` (an outlet's name, or
 // the action's name for a view with no outlet; empty for decoration).
 template <class V>
-std::shared_ptr<V> add(platform::View& parent, const std::string& identifier, platform::Rect frame) {
+std::shared_ptr<V> add(platform::View& parent, const std::string& identifier,
+                       platform::Rect frame) {
     auto view = std::make_shared<V>(frame);
     view->setIdentifier(identifier);
     parent.addSubview(view);

@@ -21,8 +21,10 @@ void addQrToggle(View& root, const std::shared_ptr<Screen>& c) {
     c->btnQR = scene::add<Button>(root, "btnQR", {167, 300, 40, 40});
     c->btnQR->setImage(Image::named("qr"), ControlState::normal);
     c->btnQR->addTarget(c, "btnQRClick", &Screen::btnQRClick, ControlEvent::touchUpInside);
-    c->btnQrText = scene::button(root, "btnQrText", {40, 345, 295, 30}, "To share app touch QR icon above");
-    c->btnQrText->addTarget(c, "btnQRTextClick", &Screen::btnQRTextClick, ControlEvent::touchUpInside);
+    c->btnQrText =
+        scene::button(root, "btnQrText", {40, 345, 295, 30}, "To share app touch QR icon above");
+    c->btnQrText->addTarget(c, "btnQRTextClick", &Screen::btnQRTextClick,
+                            ControlEvent::touchUpInside);
 }
 
 }  // namespace
@@ -65,9 +67,11 @@ void registerSplashStoryboard() {
         [](const std::shared_ptr<SplashFingerViewController>& c) {
             auto root = scene::root(kSplashBackground);
             addQrToggle(*root, c);
-            c->fingerImageView = scene::image(*root, "fingerImageView", {147, 420, 80, 80}, "finger");
+            c->fingerImageView =
+                scene::image(*root, "fingerImageView", {147, 420, 80, 80}, "finger");
             c->btnUsePin = scene::button(*root, "btnUsePin", {40, 530, 295, 44}, "Use Login Pin");
-            c->btnUsePin->addTarget(c, "UseLoginBtnClick", &SplashFingerViewController::UseLoginBtnClick,
+            c->btnUsePin->addTarget(c, "UseLoginBtnClick",
+                                    &SplashFingerViewController::UseLoginBtnClick,
                                     ControlEvent::touchUpInside);
             return root;
         });

@@ -14,7 +14,7 @@ using Duration = SteadyClock::duration;
 // The time the main loop's timers run on. Tests put a ManualClock in place so a
 // four-second toast or a one-second countdown is advanced, not waited for.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
     // Manual clocks do not pass by themselves; the loop must not sleep waiting for them.
@@ -22,18 +22,18 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return SteadyClock::now(); }
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     ManualClock() : now_(SteadyClock::now().time_since_epoch().count()) {}
     TimePoint now() const override { return TimePoint(Duration(now_.load())); }
     bool isManual() const override { return true; }
     void set(TimePoint t) { now_.store(t.time_since_epoch().count()); }
 
-private:
+  private:
     std::atomic<Duration::rep> now_;
 };
 

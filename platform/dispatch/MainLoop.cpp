@@ -18,9 +18,13 @@ void MainLoop::async(Task task) {
     wake_.notify_all();
 }
 
-bool MainLoop::isCurrent() const { return mainThread_.load() == std::this_thread::get_id(); }
+bool MainLoop::isCurrent() const {
+    return mainThread_.load() == std::this_thread::get_id();
+}
 
-void MainLoop::adoptCurrentThread() { mainThread_.store(std::this_thread::get_id()); }
+void MainLoop::adoptCurrentThread() {
+    mainThread_.store(std::this_thread::get_id());
+}
 
 bool MainLoop::hasQueuedTasks() const {
     std::lock_guard lock(mutex_);
@@ -113,7 +117,8 @@ bool MainLoop::runUntil(const std::function<bool()>& condition, std::chrono::mil
         if (!timers_.empty() && !clock_->isManual())
             wakeAt = std::min(wakeAt, timers_.begin()->first);
         // Background work finishes by posting here or by ending an activity; both notify.
-        wake_.wait_until(lock, std::min(wakeAt, SteadyClock::now() + std::chrono::milliseconds(20)));
+        wake_.wait_until(lock,
+                         std::min(wakeAt, SteadyClock::now() + std::chrono::milliseconds(20)));
     }
 }
 
@@ -165,7 +170,9 @@ std::shared_ptr<Clock> MainLoop::clock() const {
     return clock_;
 }
 
-TimePoint MainLoop::now() const { return clock()->now(); }
+TimePoint MainLoop::now() const {
+    return clock()->now();
+}
 
 void MainLoop::advance(Duration by) {
     auto manual = std::dynamic_pointer_cast<ManualClock>(clock());
@@ -183,7 +190,9 @@ void MainLoop::advance(Duration by) {
     runUntilIdle();
 }
 
-void MainLoop::beginActivity() { activity_.fetch_add(1); }
+void MainLoop::beginActivity() {
+    activity_.fetch_add(1);
+}
 
 void MainLoop::endActivity() {
     activity_.fetch_sub(1);

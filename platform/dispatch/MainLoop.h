@@ -22,7 +22,7 @@ using TimerId = std::uint64_t;
 // The main queue and the timers, run on the main thread. The thread that first runs the
 // loop (or calls adoptCurrentThread) is the main thread.
 class MainLoop final : public Queue {
-public:
+  public:
     static MainLoop& shared();
 
     // Queue
@@ -71,7 +71,7 @@ public:
     // Refuses further blocks; waiting threads are released. Undone by reset().
     void shutdown();
 
-private:
+  private:
     MainLoop() = default;
 
     struct TimerEntry {
@@ -97,7 +97,7 @@ private:
 
 // Keeps the loop aware of background work for as long as it lives.
 class ActivityToken {
-public:
+  public:
     ActivityToken() { MainLoop::shared().beginActivity(); }
     ~ActivityToken() { MainLoop::shared().endActivity(); }
     ActivityToken(const ActivityToken&) = delete;

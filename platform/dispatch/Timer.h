@@ -9,7 +9,7 @@ namespace platform {
 
 // A one-shot or repeating timer on the main loop's clock. The block runs on the main thread.
 class Timer : public std::enable_shared_from_this<Timer> {
-public:
+  public:
     using Block = std::function<void(Timer&)>;
 
     static std::shared_ptr<Timer> scheduled(Duration interval, bool repeats, Block block);
@@ -19,7 +19,7 @@ public:
     bool isValid() const { return valid_; }
     Duration interval() const { return interval_; }
 
-private:
+  private:
     Timer(Duration interval, bool repeats, Block block);
     void fire();
 

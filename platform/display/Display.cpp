@@ -38,9 +38,12 @@ int Display::run(std::shared_ptr<Window> window, std::istream& in, std::ostream&
 
 bool Display::isTerminal(const std::istream& in, const std::ostream& out) const {
     switch (options_.mode) {
-        case DisplayMode::piped: return false;
-        case DisplayMode::terminal: return true;
-        case DisplayMode::automatic: break;
+        case DisplayMode::piped:
+            return false;
+        case DisplayMode::terminal:
+            return true;
+        case DisplayMode::automatic:
+            break;
     }
     return &in == &std::cin && &out == &std::cout && ::isatty(STDIN_FILENO) &&
            ::isatty(STDOUT_FILENO);
@@ -51,7 +54,9 @@ int Display::run(std::istream& in, std::ostream& out) {
     return isTerminal(in, out) ? runTerminal(in, out) : runPiped(in, out);
 }
 
-bool Display::settle() { return MainLoop::shared().runUntilQuiescent(options_.settleLimit); }
+bool Display::settle() {
+    return MainLoop::shared().runUntilQuiescent(options_.settleLimit);
+}
 
 Display::Step Display::execute(std::string_view line, std::ostream& out) {
     std::string error;
@@ -62,7 +67,8 @@ Display::Step Display::execute(std::string_view line, std::ostream& out) {
         return Step::done;
     }
     if (command->verb == ScreenCommand::Verb::quit) return Step::quit;
-    if (auto result = commands_.perform(*command); !result) out << "error: " << result.error << '\n';
+    if (auto result = commands_.perform(*command); !result)
+        out << "error: " << result.error << '\n';
     return Step::done;
 }
 

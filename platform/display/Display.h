@@ -33,7 +33,7 @@ struct DisplayOptions {
 //   Application::shared().launch(delegate, "SplashStoryboard");
 //   return Display::run(Application::shared().keyWindow(), std::cin, std::cout);
 class Display {
-public:
+  public:
     // A null window means the application's key window.
     explicit Display(std::shared_ptr<Window> window, DisplayOptions options = {});
 
@@ -56,7 +56,7 @@ public:
     ScreenCommands& commands() { return commands_; }
     bool isTerminal(const std::istream& in, const std::ostream& out) const;
 
-private:
+  private:
     int runPiped(std::istream& in, std::ostream& out);
     int runTerminal(std::istream& in, std::ostream& out);
 

@@ -82,8 +82,9 @@ std::optional<ScreenCommand> ScreenCommand::parse(std::string_view line, std::st
     for (const auto& candidate : verbs)
         if (candidate.name == word) entry = &candidate;
     if (!entry) {
-        error = "unknown command " + quoteText(word) +
-                " (commands: tap, type, select, scroll, segment, pick, tab, image, wait, show, quit)";
+        error =
+            "unknown command " + quoteText(word) +
+            " (commands: tap, type, select, scroll, segment, pick, tab, image, wait, show, quit)";
         return std::nullopt;
     }
     auto usage = [&] {

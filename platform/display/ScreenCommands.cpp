@@ -23,7 +23,9 @@ namespace platform {
 
 namespace {
 
-std::string named(std::string_view path) { return quoteText(path); }
+std::string named(std::string_view path) {
+    return quoteText(path);
+}
 
 std::vector<std::string_view> splitPath(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -58,7 +60,8 @@ std::optional<IndexPath> pathForRow(const ListView& list, int row) {
 }
 
 // The first visible one of the views, or why there is none.
-ScreenCommands::Lookup firstVisible(const std::vector<std::shared_ptr<View>>& views, std::string_view path) {
+ScreenCommands::Lookup firstVisible(const std::vector<std::shared_ptr<View>>& views,
+                                    std::string_view path) {
     for (const auto& view : views)
         if (view->isVisibleInHierarchy()) return {view, {}};
     if (!views.empty()) return {nullptr, "view " + named(path) + " is hidden"};
@@ -70,13 +73,17 @@ std::shared_ptr<T> as(const ScreenCommands::Lookup& found) {
     return std::dynamic_pointer_cast<T>(found.view);
 }
 
-std::string kindOf(const View& view) { return kindName(view.kind()); }
+std::string kindOf(const View& view) {
+    return kindName(view.kind());
+}
 
 }  // namespace
 
 ScreenCommands::ScreenCommands(std::shared_ptr<Window> window) : reader_(std::move(window)) {}
 
-void ScreenCommands::beginCommand() { urlMark_ = Application::shared().openedURLs().size(); }
+void ScreenCommands::beginCommand() {
+    urlMark_ = Application::shared().openedURLs().size();
+}
 
 std::vector<std::string> ScreenCommands::openedSinceLastCommand() const {
     auto urls = Application::shared().openedURLs();
@@ -84,7 +91,9 @@ std::vector<std::string> ScreenCommands::openedSinceLastCommand() const {
     return {urls.begin() + static_cast<std::ptrdiff_t>(from), urls.end()};
 }
 
-std::string ScreenCommands::dump() const { return reader_.dump(openedSinceLastCommand()); }
+std::string ScreenCommands::dump() const {
+    return reader_.dump(openedSinceLastCommand());
+}
 
 ScreenCommands::Lookup ScreenCommands::findOnScreen(const std::string& identifier) const {
     auto screen = reader_.screenController();
@@ -92,7 +101,8 @@ ScreenCommands::Lookup ScreenCommands::findOnScreen(const std::string& identifie
     if (!root) return {nullptr, "no screen is showing"};
     if (auto sheet = reader_.sheet()) {
         if (auto sheetView = sheet->viewIfLoaded()) {
-            auto found = firstVisible(ScreenReader::withIdentifier(*sheetView, identifier), identifier);
+            auto found =
+                firstVisible(ScreenReader::withIdentifier(*sheetView, identifier), identifier);
             if (found.view || !found.error.empty()) return found;
         }
         if (!ScreenReader::withIdentifier(*root, identifier).empty())
@@ -128,7 +138,9 @@ ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
     auto list = findOnScreen(std::string(parts[0]));
     if (!list) return list;
     auto listView = as<ListView>(list);
-    if (!listView) return {nullptr, named(parts[0]) + " is a " + kindOf(*list.view) + ", not a table or collection"};
+    if (!listView)
+        return {nullptr,
+                named(parts[0]) + " is a " + kindOf(*list.view) + ", not a table or collection"};
     int row = 0;
     if (!wholeNumber(parts[1], row)) return {nullptr, "malformed row in " + named(path)};
     const auto indexPath = pathForRow(*listView, row);
@@ -156,7 +168,8 @@ CommandResult ScreenCommands::tap(std::string_view path) {
         if (static_cast<std::size_t>(index) >= sheet->actions().size())
             return CommandResult::failed("the sheet has no action " + std::to_string(index));
         if (!sheet->userChoose(static_cast<std::size_t>(index)))
-            return CommandResult::failed("action " + std::to_string(index) + " of the sheet is disabled");
+            return CommandResult::failed("action " + std::to_string(index) +
+                                         " of the sheet is disabled");
         return CommandResult::done();
     }
     auto found = find(path);
@@ -177,7 +190,8 @@ CommandResult ScreenCommands::tap(std::string_view path) {
     if (!acted) {
         if (hasTapGesture)
             return CommandResult::failed(kindOf(*view) + " " + named(path) + " takes no taps now");
-        return CommandResult::failed(kindOf(*view) + " " + named(path) + " does not respond to taps");
+        return CommandResult::failed(kindOf(*view) + " " + named(path) +
+                                     " does not respond to taps");
     }
     return CommandResult::done();
 }
@@ -187,7 +201,8 @@ CommandResult ScreenCommands::type(std::string_view path, const std::string& tex
     auto found = find(path);
     if (!found) return CommandResult::failed(found.error);
     if (auto field = as<TextField>(found)) {
-        if (!field->userType(text)) return CommandResult::failed("field " + named(path) + " is disabled");
+        if (!field->userType(text))
+            return CommandResult::failed("field " + named(path) + " is disabled");
         return CommandResult::done();
     }
     if (auto textView = as<TextView>(found)) {
@@ -208,7 +223,8 @@ CommandResult ScreenCommands::select(std::string_view path, int row) {
         return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
                                      ", not a table or collection");
     const auto indexPath = pathForRow(*list, row);
-    if (!indexPath) return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
+    if (!indexPath)
+        return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
     if (!list->userSelect(*indexPath))
         return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) +
                                      " cannot be selected");
@@ -224,7 +240,8 @@ CommandResult ScreenCommands::scroll(std::string_view path, int row) {
         return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
                                      ", not a table or collection");
     const auto indexPath = pathForRow(*list, row);
-    if (!indexPath) return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
+    if (!indexPath)
+        return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
     if (!list->scrollThrough(*indexPath))
         return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) +
                                      " cannot be scrolled into view");
@@ -237,7 +254,8 @@ CommandResult ScreenCommands::segment(std::string_view path, int index) {
     if (!found) return CommandResult::failed(found.error);
     auto control = as<SegmentedControl>(found);
     if (!control)
-        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) + ", not a segment");
+        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
+                                     ", not a segment");
     if (index < 0 || index >= control->numberOfSegments())
         return CommandResult::failed(named(path) + " has no segment " + std::to_string(index));
     if (!control->userSelect(index))
@@ -252,9 +270,11 @@ CommandResult ScreenCommands::pick(std::string_view path, int component, int row
     if (!found) return CommandResult::failed(found.error);
     auto picker = as<PickerView>(found);
     if (!picker)
-        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) + ", not a picker");
+        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
+                                     ", not a picker");
     if (component < 0 || component >= picker->numberOfComponents())
-        return CommandResult::failed(named(path) + " has no component " + std::to_string(component));
+        return CommandResult::failed(named(path) + " has no component " +
+                                     std::to_string(component));
     if (!picker->userSelectRow(row, component))
         return CommandResult::failed(named(path) + " has no row " + std::to_string(row) +
                                      " in component " + std::to_string(component));
@@ -277,17 +297,19 @@ CommandResult ScreenCommands::tab(int index) {
 
 CommandResult ScreenCommands::image(const std::filesystem::path& file) {
     beginCommand();
-    auto picker = window() ? std::dynamic_pointer_cast<ImagePicker>(window()->topViewController())
-                           : nullptr;
+    auto picker =
+        window() ? std::dynamic_pointer_cast<ImagePicker>(window()->topViewController()) : nullptr;
     if (!picker || picker->hasAnswered()) return CommandResult::failed("no image picker is open");
-    if (!picker->pickFile(file)) return CommandResult::failed("cannot read " + quoteText(file.string()));
+    if (!picker->pickFile(file))
+        return CommandResult::failed("cannot read " + quoteText(file.string()));
     return CommandResult::done();
 }
 
 CommandResult ScreenCommands::wait(double seconds) {
     beginCommand();
     if (!std::isfinite(seconds) || seconds < 0 || seconds > longestWait)
-        return CommandResult::failed("wait takes 0 to " + std::to_string(int(longestWait)) + " seconds");
+        return CommandResult::failed("wait takes 0 to " + std::to_string(int(longestWait)) +
+                                     " seconds");
     auto& loop = MainLoop::shared();
     const auto span = std::chrono::duration<double>(seconds);
     if (loop.clock()->isManual()) {
@@ -303,17 +325,27 @@ CommandResult ScreenCommands::wait(double seconds) {
 CommandResult ScreenCommands::perform(const ScreenCommand& command) {
     using Verb = ScreenCommand::Verb;
     switch (command.verb) {
-        case Verb::tap: return tap(command.target);
-        case Verb::type: return type(command.target, command.text);
-        case Verb::select: return select(command.target, command.first);
-        case Verb::scroll: return scroll(command.target, command.first);
-        case Verb::segment: return segment(command.target, command.first);
-        case Verb::pick: return pick(command.target, command.first, command.second);
-        case Verb::tab: return tab(command.first);
-        case Verb::image: return image(command.target);
-        case Verb::wait: return wait(command.seconds);
+        case Verb::tap:
+            return tap(command.target);
+        case Verb::type:
+            return type(command.target, command.text);
+        case Verb::select:
+            return select(command.target, command.first);
+        case Verb::scroll:
+            return scroll(command.target, command.first);
+        case Verb::segment:
+            return segment(command.target, command.first);
+        case Verb::pick:
+            return pick(command.target, command.first, command.second);
+        case Verb::tab:
+            return tab(command.first);
+        case Verb::image:
+            return image(command.target);
+        case Verb::wait:
+            return wait(command.seconds);
         case Verb::show:
-        case Verb::quit: return CommandResult::done();
+        case Verb::quit:
+            return CommandResult::done();
     }
     return CommandResult::done();
 }

@@ -29,7 +29,7 @@ struct CommandResult {
 // a missing, hidden or covered view, or that cannot be done, changes nothing and says why.
 // Commands do not run the main loop afterwards; their callers do. Main thread only.
 class ScreenCommands {
-public:
+  public:
     explicit ScreenCommands(std::shared_ptr<Window> window);
 
     const ScreenReader& reader() const { return reader_; }
@@ -72,7 +72,7 @@ public:
 
     static constexpr double longestWait = 24 * 3600;
 
-private:
+  private:
     Lookup findOnScreen(const std::string& identifier) const;
     void beginCommand();
 

@@ -16,7 +16,7 @@ namespace platform {
 // views with an identifier in reading order, the rows of its lists, an open sheet. The dump
 // it prints is the display's output (format in docs/display.md). Main thread only.
 class ScreenReader {
-public:
+  public:
     explicit ScreenReader(std::shared_ptr<Window> window);
 
     const std::shared_ptr<Window>& window() const { return window_; }
@@ -51,7 +51,7 @@ public:
     // to report as opened.
     std::string dump(const std::vector<std::string>& openedURLs = {}) const;
 
-private:
+  private:
     std::shared_ptr<Window> window_;
 };
 

@@ -93,7 +93,8 @@ TEST(ReplyFieldsTest, TableRowsKeepOnlyTheKeysOfTheirType) {
                       {{"id", 7}, {"n", "2"}, {"extra", "x"}},
                       json::object()}}});
     ASSERT_EQ(r.rows.size(), 3u);
-    EXPECT_EQ(r.rows[0], (Row{{"id", "a"}, {"n", "1"}, {"amount", "2.0"}, {"date", "2024-01-01 12:00:00"}}));
+    EXPECT_EQ(r.rows[0],
+              (Row{{"id", "a"}, {"n", "1"}, {"amount", "2.0"}, {"date", "2024-01-01 12:00:00"}}));
     EXPECT_EQ(r.rows[1], Row{});
     EXPECT_EQ(r.rows[2], Row{});
 }

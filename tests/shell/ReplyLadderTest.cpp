@@ -40,11 +40,12 @@ constexpr char kSecond[] = "second_op";
 // A screen with a name field and two requests, handed over synchronously as the signed-in
 // screens do.
 class LadderScreen : public ServiceScreen {
-public:
+  public:
     std::string className() const override { return "LadderScreen"; }
 
     void loadView() override {
-        auto root = std::make_shared<platform::View>(platform::Application::shared().screenBounds());
+        auto root =
+            std::make_shared<platform::View>(platform::Application::shared().screenBounds());
         textFieldName = std::make_shared<platform::TextField>(platform::Rect{20, 100, 335, 40});
         textFieldName->setIdentifier("textFieldName");
         root->addSubview(textFieldName);
@@ -70,8 +71,8 @@ public:
     }
 
     void deliverFirst(TestReceived reply) {
-        envelope::handOver(envelope::HandOver::sync, sharedAs<LadderScreen>(), &LadderScreen::handleFirst,
-                           std::move(reply));
+        envelope::handOver(envelope::HandOver::sync, sharedAs<LadderScreen>(),
+                           &LadderScreen::handleFirst, std::move(reply));
     }
     void handleFirst(const TestReceived& reply) {
         if (accepted(reply, "first")) ++firstSuccesses;
@@ -90,9 +91,12 @@ public:
     }
     bool repeatAction(const std::string& tag) override {
         actionsOnMain = actionsOnMain && platform::MainLoop::shared().isMainThread();
-        if (tag == "first") sendFirst();
-        else if (tag == "second") sendSecond();
-        else return false;
+        if (tag == "first")
+            sendFirst();
+        else if (tag == "second")
+            sendSecond();
+        else
+            return false;
         return true;
     }
 
@@ -113,7 +117,7 @@ json refused(const std::string& code, const std::string& message = "Refused") {
 }
 
 class ReplyLadderTest : public ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         screen = std::make_shared<LadderScreen>();
@@ -218,7 +222,8 @@ TEST_F(ReplyLadderTest, TheRepeatRunsTheChecksAgain) {
 TEST_F(ReplyLadderTest, RefreshCyclesOfOneTagAreBounded) {
     service().on("first_op", Reply::json(refused("0003")));
     first();
-    EXPECT_EQ(service().count("first_op"), static_cast<std::size_t>(1 + ServiceScreen::kMaxRefreshCycles));
+    EXPECT_EQ(service().count("first_op"),
+              static_cast<std::size_t>(1 + ServiceScreen::kMaxRefreshCycles));
     EXPECT_EQ(service().count("login"), static_cast<std::size_t>(ServiceScreen::kMaxRefreshCycles));
     EXPECT_EQ(driver->text("toast"), "Please try again later!");
     // A later success starts a new count.

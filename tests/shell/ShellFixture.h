@@ -12,7 +12,7 @@
 
 // Screens of the shell on a manual clock, against the double.
 class ShellTest : public support::ServiceTest {
-protected:
+  protected:
     void SetUp() override {
         ServiceTest::SetUp();
         registerStoryboards();

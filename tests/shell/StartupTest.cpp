@@ -26,7 +26,7 @@ json refused(const std::string& code, const std::string& message = "Refused") {
 }
 
 class StartupTest : public ShellTest {
-protected:
+  protected:
     void SetUp() override {
         ShellTest::SetUp();
         service().on("login", Reply::json(kTokenOk));
@@ -63,14 +63,11 @@ TEST_F(StartupTest, RoutesByTheStoredMember) {
         const char* loginType;
         const char* screen;
     };
-    for (const auto& c : {Case{"", "", "SplashBtnViewController"},
-                          Case{"", "2", "SplashBtnViewController"},
-                          Case{"42", "0", "MainTabBarController"},
-                          Case{"42", "1", "SignInViewController"},
-                          Case{"42", "2", "LoginPinViewController"},
-                          Case{"42", "3", "SplashFingerViewController"},
-                          Case{"42", "", "SplashViewController"},
-                          Case{"42", "7", "SplashViewController"}}) {
+    for (const auto& c :
+         {Case{"", "", "SplashBtnViewController"}, Case{"", "2", "SplashBtnViewController"},
+          Case{"42", "0", "MainTabBarController"}, Case{"42", "1", "SignInViewController"},
+          Case{"42", "2", "LoginPinViewController"}, Case{"42", "3", "SplashFingerViewController"},
+          Case{"42", "", "SplashViewController"}, Case{"42", "7", "SplashViewController"}}) {
         SCOPED_TRACE(std::string(c.userId) + "/" + c.loginType);
         StoredSettings::write(c.userId, StoredSettings::userId);
         StoredSettings::write(c.loginType, StoredSettings::loginType);
@@ -86,13 +83,13 @@ TEST_F(StartupTest, APauseOpensTheCountdown) {
         const char* screen;
         const char* saved;
     };
-    for (const auto& c : {Case{30, "SplashTimerViewController", "30"},
-                          Case{-1, "SplashTimerViewController", "-1"},
-                          Case{0, "SplashBtnViewController", "0"},
-                          Case{"30", "SplashBtnViewController", "0"}}) {
+    for (const auto& c :
+         {Case{30, "SplashTimerViewController", "30"}, Case{-1, "SplashTimerViewController", "-1"},
+          Case{0, "SplashBtnViewController", "0"}, Case{"30", "SplashBtnViewController", "0"}}) {
         SCOPED_TRACE(c.timer.dump());
         SaveData::resetForTesting();
-        service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", c.timer}, {"message", "Upgrading"}}));
+        service().on("panel_status",
+                     Reply::json({{"ok", "true"}, {"timer", c.timer}, {"message", "Upgrading"}}));
         auto& screen = start();
         EXPECT_EQ(screen.screenName(), c.screen);
         EXPECT_EQ(SaveData::timer, c.saved);
@@ -101,7 +98,8 @@ TEST_F(StartupTest, APauseOpensTheCountdown) {
 }
 
 TEST_F(StartupTest, TheCountdownGetsTheMessage) {
-    service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", 5}, {"message", "Upgrading"}}));
+    service().on("panel_status",
+                 Reply::json({{"ok", "true"}, {"timer", 5}, {"message", "Upgrading"}}));
     auto& screen = start();
     EXPECT_EQ(SaveData::message, "Upgrading");
     EXPECT_EQ(screen.text("timerText"), "Upgrading");
@@ -114,7 +112,8 @@ TEST_F(StartupTest, ClientFailuresAskTheMemberToLeave) {
     };
     for (const auto& c :
          {Case{Reply::json(kPanelOk, 500),
-               "Can't connect to server! please check your internet connection.\nPlease exit Application!"},
+               "Can't connect to server! please check your internet connection.\nPlease exit "
+               "Application!"},
           Case{Reply::raw("oops"), "unknown error! code: 1\nPlease exit Application!"},
           Case{Reply::json(refused("2", "Bad")), "Bad\n\nPlease exit Application!"}}) {
         SCOPED_TRACE(c.toast);
@@ -147,7 +146,8 @@ TEST_F(StartupTest, SessionCodesStartOverInPlace) {
         StoredSettings::write("42", StoredSettings::userId);
         StoredSettings::write("2", StoredSettings::loginType);
         auto& screen = start();
-        EXPECT_EQ(wire(), (std::vector<std::string>{"login", "panel_status", "login", "panel_status"}));
+        EXPECT_EQ(wire(),
+                  (std::vector<std::string>{"login", "panel_status", "login", "panel_status"}));
         EXPECT_EQ(screen.screenName(), "LoginPinViewController");
         EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "42");
     }
@@ -164,7 +164,8 @@ TEST_F(StartupTest, SignedOutCodesClearTheMemberThenStartOver) {
         StoredSettings::write("0", StoredSettings::loginType);
         StoredSettings::write("Ann", StoredSettings::userName);
         auto& screen = start();
-        EXPECT_EQ(wire(), (std::vector<std::string>{"login", "panel_status", "login", "panel_status"}));
+        EXPECT_EQ(wire(),
+                  (std::vector<std::string>{"login", "panel_status", "login", "panel_status"}));
         EXPECT_EQ(screen.screenName(), "SplashBtnViewController");
         EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "");
         EXPECT_EQ(StoredSettings::read(StoredSettings::loginType), "0");
@@ -193,7 +194,8 @@ TEST_F(StartupTest, ARefusedTokenIsAskedAgainASecondLaterWithinABound) {
     }
     EXPECT_EQ(screen.text("toast"), "Please try again later!");
     screen.advance(5).settle();
-    EXPECT_EQ(service().count("login"), static_cast<std::size_t>(SplashViewController::kMaxTokenRequests));
+    EXPECT_EQ(service().count("login"),
+              static_cast<std::size_t>(SplashViewController::kMaxTokenRequests));
     EXPECT_EQ(service().count("panel_status"), 0u);
 }
 
@@ -201,7 +203,8 @@ TEST_F(StartupTest, ATokenRefusedAsAClientFailureIsNotAskedAgain) {
     service().on("login", Reply::raw("", 503));
     auto& screen = start();
     EXPECT_EQ(screen.text("toast"),
-              "Can't connect to server! please check your internet connection.\nPlease exit Application!");
+              "Can't connect to server! please check your internet connection.\nPlease exit "
+              "Application!");
     screen.advance(5).settle();
     EXPECT_EQ(service().count("login"), 1u);
 }

@@ -21,7 +21,9 @@ ScreenDriver ScreenDriver::show(std::shared_ptr<ViewController> root) {
     return driver;
 }
 
-std::string ScreenDriver::className(const std::type_info& type) { return typeDisplayName(type); }
+std::string ScreenDriver::className(const std::type_info& type) {
+    return typeDisplayName(type);
+}
 
 void ScreenDriver::fail(const std::string& message) const {
     throw ScreenError(message + "\n--- screen ---\n" + dump());
@@ -56,9 +58,13 @@ std::shared_ptr<ViewController> ScreenDriver::screenController() const {
     return commands_.reader().screenController();
 }
 
-std::shared_ptr<AlertController> ScreenDriver::sheet() const { return commands_.reader().sheet(); }
+std::shared_ptr<AlertController> ScreenDriver::sheet() const {
+    return commands_.reader().sheet();
+}
 
-ScreenDriver& ScreenDriver::tap(std::string_view path) { return check(commands_.tap(path)); }
+ScreenDriver& ScreenDriver::tap(std::string_view path) {
+    return check(commands_.tap(path));
+}
 
 ScreenDriver& ScreenDriver::type(std::string_view path, const std::string& text) {
     return check(commands_.type(path, text));
@@ -80,13 +86,17 @@ ScreenDriver& ScreenDriver::pick(std::string_view path, int component, int row) 
     return check(commands_.pick(path, component, row));
 }
 
-ScreenDriver& ScreenDriver::tab(int index) { return check(commands_.tab(index)); }
+ScreenDriver& ScreenDriver::tab(int index) {
+    return check(commands_.tab(index));
+}
 
 ScreenDriver& ScreenDriver::image(const std::filesystem::path& file) {
     return check(commands_.image(file));
 }
 
-ScreenDriver& ScreenDriver::wait(double seconds) { return check(commands_.wait(seconds)); }
+ScreenDriver& ScreenDriver::wait(double seconds) {
+    return check(commands_.wait(seconds));
+}
 
 std::string ScreenDriver::command(std::string_view line) {
     std::string error;
@@ -97,7 +107,9 @@ std::string ScreenDriver::command(std::string_view line) {
     return result.error;
 }
 
-std::size_t ScreenDriver::runUntilIdle() { return MainLoop::shared().runUntilIdle(); }
+std::size_t ScreenDriver::runUntilIdle() {
+    return MainLoop::shared().runUntilIdle();
+}
 
 bool ScreenDriver::runUntil(const std::function<bool()>& condition,
                             std::chrono::milliseconds limit) {
@@ -115,7 +127,8 @@ ScreenDriver& ScreenDriver::settle(std::chrono::milliseconds limit) {
     return *this;
 }
 
-ScreenDriver& ScreenDriver::waitUntilShowing(std::string_view path, std::chrono::milliseconds limit) {
+ScreenDriver& ScreenDriver::waitUntilShowing(std::string_view path,
+                                             std::chrono::milliseconds limit) {
     if (!runUntil([&] { return isShowing(path); }, limit)) {
         auto found = commands_.find(path);
         fail("view \"" + std::string(path) + "\" did not show within " +

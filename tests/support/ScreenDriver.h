@@ -21,7 +21,7 @@ namespace support {
 
 // A step of a screen test that could not be done; the message ends with the screen's dump.
 class ScreenError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -41,7 +41,7 @@ public:
 // events), but does not wait for background work: settle() does, as the display does before
 // it reads the next command. Main thread only.
 class ScreenDriver {
-public:
+  public:
     explicit ScreenDriver(std::shared_ptr<platform::Window> window);
 
     // A key window the size of the screen with `root`, shown, and the main queue run.
@@ -113,7 +113,7 @@ public:
 
     [[noreturn]] void fail(const std::string& message) const;
 
-private:
+  private:
     ScreenDriver& check(const platform::CommandResult& result);
     static std::string className(const std::type_info& type);
 

@@ -57,7 +57,9 @@ void stopService() {
     holder().reset();
 }
 
-void restartService() { service(); }
+void restartService() {
+    service();
+}
 
 void ServiceTest::SetUp() {
     auto& loop = platform::MainLoop::shared();
@@ -74,7 +76,8 @@ void ServiceTest::TearDown() {
     platform::MainLoop::shared().reset();
 }
 
-bool ServiceTest::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+bool ServiceTest::runUntil(const std::function<bool()>& condition,
+                           std::chrono::milliseconds limit) {
     return platform::MainLoop::shared().runUntil(condition, limit);
 }
 

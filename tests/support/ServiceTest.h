@@ -22,7 +22,7 @@ void restartService();
 // system clock, no stored settings, the hand-over store at its starting values, and a
 // double with no script and no recorded request.
 class ServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -52,7 +52,7 @@ PanelStatusReceived askWith(platform::UrlSession& session) {
 }
 
 class TlsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tls().server->reset();
         tls().server->on("panel_status", Reply::json({{"ok", "true"}, {"timer", 5}}));
