@@ -1,5 +1,8 @@
 #include "platform/ui/Image.h"
 
+#include <stb_image.h>
+
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -156,9 +159,38 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
                                    std::move(data));
 }
 
+}  // namespace platform
+
+// Part of the library's writer; its header does not declare it.
+extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int strideBytes,
+                                                int width, int height, int channels, int* length);
+
+namespace platform {
+
+namespace {
+
+// A picked photo is a phone camera's size at most; a larger header is refused rather than
+// decoded into gigabytes.
+constexpr double kMaxPixels = 64.0 * 1024 * 1024;
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> Image::pngData() const {
-    if (format_ != Format::png) return std::nullopt;
-    return data_;
+    if (format_ == Format::png) return data_;
+    if (isAsset() || data_.size() > INT_MAX || size_.width * size_.height > kMaxPixels)
+        return std::nullopt;
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+        stbi_load_from_memory(data_.data(), static_cast<int>(data_.size()), &width, &height,
+                              &channels, 0),
+        stbi_image_free);
+    if (!pixels) return std::nullopt;  // damaged, or a format the decoder does not read (WebP)
+    int length = 0;
+    std::unique_ptr<unsigned char, decltype(&std::free)> png(
+        stbi_write_png_to_mem(pixels.get(), width * channels, width, height, channels, &length),
+        std::free);
+    if (!png || length <= 0) return std::nullopt;
+    return std::vector<std::uint8_t>(png.get(), png.get() + length);
 }
 
 std::string Image::description() const {

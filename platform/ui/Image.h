@@ -35,8 +35,9 @@ class Image {
     // The original bytes (empty for assets).
     const std::vector<std::uint8_t>& data() const { return data_; }
 
-    // The PNG representation: the bytes themselves for a PNG picture. Pictures of other
-    // formats and assets have none here.
+    // The PNG representation: the bytes themselves for a PNG picture, the decoded picture
+    // written as PNG for JPEG, GIF (its first frame) and BMP. Assets, WebP pictures and
+    // pictures that cannot be decoded have none.
     std::optional<std::vector<std::uint8_t>> pngData() const;
 
     // A short description for the display: the asset name, or "FORMAT WxH".

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -267,10 +269,37 @@ TEST_F(ViewTest, PictureDataIsRecognisedByItsHeader) {
     auto png = Image::fromData(pngBytes());
     EXPECT_EQ(png->pngData(), pngBytes()) << "a PNG picture is its own PNG representation";
     EXPECT_EQ(png->description(), "png 2x3");
-    EXPECT_FALSE(
-        Image::fromData({'G', 'I', 'F', '8', '9', 'a', 4, 0, 5, 0})->pngData().has_value());
+    EXPECT_FALSE(Image::fromData({'G', 'I', 'F', '8', '9', 'a', 4, 0, 5, 0})->pngData().has_value())
+        << "a damaged picture has no PNG representation";
     EXPECT_TRUE(Image::named("shop")->isAsset());
     EXPECT_EQ(Image::fromFile("/nonexistent/file.png"), nullptr);
+}
+
+// A 2 x 1 picture in 24-bit BMP: a red and a blue pixel.
+std::vector<std::uint8_t> bmpBytes() {
+    std::vector<std::uint8_t> bmp = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,         // file
+                                     40,  0,   0,  0, 2, 0, 0, 0, 1, 0, 0,  0, 1, 0, 24, 0,  // info
+                                     0,   0,   0,  0, 8, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0,
+                                     0,   0,   0,  0, 0, 0, 0, 0};
+    // Pixels in blue, green, red order; the row is padded to four bytes.
+    for (std::uint8_t b : {0, 0, 255, 255, 0, 0, 0, 0}) bmp.push_back(b);
+    return bmp;
+}
+
+TEST_F(ViewTest, OtherPicturesAreWrittenAsPngForTheirPngRepresentation) {
+    auto bmp = Image::fromData(bmpBytes());
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(bmp->format(), Image::Format::bmp);
+    auto png = bmp->pngData();
+    ASSERT_TRUE(png.has_value());
+    const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    ASSERT_GE(png->size(), signature.size());
+    EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png->begin()));
+    auto again = Image::fromData(*png);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->format(), Image::Format::png);
+    EXPECT_EQ(again->size(), (Size{2, 1}));
+    EXPECT_FALSE(Image::named("shop")->pngData().has_value());
 }
 
 TEST_F(ViewTest, PasteboardAndOpenedAddresses) {
