@@ -214,7 +214,9 @@ CommandResult ScreenCommands::type(std::string_view path, const std::string& tex
                                  ", not a field or text view");
 }
 
-CommandResult ScreenCommands::select(std::string_view path, int row) {
+// Select and scroll: find the list and its row, then do the member's part with it.
+CommandResult ScreenCommands::onListRow(std::string_view path, int row, std::string_view refusal,
+                                        bool (*act)(ListView&, const IndexPath&)) {
     beginCommand();
     auto found = find(path);
     if (!found) return CommandResult::failed(found.error);
@@ -225,27 +227,20 @@ CommandResult ScreenCommands::select(std::string_view path, int row) {
     const auto indexPath = pathForRow(*list, row);
     if (!indexPath)
         return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
-    if (!list->userSelect(*indexPath))
-        return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) +
-                                     " cannot be selected");
+    if (!act(*list, *indexPath))
+        return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) + " " +
+                                     std::string(refusal));
     return CommandResult::done();
 }
 
+CommandResult ScreenCommands::select(std::string_view path, int row) {
+    return onListRow(path, row, "cannot be selected",
+                     [](ListView& list, const IndexPath& at) { return list.userSelect(at); });
+}
+
 CommandResult ScreenCommands::scroll(std::string_view path, int row) {
-    beginCommand();
-    auto found = find(path);
-    if (!found) return CommandResult::failed(found.error);
-    auto list = as<ListView>(found);
-    if (!list)
-        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
-                                     ", not a table or collection");
-    const auto indexPath = pathForRow(*list, row);
-    if (!indexPath)
-        return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
-    if (!list->scrollThrough(*indexPath))
-        return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) +
-                                     " cannot be scrolled into view");
-    return CommandResult::done();
+    return onListRow(path, row, "cannot be scrolled into view",
+                     [](ListView& list, const IndexPath& at) { return list.scrollThrough(at); });
 }
 
 CommandResult ScreenCommands::segment(std::string_view path, int index) {

@@ -9,10 +9,13 @@
 
 #include "platform/display/ScreenCommand.h"
 #include "platform/display/ScreenReader.h"
+#include "platform/ui/IndexPath.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
+
+class ListView;
 
 // What a command did: nothing to report, or why it changed nothing.
 struct CommandResult {
@@ -75,6 +78,8 @@ class ScreenCommands {
   private:
     Lookup findOnScreen(const std::string& identifier) const;
     void beginCommand();
+    CommandResult onListRow(std::string_view path, int row, std::string_view refusal,
+                            bool (*act)(ListView&, const IndexPath&));
 
     ScreenReader reader_;
     std::size_t urlMark_ = 0;
