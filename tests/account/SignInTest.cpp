@@ -1,3 +1,4 @@
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,11 +33,27 @@ Settings storedSettings() {
 
 class SignInTest : public AccountTest {
   protected:
+    void TearDown() override {
+        registerMainPageStoryboard();  // the tab bar's own scene again
+        AccountTest::TearDown();
+    }
+
     support::ScreenDriver signIn(const std::string& user = "ann",
                                  const std::string& pass = "secret") {
         auto screen = open(kSignIn);
         screen.type("textFieldUserName", user).type("textFieldPassword", pass);
         return screen;
+    }
+
+    // Runs `look` at the moment sign-in makes the tab bar, before it is shown.
+    void whenTabBarIsMade(std::function<void()> look) {
+        platform::Storyboard::registerScene<MainTabBarController>(
+            "MainPageStoryboard", "mainTabBar",
+            [](const std::shared_ptr<MainTabBarController>&) { return nullptr; },
+            [look = std::move(look)] {
+                look();
+                return std::make_shared<MainTabBarController>();
+            });
     }
 };
 
@@ -51,16 +68,7 @@ TEST_F(SignInTest, StoresTheMemberBeforeTheTabBarOpensAndResetsTheLock) {
 
     // The settings as they stand when the tab bar is made.
     Settings whenTabBarMade;
-    platform::Storyboard::registerScene<MainTabBarController>(
-        "MainPageStoryboard", "mainTabBar",
-        [](const std::shared_ptr<MainTabBarController>&) { return nullptr; },
-        [&] {
-            whenTabBarMade = storedSettings();
-            return std::make_shared<MainTabBarController>();
-        });
-    struct Restore {
-        ~Restore() { registerMainPageStoryboard(); }
-    } restore;
+    whenTabBarIsMade([&] { whenTabBarMade = storedSettings(); });
 
     service().on("signin", accepted({{"id", "77"}, {"type", "2"}}));
     auto screen = signIn();
@@ -111,16 +119,7 @@ TEST_F(SignInTest, WritesTheFourSettingsInOrderBeforeTheTabBarIsMade) {
 
     std::vector<Write> whenTabBarMade;
     WriteLog log;
-    platform::Storyboard::registerScene<MainTabBarController>(
-        "MainPageStoryboard", "mainTabBar",
-        [](const std::shared_ptr<MainTabBarController>&) { return nullptr; },
-        [&] {
-            whenTabBarMade = log.writes();
-            return std::make_shared<MainTabBarController>();
-        });
-    struct Restore {
-        ~Restore() { registerMainPageStoryboard(); }
-    } restore;
+    whenTabBarIsMade([&] { whenTabBarMade = log.writes(); });
 
     service().on("signin", accepted({{"id", "77"}, {"type", "2"}}));
     auto screen = signIn();
