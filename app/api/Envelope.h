@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "app/api/RowList.h"
@@ -109,16 +110,22 @@ void releaseOnMain(std::shared_ptr<T> object) {
     if (object) platform::Queue::main().async([object = std::move(object)] {});
 }
 
+//
+// `stamp`, when given, marks the record before it reaches the screen with what the screen
+// must know of the request it answers (a page asked for, the values that were sent).
 template <class Received, class Screen>
 void request(const platform::json::Object& body, std::shared_ptr<Screen> screen,
-             void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&)) {
-    auto delivered = [screen, deliver](Received reply) mutable {
+             void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&),
+             std::type_identity_t<std::function<void(Received&)>> stamp = {}) {
+    auto delivered = [screen, deliver, stamp](Received reply) mutable {
+        if (stamp) stamp(reply);
         ((*screen).*deliver)(std::move(reply));
         releaseOnMain(std::move(screen));
     };
     if (!post<Received>(body, delivered)) {
         Received failed;
         setNotEncodable(failed);
+        if (stamp) stamp(failed);
         platform::Queue::main().async(
             [screen, handle, failed = std::move(failed)] { ((*screen).*handle)(failed); });
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -290,6 +291,54 @@ TEST_F(EnvelopeTest, TheRequestHoldsItsScreenUntilTheHandlerHasRun) {
     ASSERT_TRUE(runUntil([&] { return *handled; }));
     settle();
     EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+
+namespace {
+
+// A reply record that learns which request it answers.
+struct StampedReceived : PanelStatusReceived {
+    int sentAs = 0;
+};
+
+class StampedReceiver : public std::enable_shared_from_this<StampedReceiver> {
+  public:
+    void deliver(StampedReceived reply) {
+        envelope::handOver(envelope::HandOver::sync, shared_from_this(), &StampedReceiver::handle,
+                           std::move(reply));
+    }
+    void handle(const StampedReceived& reply) { replies.push_back(reply); }
+
+    std::vector<StampedReceived> replies;
+};
+
+TEST_F(EnvelopeTest, EachReplyCarriesTheStampOfItsOwnRequest) {
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    auto receiver = std::make_shared<StampedReceiver>();
+    for (int sent : {1, 2, 3})
+        envelope::request<StampedReceived>(PanelStatusSend().toJson(), receiver,
+                                           &StampedReceiver::deliver, &StampedReceiver::handle,
+                                           [sent](StampedReceived& r) { r.sentAs = sent; });
+    ASSERT_TRUE(runUntil([&] { return receiver->replies.size() == 3; }));
+    std::vector<int> stamps;
+    for (const auto& reply : receiver->replies) {
+        EXPECT_EQ(reply.ok, "true");
+        stamps.push_back(reply.sentAs);
+    }
+    std::sort(stamps.begin(), stamps.end());
+    EXPECT_EQ(stamps, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(EnvelopeTest, AStampAlsoMarksTheRecordOfABodyThatCannotBeEncoded) {
+    StoredSettings::write("bad\xff", StoredSettings::token);
+    auto receiver = std::make_shared<StampedReceiver>();
+    envelope::request<StampedReceived>(PanelStatusSend().toJson(), receiver,
+                                       &StampedReceiver::deliver, &StampedReceiver::handle,
+                                       [](StampedReceived& r) { r.sentAs = 7; });
+    ASSERT_TRUE(runUntil([&] { return !receiver->replies.empty(); }));
+    expectCode(receiver->replies.front(), "2", envelope::kNotEncodableMessage);
+    EXPECT_EQ(receiver->replies.front().sentAs, 7);
 }
 
 }  // namespace
