@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,3 +60,10 @@ std::optional<std::int64_t> wholeNumberIn(std::string_view text);
 // The rows a list shows for a count the service sent: its whole number, 0 when it is none or
 // negative, and never more than the rows held.
 std::size_t shownRowCount(std::string_view count, std::size_t held);
+
+// The stamp a paged operation's request functions give the envelope, so that the reply record
+// (with its member `PagedList::Ticket ticket`) comes back with the ticket of its request.
+template <class Received>
+std::function<void(Received&)> ticketStamp(PagedList::Ticket ticket) {
+    return [ticket](Received& reply) { reply.ticket = ticket; };
+}
