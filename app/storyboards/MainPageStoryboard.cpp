@@ -8,17 +8,17 @@
 
 using namespace platform;
 
-namespace {
-
-// A tab whose screen is not built yet holds the plain template screen.
 std::shared_ptr<platform::ViewController> templateTab(const std::string& title) {
-    auto tab = Storyboard::instantiate<::ViewController>("MainPageStoryboard", "viewController");
-    tab->setTitle(title);
-    tab->setTabBarItem({title, Image::named(title)});
-    return tab;
+    return asTab(Storyboard::instantiate<::ViewController>("MainPageStoryboard", "viewController"),
+                 title);
 }
 
-}  // namespace
+std::shared_ptr<platform::ViewController> asTab(std::shared_ptr<platform::ViewController> screen,
+                                                const std::string& title) {
+    screen->setTitle(title);
+    screen->setTabBarItem({title, Image::named(title)});
+    return screen;
+}
 
 void registerMainPageStoryboard() {
     Storyboard::registerScene<::ViewController>(
@@ -34,9 +34,7 @@ void registerMainPageStoryboard() {
 
     Storyboard::registerScene<MainTabBarController>(
         "MainPageStoryboard", "mainTabBar", [](const std::shared_ptr<MainTabBarController>& c) {
-            c->setViewControllers({templateTab("Home"), templateTab("Profits"),
-                                   templateTab("Profile"), templateTab("Shop"),
-                                   templateTab("Support")});
+            c->setViewControllers({homeTab(), profitsTab(), profileTab(), shopTab(), supportTab()});
             return nullptr;
         });
 }

@@ -11,5 +11,10 @@ void registerStoryboards() {
         registerPopupStoryboard();
         registerSignInStoryboard();
         registerRegisterStoryboard();
+        registerHomeScenes();
+        registerProfileScenes();
+        registerPlanScenes();
+        registerWalletScenes();
+        registerShopScenes();
     });
 }

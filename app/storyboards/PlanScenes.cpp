@@ -1,0 +1,3 @@
+#include "app/storyboards/Storyboards.h"
+
+void registerPlanScenes() {}
