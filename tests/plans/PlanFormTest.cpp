@@ -1,5 +1,6 @@
 // The payment form of the seven plan screens, driven as a member uses it.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,7 +8,9 @@
 #include "PlanTest.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
+#include "tests/shell/ScreenChecks.h"
 
 namespace plantest {
 namespace {
@@ -119,6 +122,21 @@ TEST_P(PlanFormTest, OffersAtLeastTwoPaymentWaysWithTheFirstSelected) {
     auto ways = screen.find<platform::SegmentedControl>("paymentWaySegment");
     EXPECT_GE(ways->numberOfSegments(), 2);
     EXPECT_EQ(ways->selectedSegmentIndex(), 0);
+}
+
+TEST_P(PlanFormTest, EachMessageIsANewFourLineToastAboveTheFootForFourSeconds) {
+    auto screen = open(GetParam());
+    screen.tap("btnIncrease").tap("btnIncrease");
+
+    auto root = screen.screenController()->view();
+    EXPECT_EQ(shellcheck::toastsOn(*root), 2);
+    auto toast = screen.find<platform::Label>("toast");
+    const platform::Size size = root->frame().size;
+    EXPECT_EQ(toast->frame(), (platform::Rect{size.width / 2 - 150, size.height - 130, 300, 70}));
+    EXPECT_EQ(toast->numberOfLines(), 4);
+    EXPECT_EQ(toast->text(), GetParam().transactionCheck);
+    screen.advance(std::chrono::milliseconds(4100));
+    EXPECT_EQ(shellcheck::toastsOn(*root), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlanFormTest, ::testing::ValuesIn(planScreens()), screenName);
