@@ -33,9 +33,4 @@ support::ScreenDriver AccountTest::open(const Scene& scene) {
     return screen;
 }
 
-Reply late(Reply reply) {
-    reply.delay = std::chrono::milliseconds(300);
-    return reply;
-}
-
 }  // namespace accounttest

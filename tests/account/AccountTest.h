@@ -48,10 +48,8 @@ json standardCostRows();
 using support::accepted;
 using support::bodies;
 using support::HeldReplies;
+using support::late;
 using support::refused;
-
-// The reply answered late enough that the busy state can be seen.
-support::Reply late(support::Reply reply);
 
 // Screens of sign-in and registration driven against the service double, on a manual clock
 // so that toasts stay until a case lets time pass.
