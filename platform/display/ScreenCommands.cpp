@@ -113,12 +113,9 @@ std::shared_ptr<View> viewInFrontAt(const View& parent, const View& target, Poin
     return nullptr;
 }
 
-// How an error names a view in front: its identifier, or that of its nearest named ancestor
-// that is in front as well.
-std::string coveringName(const std::shared_ptr<View>& cover, const View& target) {
-    for (auto view = cover; view && !target.isDescendantOf(*view); view = view->superview())
-        if (!view->identifier().empty()) return named(view->identifier());
-    return "an unnamed " + kindOf(*cover);
+// How an error names a view: its identifier, or what it is.
+std::string touchName(const View& view) {
+    return view.identifier().empty() ? "an unnamed " + kindOf(view) : named(view.identifier());
 }
 
 }  // namespace
@@ -139,7 +136,7 @@ std::string ScreenCommands::touchRefusal(const View& view, std::string_view path
     while (auto parent = root->superview()) root = parent.get();
     bool passed = false;
     if (auto cover = viewInFrontAt(*root, view, point, passed))
-        return named(path) + " is covered by " + coveringName(cover, view);
+        return named(path) + " is covered by " + touchName(*cover);
     return {};
 }
 

@@ -59,7 +59,7 @@ std::vector<TouchCase> touchCases() {
          "tap btnSend",
          "\"btnSend\" is covered by an unnamed view",
          {}},
-        {"NamedByTheCoversNamedAncestor",
+        {"ACoverIsNamedRatherThanItsSubviews",
          [](SampleViewController& s) {
              cover(s, "viewCover", sendFrame)->addSubview(makeView<View>("", {0, 0, 160, 44}));
          },
