@@ -124,18 +124,17 @@ std::string ScreenCommands::touchRefusal(const View& view, std::string_view path
     if (!takesTouchesItself(view)) return named(path) + " does not take touches";
     for (auto ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
         if (takesTouchesItself(*ancestor)) continue;
-        const std::string within = ancestor->identifier().empty()
-                                       ? "an unnamed " + kindOf(*ancestor)
-                                       : named(ancestor->identifier());
-        return named(path) + " does not take touches (it lies in " + within + ", which takes none)";
+        return named(path) + " does not take touches (it lies in " + touchName(*ancestor) +
+               ", which takes none)";
     }
     const Rect part = touchablePart(view);
     if (part.isEmpty()) return named(path) + " is out of view";
     const Point point{part.minX() + part.width() / 2, part.minY() + part.height() / 2};
-    const View* root = &view;
-    while (auto parent = root->superview()) root = parent.get();
+    // The root of the view's tree (the window), held while it is searched.
+    std::shared_ptr<View> root = view.superview();
+    while (root && root->superview()) root = root->superview();
     bool passed = false;
-    if (auto cover = viewInFrontAt(*root, view, point, passed))
+    if (auto cover = root ? viewInFrontAt(*root, view, point, passed) : nullptr)
         return named(path) + " is covered by " + touchName(*cover);
     return {};
 }
