@@ -112,6 +112,9 @@ void releaseOnMain(std::shared_ptr<T> object) {
 template <class Received, class Screen>
 void request(const platform::json::Object& body, std::shared_ptr<Screen> screen,
              void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&)) {
+    // A screen that follows the chains of its refused requests (the reply ladder) hears of
+    // every request it sends.
+    if constexpr (requires { screen->requestSent(); }) screen->requestSent();
     auto delivered = [screen, deliver](Received reply) mutable {
         ((*screen).*deliver)(std::move(reply));
         releaseOnMain(std::move(screen));
