@@ -192,23 +192,21 @@ TEST_F(RegisterTest, TheLaterStepsCarryTheAcceptedIntroducerAndAddress) {
     service().on("register_step_3", accepted({{"message", "Welcome"}}));
     service().on("send_approval", accepted());
     auto screen = open(kStep1);
-    {
-        HeldReplies held("register_step_1");
-        screen.type("textFieldIntroducer", "1001").tap("btnNext");
-        ASSERT_TRUE(held.waitUntilHeld());
-        screen.type("textFieldIntroducer", "2002");
+    // Sends the field's text, then types another while the reply is held back.
+    auto editWhileOut = [&](const std::string& reqType, const std::string& field,
+                            const std::string& sent, const std::string& later) {
+        HeldReplies held(reqType);
+        screen.type(field, sent).tap("btnNext");
+        const bool out = held.waitUntilHeld();
+        screen.type(field, later);
         held.release();
         screen.settle();
-    }
+        return out;
+    };
+    ASSERT_TRUE(editWhileOut("register_step_1", "textFieldIntroducer", "1001", "2002"));
     ASSERT_EQ(screen.screenName(), "RegisterStep2ViewController");
-    {
-        HeldReplies held("register_step_2");
-        screen.type("textFieldEmail", "ann@example.com").tap("btnNext");
-        ASSERT_TRUE(held.waitUntilHeld());
-        screen.type("textFieldEmail", "eve@example.com");
-        held.release();
-        screen.settle();
-    }
+    ASSERT_TRUE(
+        editWhileOut("register_step_2", "textFieldEmail", "ann@example.com", "eve@example.com"));
     ASSERT_EQ(screen.screenName(), "RegisterStep3ViewController");
     screen.tap("btnResendApproval").settle();
     fillStep3(screen);
