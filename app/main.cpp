@@ -2,12 +2,18 @@
 #include <memory>
 
 #include "app/shell/AppDelegate.h"
+#include "app/shell/Functions.h"
 #include "app/storyboards/Storyboards.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/Display.h"
 #include "platform/ui/Application.h"
 
 int main() {
+    // A setting that cannot work ends the program before anything starts.
+    if (auto problem = Functions::startupProblem()) {
+        std::cerr << *problem << '\n';
+        return 2;
+    }
     platform::MainLoop::shared().adoptCurrentThread();
     registerStoryboards();
     auto& application = platform::Application::shared();

@@ -49,7 +49,8 @@ void RegisterStep1ViewController::sendRegisterStep1() {
     }
     blurView->setHidden(false);
     indicator->setHidden(false);
-    RegisterStep1Api().request(RegisterStep1Send(textFieldIntroducer->text()),
+    sentIntroducerId_ = textFieldIntroducer->text();
+    RegisterStep1Api().request(RegisterStep1Send(sentIntroducerId_),
                                sharedAs<RegisterStep1ViewController>());
 }
 
@@ -63,7 +64,7 @@ void RegisterStep1ViewController::handleRegisterStep1Reply(const RegisterStep1Re
     indicator->setHidden(true);
     if (!accepted(reply, "register1")) return;
     SaveData::introducerMail = reply.introducer_mail;
-    SaveData::introducerId = textFieldIntroducer->text();
+    SaveData::introducerId = sentIntroducerId_;
     SaveData::allowHand = reply.allow_hand == "1" ? "true" : "false";
     present(Storyboard::instantiate<RegisterStep2ViewController>("RegisterStoryboard",
                                                                  "registerStep2ViewController"),

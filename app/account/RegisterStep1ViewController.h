@@ -39,4 +39,9 @@ class RegisterStep1ViewController : public ServiceScreen {
   protected:
     void showToast(const std::string& text) override;
     bool repeatAction(const std::string& tag) override;
+
+  private:
+    // The introducer sent with the latest request: what the service checked, whatever the
+    // field holds when the reply comes.
+    std::string sentIntroducerId_;
 };

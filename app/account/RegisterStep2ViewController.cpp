@@ -51,7 +51,8 @@ void RegisterStep2ViewController::sendRegisterStep2() {
     }
     blureView->setHidden(false);
     indicator->setHidden(false);
-    RegisterStep2Api().request(RegisterStep2Send(textFieldEmail->text(), SaveData::introducerId),
+    sentEmail_ = textFieldEmail->text();
+    RegisterStep2Api().request(RegisterStep2Send(sentEmail_, SaveData::introducerId),
                                sharedAs<RegisterStep2ViewController>());
 }
 
@@ -64,7 +65,7 @@ void RegisterStep2ViewController::handleRegisterStep2Reply(const RegisterStep2Re
     blureView->setHidden(true);
     indicator->setHidden(true);
     if (!accepted(reply, "register2")) return;
-    SaveData::email = textFieldEmail->text();
+    SaveData::email = sentEmail_;
     present(Storyboard::instantiate<RegisterStep3ViewController>("RegisterStoryboard",
                                                                  "registerStep3ViewController"),
             true);

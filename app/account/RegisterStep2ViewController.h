@@ -39,4 +39,9 @@ class RegisterStep2ViewController : public ServiceScreen {
   protected:
     void showToast(const std::string& text) override;
     bool repeatAction(const std::string& tag) override;
+
+  private:
+    // The address sent with the latest request: what the service accepted, whatever the
+    // field holds when the reply comes.
+    std::string sentEmail_;
 };

@@ -117,6 +117,9 @@ template <class Received, class Screen>
 void request(const platform::json::Object& body, std::shared_ptr<Screen> screen,
              void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&),
              std::type_identity_t<std::function<void(Received&)>> stamp = {}) {
+    // A screen that follows the chains of its refused requests (the reply ladder) hears of
+    // every request it sends.
+    if constexpr (requires { screen->requestSent(); }) screen->requestSent();
     auto delivered = [screen, deliver, stamp](Received reply) mutable {
         if (stamp) stamp(reply);
         ((*screen).*deliver)(std::move(reply));

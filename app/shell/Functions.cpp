@@ -1,8 +1,11 @@
 #include "app/shell/Functions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/foundation/UrlSession.h"
 
 #ifndef SERVICE_BASE_URL
 #error "SERVICE_BASE_URL must be defined by the build"
@@ -47,6 +50,29 @@ void replaceAll(std::string& text, std::string_view what, std::string_view with)
     }
 }
 
+std::string startupEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The value as it was given, on one line: quotes, backslashes and control bytes escaped.
+std::string quotedStartupValue(std::string_view value) {
+    std::string out = "\"";
+    for (unsigned char c : value) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
 }  // namespace
 
 std::string Functions::setting(std::string_view key) {
@@ -65,6 +91,31 @@ const std::string& Functions::baseUrl() {
         return value;
     }();
     return url;
+}
+
+bool Functions::isUsableBaseUrl(std::string_view url) {
+    std::string_view rest;
+    for (std::string_view scheme : {"https://", "http://"})
+        if (url.substr(0, scheme.size()) == scheme) rest = url.substr(scheme.size());
+    const std::string_view host = rest.substr(0, rest.find('/'));
+    if (host.empty()) return false;
+    // The endpoint's path is appended to it: no query or fragment, no space or control byte.
+    return std::none_of(rest.begin(), rest.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || c == '?' || c == '#';
+    });
+}
+
+std::optional<std::string> Functions::startupProblem() {
+    if (auto url = startupEnvironment("MEMBER_APP_BASE_URL"); !url.empty() && !isUsableBaseUrl(url))
+        return "MEMBER_APP_BASE_URL=" + quotedStartupValue(url) +
+               " is not usable: expected an http or https address, such as https://example.com";
+    if (auto file = startupEnvironment("MEMBER_APP_CA_FILE"); !file.empty()) {
+        if (auto problem = platform::UrlSession::extraCaProblem(file); !problem.empty())
+            return "MEMBER_APP_CA_FILE=" + quotedStartupValue(file) + " is not usable (" + problem +
+                   "): expected a readable PEM file of certificate authorities";
+    }
+    return std::nullopt;
 }
 
 std::string Functions::convertDate(std::string_view date, std::string_view pattern) const {

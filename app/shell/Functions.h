@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ class Functions {
     // The service base address: the compiled-in https address, or MEMBER_APP_BASE_URL when
     // set at start. Built once.
     static const std::string& baseUrl();
+
+    // The settings the environment gives at start (an empty value counts as unset), checked
+    // before anything uses them: nothing when they can be used, else one line naming the
+    // variable, its value and what is expected.
+    static std::optional<std::string> startupProblem();
+    // The check of a base address: an http or https address with a host.
+    static bool isUsableBaseUrl(std::string_view url);
 
     // Rewrites a 14-digit service date through a pattern whose letters Y, m, d, H, i and s
     // stand for year, month, day, hour, minute and second.

@@ -13,6 +13,9 @@ class SaveData {
     // The countdown's pair.
     static inline std::string timer = "0";
     static inline std::string message;
+    // Countdowns in a row that ended at their first tick: each starts the session over, so
+    // a service that keeps sending such a time is asked again at a bounded pace.
+    static inline int countdownsEndedAtOnce = 0;
 
     // Registration.
     static inline std::string introducerMail;

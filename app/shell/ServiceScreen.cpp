@@ -66,8 +66,11 @@ void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std:
 void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {
     if (reply.ok == "true") {
         tokenRequests_.erase(tag);
-        // A tag with nothing to repeat ends its chain here; the next refusal starts afresh.
-        if (!repeatAction(tag)) endChain(tag);
+        // A tag with nothing to repeat, or whose action stopped at a field check, ends its
+        // chain here: the member's next try starts afresh.
+        const unsigned before = requestsSent_.load();
+        const bool repeated = repeatAction(tag);
+        if (!repeated || requestsSent_.load() == before) endChain(tag);
         return;
     }
     if (isClientFailure(reply.result_code)) {

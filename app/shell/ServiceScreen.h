@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -26,9 +27,13 @@ class ServiceScreen : public platform::ViewController {
     // failure). Stores the token there; everything on the screen runs on the main queue.
     void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
 
+    // Called by the envelope for each request this screen sends, on the sending thread.
+    void requestSent() { requestsSent_.fetch_add(1); }
+
   protected:
     virtual void showToast(const std::string& text) = 0;
     // Runs again the action of a tag after a fresh token. False for a tag with no action.
+    // An action that stops at a field check sends nothing: the tag's chain ends there.
     virtual bool repeatAction(const std::string& tag) = 0;
     // Called right after the ladder presented the splash screen.
     virtual void didPresentSplash() {}
@@ -50,4 +55,5 @@ class ServiceScreen : public platform::ViewController {
     // Main queue only.
     std::map<std::string, int> tokenRequests_;  // in a row, for the tag's refused request
     std::map<std::string, int> refreshCycles_;  // in a row, for the tag
+    std::atomic<unsigned> requestsSent_{0};
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "app/shell/QrToggle.h"
 #include "app/shell/Restart.h"
@@ -48,6 +49,7 @@ void SplashTimerViewController::setupTimer() {
 }
 
 void SplashTimerViewController::timerTick(Timer&) {
+    const bool atLoading = std::exchange(firstTick_, false);
     const std::int64_t t = timerTime->tag();
     timerTime->setText(timeText(t));
     if (t > 0) {  // t - 1 cannot overflow, even for the smallest number the service may send
@@ -59,5 +61,5 @@ void SplashTimerViewController::timerTick(Timer&) {
     timerClass->invalidate();
     SaveData::timer = "";
     SaveData::message = "";
-    restartSession(*this);
+    restartAfterCountdown(*this, atLoading);
 }

@@ -31,4 +31,5 @@ class SplashTimerViewController : public platform::ViewController {
 
   private:
     std::shared_ptr<platform::Timer> timerClass;
+    bool firstTick_ = true;  // the tick fired at loading has not run yet
 };

@@ -29,7 +29,17 @@ bool isClientFailure(const std::string& code) {
 
 void SplashViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    requestToken();
+    switch (start_) {
+        case Start::atOnce:
+            requestToken();
+            return;
+        case Start::afterPause:
+            requestTokenAfterPause();
+            return;
+        case Start::never:
+            showToast(ServiceScreen::kTryLaterMessage);
+            return;
+    }
 }
 
 void SplashViewController::requestToken() {
@@ -58,6 +68,10 @@ void SplashViewController::afterRefusedToken(const TokenModelReceived& reply) {
         return;
     }
     ++tokenRequests_;
+    requestTokenAfterPause();
+}
+
+void SplashViewController::requestTokenAfterPause() {
     auto self = sharedAs<SplashViewController>();
     platform::MainLoop::shared().schedule(std::chrono::duration_cast<platform::Duration>(
                                               std::chrono::duration<double>(kTokenRetryPause)),
@@ -107,6 +121,7 @@ void SplashViewController::startOver() {
 }
 
 void SplashViewController::route() {
+    SaveData::countdownsEndedAtOnce = 0;
     if (StoredSettings::read(StoredSettings::userId).empty()) {
         present(Storyboard::instantiate<SplashBtnViewController>("SplashStoryboard", "splashBtn"),
                 true);

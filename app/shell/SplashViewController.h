@@ -20,6 +20,11 @@ class SplashViewController : public platform::ViewController {
     std::string className() const override { return "SplashViewController"; }
     void viewDidLoad() override;
 
+    // How a splash screen set up before it loads begins: its token request comes after a
+    // pause, or it asks nothing and tells the member to try later.
+    void startAfterPause() { start_ = Start::afterPause; }
+    void startNever() { start_ = Start::never; }
+
     // Entered on the session's queue.
     void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
     void deliverPanelStatusReply(PanelStatusReceived reply);
@@ -29,11 +34,15 @@ class SplashViewController : public platform::ViewController {
 
   private:
     void requestToken();
+    void requestTokenAfterPause();
     void afterRefusedToken(const TokenModelReceived& reply);
     void startOver();
     void route();
 
+    enum class Start { atOnce, afterPause, never };
+
     // Main queue only.
+    Start start_ = Start::atOnce;
     int tokenRequests_ = 1;
     int startsOver_ = 0;
 };

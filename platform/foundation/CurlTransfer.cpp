@@ -39,6 +39,10 @@ bool carriesBody(const UrlRequest& request) {
     return request.method == "POST" || !request.body.empty();
 }
 
+bool isHttpsAddress(const std::string& url) {
+    return lowerCase(url.substr(0, 8)) == "https://";
+}
+
 }  // namespace
 
 CurlTransfer::CurlTransfer(UrlRequest request, Rules rules)
@@ -91,10 +95,11 @@ void CurlTransfer::setUpMethod() {
         option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
         option(CURLOPT_POSTFIELDS, request_.body.data());
     }
-    // Redirects keep the method and body, 303 included.
+    // Redirects as HTTP has them: 301, 302 and 303 turn a POST into a GET without its body;
+    // 307 and 308 send the same method and body again.
     option(CURLOPT_FOLLOWLOCATION, 1L);
     option(CURLOPT_MAXREDIRS, kMaxRedirects);
-    option(CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+    option(CURLOPT_POSTREDIR, 0L);
 }
 
 void CurlTransfer::setUpHeaders() {
@@ -125,7 +130,12 @@ void CurlTransfer::setUpHeaders() {
 
 void CurlTransfer::setUpSecurity() {
     option(CURLOPT_PROTOCOLS_STR, "http,https");
-    option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What was asked over TLS is never sent again in clear: an https exchange follows https
+    // redirects only, and the check before each request also catches a chain that went
+    // from http to https and back.
+    option(CURLOPT_REDIR_PROTOCOLS_STR, isHttpsAddress(request_.url) ? "https" : "http,https");
+    option(CURLOPT_PREREQFUNCTION, &CurlTransfer::beforeRequest);
+    option(CURLOPT_PREREQDATA, static_cast<void*>(this));
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
     if (rules_.extraCertificates && !rules_.extraCertificates->empty()) {
@@ -136,8 +146,15 @@ void CurlTransfer::setUpSecurity() {
 }
 
 void CurlTransfer::setUpLimits() {
-    const auto timeout = request_.timeout.count();
-    option(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout > 0 ? timeout : 0));
+    // An idle limit, not a total one: connecting may take that long, and so may any pause
+    // between two bytes; a reply that keeps arriving completes however long it takes.
+    idleLimit_ = request_.timeout.value_or(rules_.idleLimit);
+    if (idleLimit_ > std::chrono::milliseconds::zero()) {
+        option(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(idleLimit_.count()));
+        option(CURLOPT_NOPROGRESS, 0L);
+        option(CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+        option(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+    }
     // Refuses early when the announced length is already too large; onBody catches the rest.
     option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(rules_.maxBodyBytes));
 }
@@ -151,6 +168,34 @@ std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count
     }
     transfer->body_.append(data, length);
     return length;
+}
+
+int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
+                             curl_off_t sent) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    const curl_off_t moved = received + sent;
+    if (moved != transfer->bytesMoved_) {
+        transfer->bytesMoved_ = moved;
+        transfer->lastMovement_ = now;
+        return 0;
+    }
+    if (now - transfer->lastMovement_ < transfer->idleLimit_) return 0;
+    transfer->idle_ = true;
+    return 1;  // anything but 0 ends the exchange
+}
+
+int CurlTransfer::beforeRequest(void* self, char*, char*, int, int) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const char* scheme = nullptr;
+    curl_easy_getinfo(transfer->easy_, CURLINFO_SCHEME, &scheme);
+    const bool secure = scheme && lowerCase(scheme) == "https";
+    if (secure) transfer->wentSecure_ = true;
+    if (!secure && transfer->wentSecure_) {
+        transfer->downgraded_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -186,6 +231,8 @@ UrlResult CurlTransfer::finish(CURLcode code) {
     curl_easy_getinfo(easy_, CURLINFO_LOCAL_PORT, &result.localPort);
     if (code != CURLE_OK) {
         result.error = tooLarge_               ? "reply larger than the ceiling"
+                       : idle_                 ? "nothing moved for the idle limit"
+                       : downgraded_           ? "redirect from https to http refused"
                        : errorText_[0] != '\0' ? errorText_
                                                : curl_easy_strerror(code);
         return result;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -13,12 +14,14 @@ namespace platform {
 class ExtraCertificates;
 
 // One exchange on one libcurl easy handle, set up with the session's rules: exactly the
-// request's headers, TLS verification always on, redirects followed, a body ceiling.
+// request's headers, TLS verification always on, redirects followed (never from https back
+// to http), an idle limit, a body ceiling.
 class CurlTransfer {
   public:
     struct Rules {
         std::size_t maxBodyBytes;
         const ExtraCertificates* extraCertificates;
+        std::chrono::milliseconds idleLimit;  // when the request sets none
     };
 
     CurlTransfer(UrlRequest request, Rules rules);
@@ -36,6 +39,8 @@ class CurlTransfer {
 
   private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
+    static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent);
+    static int beforeRequest(void* self, char*, char*, int, int);
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     void headerLine(std::string line);
 
@@ -55,6 +60,12 @@ class CurlTransfer {
     std::string body_;
     std::multimap<std::string, std::string> headers_;
     bool tooLarge_ = false;
+    std::chrono::milliseconds idleLimit_{0};
+    curl_off_t bytesMoved_ = 0;
+    std::chrono::steady_clock::time_point lastMovement_ = std::chrono::steady_clock::now();
+    bool idle_ = false;
+    bool wentSecure_ = false;  // a request of this exchange went over https
+    bool downgraded_ = false;
     char errorText_[CURL_ERROR_SIZE] = {};
 };
 

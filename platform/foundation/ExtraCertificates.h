@@ -20,6 +20,9 @@ class ExtraCertificates {
 
     bool empty() const { return certificates_.empty(); }
 
+    // Why the file gives no certificate (cannot be read, or holds none); "" when it does.
+    static std::string problemWith(const std::string& pemFile);
+
     // For CURLOPT_SSL_CTX_FUNCTION, with this object as CURLOPT_SSL_CTX_DATA.
     static CURLcode addToContext(CURL* easy, void* sslContext, void* self);
 

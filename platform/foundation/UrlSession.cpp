@@ -29,7 +29,9 @@ void initialiseCurlOnce() {
 struct SessionState {
     explicit SessionState(const UrlSession::Config& c) : config(c), certificates(c.extraCaFile) {}
 
-    CurlTransfer::Rules rules() const { return {config.maxBodyBytes, &certificates}; }
+    CurlTransfer::Rules rules() const {
+        return {config.maxBodyBytes, &certificates, config.idleLimit};
+    }
 
     const UrlSession::Config config;
     const ExtraCertificates certificates;
@@ -208,6 +210,10 @@ UrlSession& UrlSession::shared() {
         }(),
         true);
     return session;
+}
+
+std::string UrlSession::extraCaProblem(const std::string& pemFile) {
+    return ExtraCertificates::problemWith(pemFile);
 }
 
 void UrlSession::dataTask(UrlRequest request, Completion completion) {

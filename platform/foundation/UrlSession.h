@@ -19,7 +19,9 @@ struct UrlRequest {
     // Our own headers only; the session adds nothing of its own but Host and Content-Length.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    std::chrono::milliseconds timeout{60'000};
+    // The idle limit: no byte sent or received for this long (connecting included) ends the
+    // exchange with no response. Unset: the session's.
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 struct HttpResponse {
@@ -29,8 +31,8 @@ struct HttpResponse {
 };
 
 // What a finished exchange hands to its completion: no response at all (connection refused,
-// dropped, timed out, refused certificate, a body larger than the ceiling), or the final
-// response with its body, which may be empty.
+// dropped, idle for too long, refused certificate, a redirect from https to http, a body
+// larger than the ceiling), or the final response with its body, which may be empty.
 struct UrlResult {
     std::optional<HttpResponse> response;
     std::optional<std::string> body;
@@ -50,6 +52,8 @@ class UrlSession {
         std::string extraCaFile;
         // Replies larger than this are treated as no usable answer.
         std::size_t maxBodyBytes = 16 * 1024 * 1024;
+        // The idle limit of a request that sets none.
+        std::chrono::milliseconds idleLimit{std::chrono::seconds(60)};
     };
 
     using Completion = std::function<void(UrlResult)>;
@@ -61,6 +65,10 @@ class UrlSession {
 
     // The process-wide session; its extra CA comes from MEMBER_APP_CA_FILE.
     static UrlSession& shared();
+
+    // Why a file cannot serve as the extra certificate authority (it cannot be read, or holds
+    // no PEM certificate); "" when it can.
+    static std::string extraCaProblem(const std::string& pemFile);
 
     // Starts the exchange and returns at once; the completion runs on queue(), one at a time
     // in the order the exchanges finish. A session being destroyed drops its completions.

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Trace.h"
@@ -66,39 +66,86 @@ void syncDirectory(const fs::path& dir) {
     close(fd);
 }
 
-// Temporary file in the same folder, fsync, rename over the file, fsync the folder.
-bool replaceFileAtomically(const fs::path& file, const std::string& text) {
+std::string systemError() {
+    return std::strerror(errno);
+}
+
+// Temporary file in the same folder, fsync, rename over the file, fsync the folder. Returns
+// what went wrong, "" when the file was replaced.
+std::string replaceFileAtomically(const fs::path& file, const std::string& text) {
     const fs::path dir = file.parent_path();
-    if (!ensureDirectory(dir)) return false;
+    if (!ensureDirectory(dir)) return "cannot make the folder: " + systemError();
     std::string temporary = file.string() + ".tmp-XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return systemError();
     bool written = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), file.c_str()) != 0) {
+    std::string problem = written ? "" : systemError();
+    if (close(fd) != 0 && written) {
+        written = false;
+        problem = systemError();
+    }
+    if (written && rename(temporary.c_str(), file.c_str()) != 0) {
+        written = false;
+        problem = systemError();
+    }
+    if (!written) {
         unlink(temporary.c_str());
-        return false;
+        return problem;
     }
     syncDirectory(dir);
-    return true;
+    return "";
 }
 
-std::optional<std::string> readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
+// The file's bytes, at most `limit` + 1 of them, so that a larger file shows without being
+// read whole. Nothing when there is no file; the reason when it cannot be read.
+struct SettingsText {
+    std::optional<std::string> text;
+    std::string problem;
+};
+
+SettingsText readSettingsText(const fs::path& file, std::size_t limit) {
+    SettingsText result;
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // No file, or a folder on the way that is not one: nothing was stored.
+        if (errno != ENOENT && errno != ENOTDIR) result.problem = systemError();
+        return result;
+    }
+    std::string text(limit + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result.problem = systemError();
+            close(fd);
+            return result;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    text.resize(done);
+    result.text = std::move(text);
+    return result;
 }
 
-std::optional<Values> parseSettings(const std::string& text) {
+struct SettingsContent {
+    Values strings;
+    Values others;  // as JSON text
+};
+
+std::optional<SettingsContent> parseSettings(const std::string& text) {
     auto parsed = json::parse(text);
     if (!parsed || !parsed->is_object()) return std::nullopt;
-    Values values;
-    for (const auto& [key, value] : parsed->items())
-        if (value.is_string()) values.emplace(key, value.get<std::string>());
-    return values;
+    SettingsContent content;
+    for (const auto& [key, value] : parsed->items()) {
+        if (value.is_string())
+            content.strings.emplace(key, value.get<std::string>());
+        else
+            content.others.emplace(key, value.dump());
+    }
+    return content;
 }
 
 // Keeps a damaged file for whoever wants to look at it, under a name not yet taken.
@@ -115,8 +162,10 @@ void moveAside(const fs::path& file) {
 
 // Bytes that are not UTF-8 cannot stand in a JSON file as they are: they are written as
 // U+FFFD rather than losing the whole file.
-std::string encodeSettings(const Values& values) {
+std::string encodeSettings(const Values& values, const Values& others) {
     json::Value object = json::Value::object();
+    for (const auto& [key, text] : others)
+        if (auto value = json::parse(text)) object[key] = std::move(*value);
     for (const auto& [key, value] : values) object[key] = value;
     return object.dump(-1, ' ', false, json::Value::error_handler_t::replace);
 }
@@ -127,7 +176,16 @@ bool isValidUtf8(const std::string& text) {
 
 }  // namespace
 
-UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)), values_(readFile()) {}
+struct UserDefaults::Loaded {
+    Values strings;
+    Values others;
+    std::string unreadable;  // why the file could not be read; "" when it could, or is missing
+};
+
+UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
+    std::lock_guard writing(fileMutex_);
+    adopt(readFile());
+}
 
 UserDefaults& UserDefaults::standard() {
     // Never destroyed: a token callback on the session's thread may still write while the
@@ -159,6 +217,7 @@ bool UserDefaults::setString(const std::string& value, const std::string& key) {
         {
             std::lock_guard lock(mutex_);
             values_[key] = value;
+            others_.erase(key);
             observer = observer_;
         }
         written = writeFile();
@@ -174,9 +233,7 @@ void UserDefaults::observeWrites(WriteObserver observer) {
 
 void UserDefaults::reload() {
     std::lock_guard writing(fileMutex_);
-    Values loaded = readFile();
-    std::lock_guard lock(mutex_);
-    values_ = std::move(loaded);
+    adopt(readFile());
 }
 
 void UserDefaults::clearAll() {
@@ -184,19 +241,41 @@ void UserDefaults::clearAll() {
     {
         std::lock_guard lock(mutex_);
         values_.clear();
+        others_.clear();
     }
     writeFile();
 }
 
 // Caller holds fileMutex_.
-std::map<std::string, std::string> UserDefaults::readFile() const {
-    std::error_code error;
-    if (!fs::exists(file_, error)) return {};
-    auto text = readText(file_);
-    auto values = text ? parseSettings(*text) : std::nullopt;
-    if (values) return std::move(*values);
-    moveAside(file_);
-    return {};
+UserDefaults::Loaded UserDefaults::readFile() {
+    Loaded loaded;
+    SettingsText read = readSettingsText(file_, maxFileBytes);
+    if (!read.problem.empty()) {
+        loaded.unreadable = read.problem;
+        return loaded;
+    }
+    if (!read.text) return loaded;
+    auto content = read.text->size() <= maxFileBytes ? parseSettings(*read.text) : std::nullopt;
+    if (!content) {
+        moveAside(file_);
+        return loaded;
+    }
+    loaded.strings = std::move(content->strings);
+    loaded.others = std::move(content->others);
+    return loaded;
+}
+
+// Caller holds fileMutex_.
+void UserDefaults::adopt(Loaded loaded) {
+    if (!loaded.unreadable.empty())
+        sayOnce(saidUnreadable_, "settings: cannot read " + file_.string() + " (" +
+                                     loaded.unreadable +
+                                     "); it is left as it is, and this run starts with no "
+                                     "settings and saves none");
+    std::lock_guard lock(mutex_);
+    values_ = std::move(loaded.strings);
+    others_ = std::move(loaded.others);
+    unreadable_ = !loaded.unreadable.empty();
 }
 
 // Caller holds fileMutex_; writes the values as they are now.
@@ -204,11 +283,22 @@ bool UserDefaults::writeFile() {
     std::string text;
     {
         std::lock_guard lock(mutex_);
-        text = encodeSettings(values_);
+        if (unreadable_) return false;  // what it holds is not ours to replace
+        text = encodeSettings(values_, others_);
     }
-    if (replaceFileAtomically(file_, text)) return true;
-    trace("settings: could not write " + file_.string());
+    std::string problem = text.size() > maxFileBytes ? "larger than the file may be"
+                                                     : replaceFileAtomically(file_, text);
+    if (problem.empty()) return true;
+    sayOnce(saidUnsaved_, "settings: cannot save to " + file_.string() + " (" + problem +
+                              "); what is set lasts only until the program ends");
     return false;
+}
+
+// Caller holds fileMutex_. Said whether or not tracing is on: the member loses settings.
+void UserDefaults::sayOnce(bool& said, const std::string& message) {
+    if (said) return;
+    said = true;
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,10 +13,15 @@ namespace platform {
 // replaces the file atomically (temporary file, fsync, rename) with mode 0600. Safe from any
 // thread: reads never wait for a write's disk work.
 //
-// A file that is not a JSON object is kept aside as "<file>.damaged-<unix time>" and the
-// store starts empty; members that are not strings are ignored.
+// A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
+// aside as "<file>.damaged-<unix time>" and the store starts empty. Members that are not
+// strings read as "" and are written back unchanged. A file that cannot be read is left
+// alone and never replaced: the store starts empty and keeps what is set for this run only.
+// Both that and a folder that cannot be written are said once on standard error.
 class UserDefaults {
   public:
+    static constexpr std::size_t maxFileBytes = 1024 * 1024;
+
     explicit UserDefaults(std::filesystem::path file);
 
     // The program's store: settings.json in MEMBER_APP_DATA_DIR, or in
@@ -26,9 +32,10 @@ class UserDefaults {
     // A key never written reads as "".
     std::string stringForKey(const std::string& key) const;
     // Every write is seen by the next read. Returns false when the value was not kept on
-    // disk as given: a file that cannot be written leaves the new value in memory for this
-    // run only, and bytes that are not UTF-8 are kept in memory as given but written to the
-    // file with each bad sequence replaced by U+FFFD.
+    // disk as given: a file that cannot be written (or read, or would grow past
+    // maxFileBytes) leaves the new value in memory for this run only, and bytes that are not
+    // UTF-8 are kept in memory as given but written to the file with each bad sequence
+    // replaced by U+FFFD.
     bool setString(const std::string& value, const std::string& key);
 
     // Called after every write, on the writing thread (tests watch the order of writes).
@@ -43,8 +50,11 @@ class UserDefaults {
     const std::filesystem::path& file() const { return file_; }
 
   private:
-    std::map<std::string, std::string> readFile() const;
+    struct Loaded;
+    Loaded readFile();
+    void adopt(Loaded loaded);
     bool writeFile();
+    void sayOnce(bool& said, const std::string& message);
 
     std::filesystem::path file_;
     // Held across a whole write or reload, so the file always ends with the latest values.
@@ -52,7 +62,13 @@ class UserDefaults {
     // Guards values_ only; held briefly.
     mutable std::mutex mutex_;
     std::map<std::string, std::string> values_;
-    WriteObserver observer_;  // guarded by mutex_
+    // Members that are not strings, as JSON text, written back as they came.
+    std::map<std::string, std::string> others_;
+    bool unreadable_ = false;  // the file exists and could not be read: it is never replaced
+    WriteObserver observer_;   // guarded by mutex_
+    // Guarded by fileMutex_.
+    bool saidUnreadable_ = false;
+    bool saidUnsaved_ = false;
 };
 
 }  // namespace platform

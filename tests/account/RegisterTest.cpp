@@ -130,8 +130,9 @@ TEST_F(RegisterTest, ANewIntroducerShowsOnTheNewStep2WhileTheOlderOneKeepsTheOld
     EXPECT_FALSE(screen.isShowing("pickerPosion"));
 }
 
-// The accepted value is the field's text when the reply is handled, not the text sent.
-struct ReadAtReply {
+// The value kept is the one sent, which the service accepted, not what the field holds when
+// the reply is handled.
+struct KeptAsSent {
     std::string name;
     Scene scene;
     std::string field;
@@ -142,17 +143,17 @@ struct ReadAtReply {
     std::string blur;  // the screen's busy overlay
 };
 
-class ReadAtReplyTest : public RegisterTest, public ::testing::WithParamInterface<ReadAtReply> {};
+class KeptAsSentTest : public RegisterTest, public ::testing::WithParamInterface<KeptAsSent> {};
 
-TEST_P(ReadAtReplyTest, KeepsTheFieldAsItStandsWhenTheReplyIsHandled) {
-    const ReadAtReply& step = GetParam();
+TEST_P(KeptAsSentTest, EditingTheFieldWhileTheRequestIsOutChangesNothing) {
+    const KeptAsSent& step = GetParam();
     service().on(step.reqType, accepted({{"introducer_mail", "bea@example.com"}}));
     HeldReplies held(step.reqType);
     auto screen = open(step.scene);
     screen.type(step.field, "first@example.com").tap("btnNext");
     ASSERT_TRUE(held.waitUntilHeld());
-    // The busy overlay keeps the member's finger off the field now: the field changes beneath
-    // it, as the controller cannot tell apart.
+    // The busy overlay keeps the member's finger off the field now; the field still changes
+    // beneath it, as if the platform had typed.
     EXPECT_EQ(screen.command("type " + step.field + " x"),
               "\"" + step.field + "\" is covered by \"" + step.blur + "\"");
     ASSERT_TRUE(screen.find<platform::TextField>(step.field)->userType("second@example.com"));
@@ -160,18 +161,70 @@ TEST_P(ReadAtReplyTest, KeepsTheFieldAsItStandsWhenTheReplyIsHandled) {
     screen.settle();
 
     EXPECT_EQ(bodies(step.reqType).at(0)[step.sentKey], "first@example.com");
-    EXPECT_EQ(*step.kept, "second@example.com");
+    EXPECT_EQ(*step.kept, "first@example.com");
     EXPECT_EQ(screen.screenName(), step.opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Steps, ReadAtReplyTest,
-    ::testing::Values(ReadAtReply{"Introducer", kStep1, "textFieldIntroducer", "register_step_1",
-                                  "introducer", &SaveData::introducerId,
-                                  "RegisterStep2ViewController", "blurView"},
-                      ReadAtReply{"Email", kStep2, "textFieldEmail", "register_step_2", "mail",
-                                  &SaveData::email, "RegisterStep3ViewController", "blureView"}),
+    Steps, KeptAsSentTest,
+    ::testing::Values(KeptAsSent{"Introducer", kStep1, "textFieldIntroducer", "register_step_1",
+                                 "introducer", &SaveData::introducerId,
+                                 "RegisterStep2ViewController", "blurView"},
+                      KeptAsSent{"Email", kStep2, "textFieldEmail", "register_step_2", "mail",
+                                 &SaveData::email, "RegisterStep3ViewController", "blureView"}),
     ByName());
+
+// A later try sends, and keeps, the field as it then stands.
+TEST_F(RegisterTest, ATryAfterARefusalKeepsWhatThatTrySent) {
+    service().then("register_step_1", refused({"Introducer not found", "12"}));
+    service().on("register_step_1", accepted({{"introducer_mail", "bea@example.com"}}));
+    auto screen = open(kStep1);
+    screen.type("textFieldIntroducer", "9999").tap("btnNext").settle();
+    EXPECT_EQ(screen.screenName(), "RegisterStep1ViewController");
+    screen.type("textFieldIntroducer", "2002").tap("btnNext").settle();
+    EXPECT_EQ(SaveData::introducerId, "2002");
+    EXPECT_EQ(screen.screenName(), "RegisterStep2ViewController");
+}
+
+// From step 1 to the end: what the later steps carry is what the service accepted, even
+// though both fields were edited while their requests were out.
+TEST_F(RegisterTest, TheLaterStepsCarryTheAcceptedIntroducerAndAddress) {
+    SaveData::introducerId.clear();
+    SaveData::email.clear();
+    service().on("register_step_1",
+                 accepted({{"introducer_mail", "bea@example.com"}, {"allow_hand", "0"}}));
+    service().on("register_step_2", accepted());
+    service().on("register_step_3", accepted({{"message", "Welcome"}}));
+    service().on("send_approval", accepted());
+    auto screen = open(kStep1);
+    // Sends the field's text, then types another while the reply is held back.
+    auto editWhileOut = [&](const std::string& reqType, const std::string& field,
+                            const std::string& sent, const std::string& later) {
+        HeldReplies held(reqType);
+        screen.type(field, sent).tap("btnNext");
+        const bool out = held.waitUntilHeld();
+        screen.find<platform::TextField>(field)->userType(later);  // beneath the busy overlay
+        held.release();
+        screen.settle();
+        return out;
+    };
+    ASSERT_TRUE(editWhileOut("register_step_1", "textFieldIntroducer", "1001", "2002"));
+    ASSERT_EQ(screen.screenName(), "RegisterStep2ViewController");
+    ASSERT_TRUE(
+        editWhileOut("register_step_2", "textFieldEmail", "ann@example.com", "eve@example.com"));
+    ASSERT_EQ(screen.screenName(), "RegisterStep3ViewController");
+    screen.tap("btnResendApproval").settle();
+    fillStep3(screen);
+    screen.tap("btnNext").settle();
+
+    EXPECT_EQ(bodies("register_step_1").at(0)["introducer"], "1001");
+    EXPECT_EQ(bodies("register_step_2").at(0)["introducer"], "1001");
+    EXPECT_EQ(bodies("register_step_2").at(0)["mail"], "ann@example.com");
+    EXPECT_EQ(bodies("send_approval").at(0)["mail"], "ann@example.com");
+    const json step3 = bodies("register_step_3").at(0);
+    EXPECT_EQ(step3["introducer"], "1001");
+    EXPECT_EQ(step3["mail"], "ann@example.com");
+}
 
 // ---------------------------------------------------------------------------
 // Step 3: loading

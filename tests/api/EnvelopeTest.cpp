@@ -75,11 +75,12 @@ class PanelReceiver : public std::enable_shared_from_this<PanelReceiver> {
 
 class EnvelopeTest : public support::ServiceTest {
   protected:
-    PanelStatusReceived ask(std::optional<Reply> reply = std::nullopt) {
+    PanelStatusReceived ask(std::optional<Reply> reply = std::nullopt,
+                            std::chrono::milliseconds limit = 5s) {
         if (reply) service().on("panel_status", *reply);
         auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
         PanelStatusApi().request(PanelStatusSend(), receiver);
-        EXPECT_TRUE(runUntil([&] { return !receiver->replies.empty(); }));
+        EXPECT_TRUE(runUntil([&] { return !receiver->replies.empty(); }, limit));
         settle();
         EXPECT_EQ(receiver->replies.size(), 1u);
         EXPECT_TRUE(receiver->onMain);
@@ -135,6 +136,43 @@ TEST_F(EnvelopeTest, StatusOtherThan200IsNoUsableAnswer) {
 
 TEST_F(EnvelopeTest, DroppedConnectionIsNoUsableAnswer) {
     expectCode(ask(Reply::dropped()), "0", envelope::kConnectionMessage);
+}
+
+// A session with an idle limit of 1.5 s for one case.
+class BriskSession {
+  public:
+    BriskSession() : session_(config()) { envelope::setSession(&session_); }
+    ~BriskSession() { envelope::setSession(nullptr); }
+    BriskSession(const BriskSession&) = delete;
+    BriskSession& operator=(const BriskSession&) = delete;
+
+  private:
+    static platform::UrlSession::Config config() {
+        platform::UrlSession::Config c;
+        c.idleLimit = 1500ms;
+        return c;
+    }
+    platform::UrlSession session_;
+};
+
+TEST_F(EnvelopeTest, SlowReplyThatKeepsComingIsReadPastTheIdleLimit) {
+    BriskSession brisk;
+    // 5-byte pieces 300 ms apart: about 3 s in all, twice the limit.
+    auto r = ask(
+        Reply::json({{"ok", "true"}, {"timer", 30}, {"message", "back soon"}}).inPieces(5, 300ms),
+        10s);
+    EXPECT_EQ(r.ok, "true");
+    EXPECT_EQ(r.timer, "30");
+    EXPECT_EQ(r.message, "back soon");
+}
+
+TEST_F(EnvelopeTest, ReplyThatStallsForTheIdleLimitIsNoUsableAnswer) {
+    BriskSession brisk;
+    Reply silent = Reply::json({{"ok", "true"}});
+    silent.delay = 30s;  // cut short when the double stops
+    expectCode(ask(silent, 10s), "0", envelope::kConnectionMessage);
+    expectCode(ask(Reply::json({{"ok", "true"}, {"timer", 30}}).inPieces(5, 30s), 10s), "0",
+               envelope::kConnectionMessage);
 }
 
 TEST_F(EnvelopeTest, NothingListeningIsNoUsableAnswer) {

@@ -123,7 +123,7 @@ class Listener {
 };
 
 // Answers every connection with the same bytes, written by hand: for replies that the
-// service double cannot make (no announced length, not HTTP at all, redirects, a reply held
+// service double cannot make (no announced length, not HTTP at all, a reply held
 // back until the test lets it go: beforeReply runs once the request has been read).
 class RawServer {
   public:
@@ -315,6 +315,46 @@ TEST_F(UrlSessionTest, ReplyThatIsNotHttpGivesNoResponse) {
     expectNoResponse(perform(session, postJson(garbage.url(), panelStatus())));
 }
 
+// A short idle limit, so that the cases below take seconds, not minutes.
+UrlSession::Config briskConfig() {
+    UrlSession::Config config;
+    config.idleLimit = 1500ms;
+    return config;
+}
+
+// 48 bytes in 4-byte pieces, a pause before each piece after the first: over 3 seconds in
+// all, twice the idle limit.
+const std::string kSlowBody = R"({"ok":"true","message":"slow but steady reply!"})";
+
+TEST_F(UrlSessionTest, ReplyThatKeepsArrivingCompletesPastTheIdleLimit) {
+    ASSERT_EQ(kSlowBody.size(), 48u);
+    UrlSession brisk{briskConfig()};
+    service.on("panel_status", Reply::raw(kSlowBody).inPieces(4, 300ms));
+    const auto started = std::chrono::steady_clock::now();
+    auto result = perform(brisk, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+    EXPECT_EQ(result->body, kSlowBody);
+    // Only a check that the reply did last longer than the limit, so the case proves something.
+    EXPECT_GT(std::chrono::steady_clock::now() - started, briskConfig().idleLimit);
+}
+
+TEST_F(UrlSessionTest, ExchangeThatGoesQuietForTheIdleLimitGivesNoResponse) {
+    UrlSession brisk{briskConfig()};
+    Reply silent = Reply::raw(kSlowBody);
+    silent.delay = 20s;  // no byte of the reply; cut short when the double stops
+    for (const Reply& reply : {silent, Reply::raw(kSlowBody).inPieces(4, 20s)}) {
+        service.on("panel_status", reply);
+        expectNoResponse(perform(brisk, postJson(service.endpointUrl(), panelStatus())));
+    }
+    EXPECT_EQ(service.count("panel_status"), 2u);
+}
+
+TEST_F(UrlSessionTest, ServerThatNeverAcceptsGivesNoResponseAfterTheIdleLimit) {
+    UrlSession brisk{briskConfig()};
+    const Listener silent;
+    expectNoResponse(perform(brisk, postJson(silent.url(), panelStatus())));
+}
+
 TEST_F(UrlSessionTest, TimeoutOfTheRequestGivesNoResponse) {
     Reply slow = Reply::json({{"ok", "true"}});
     slow.delay = 20s;  // cut short when the double stops
@@ -324,8 +364,9 @@ TEST_F(UrlSessionTest, TimeoutOfTheRequestGivesNoResponse) {
     expectNoResponse(perform(session, request));
 }
 
-TEST_F(UrlSessionTest, DefaultTimeoutIsSixtySeconds) {
-    EXPECT_EQ(UrlRequest{}.timeout, 60s);
+TEST_F(UrlSessionTest, DefaultIdleLimitIsSixtySeconds) {
+    EXPECT_EQ(UrlSession::Config{}.idleLimit, 60s);
+    EXPECT_FALSE(UrlRequest{}.timeout);
 }
 
 struct CeilingCase {
@@ -363,27 +404,54 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UrlSessionCeilingTest,
                                            CeilingCase{4097, false},
                                            CeilingCase{1024 * 1024, false}));
 
-class UrlSessionRedirectTest : public UrlSessionTest, public ::testing::WithParamInterface<int> {};
+struct RedirectCase {
+    int status;
+    std::string method;  // of the request that follows the redirect
+    bool bodyKept;
+};
 
-TEST_P(UrlSessionRedirectTest, PostFollowsTheRedirectAndTheFinalStatusIsReported) {
+class UrlSessionRedirectTest : public UrlSessionTest,
+                               public ::testing::WithParamInterface<RedirectCase> {};
+
+// 301, 302 and 303 turn the POST into a GET without body (which the double answers 404 on the
+// endpoint); 307 and 308 send the same POST again.
+TEST_P(UrlSessionRedirectTest, PostFollowsTheRedirectAsHttpSays) {
+    const auto& c = GetParam();
+    service.then("panel_status", Reply::redirect(c.status, service.endpointUrl()));
     service.on("panel_status", Reply::json({{"ok", "true"}}));
-    RawServer moved("HTTP/1.1 " + std::to_string(GetParam()) +
-                    " Moved\r\nLocation: " + service.endpointUrl() +
-                    "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nmoved");
-    auto result = perform(session, postJson(moved.url("/old"), panelStatus()));
+    auto result = perform(session, postJson(service.endpointUrl(), panelStatus()));
     ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
-    EXPECT_EQ(result->response->statusCode, 200);
     EXPECT_EQ(result->response->url, service.endpointUrl());
-    EXPECT_EQ(result->body, R"({"ok":"true"})");
     EXPECT_EQ(headerOf(*result->response, "location"), "<none>");  // the final reply's only
+    EXPECT_EQ(result->response->statusCode, c.bodyKept ? 200 : 404);
+    if (c.bodyKept) {
+        EXPECT_EQ(result->body, R"({"ok":"true"})");
+    }
 
     auto received = service.requests();
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].method, "POST");
-    EXPECT_EQ(received[0].body, panelStatus());
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].method, c.method);
+    EXPECT_EQ(received[1].path, "/api/index.php");
+    EXPECT_EQ(received[1].body, c.bodyKept ? panelStatus() : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, UrlSessionRedirectTest, ::testing::Values(301, 302, 303, 307, 308));
+INSTANTIATE_TEST_SUITE_P(Codes, UrlSessionRedirectTest,
+                         ::testing::Values(RedirectCase{301, "GET", false},
+                                           RedirectCase{302, "GET", false},
+                                           RedirectCase{303, "GET", false},
+                                           RedirectCase{307, "POST", true},
+                                           RedirectCase{308, "POST", true}));
+
+TEST_F(UrlSessionTest, RedirectToAnotherServerIsFollowed) {
+    ServiceDouble elsewhere;
+    elsewhere.on("panel_status", Reply::json({{"ok", "moved"}}));
+    service.on("panel_status", Reply::redirect(307, elsewhere.endpointUrl()));
+    auto result = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+    EXPECT_EQ(result->response->url, elsewhere.endpointUrl());
+    EXPECT_EQ(result->body, R"({"ok":"moved"})");
+    EXPECT_EQ(elsewhere.count("panel_status"), 1u);
+}
 
 TEST_F(UrlSessionTest, CompletionsRunOnTheSessionQueueOneAtATime) {
     service.on("panel_status", Reply::json({{"ok", "true"}}));
@@ -586,6 +654,41 @@ TEST_F(UrlSessionTlsTest, ExtraAuthorityDoesNotLeakIntoOtherSessions) {
     auto trusted = perform(trusting, postJson(service->endpointUrl(), panelStatus()));
     ASSERT_TRUE(trusted && trusted->response);
     expectNoResponse(perform(plain, postJson(service->endpointUrl(), panelStatus())));
+}
+
+TEST_F(UrlSessionTlsTest, RedirectFromHttpsToHttpIsRefusedBeforeAnythingIsSent) {
+    ServiceDouble plain;
+    plain.on("panel_status", Reply::json({{"ok", "true"}}));
+    UrlSession session{UrlSession::Config{certificate.certFile.string()}};
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        service->on("panel_status", Reply::redirect(status, plain.endpointUrl()));
+        expectNoResponse(perform(session, postJson(service->endpointUrl(), panelStatus())));
+    }
+    EXPECT_TRUE(plain.requests().empty());
+}
+
+// The https step in the middle of a chain that began in clear rules out clear text after it.
+TEST_F(UrlSessionTlsTest, ChainThatWentToHttpsNeverComesBackToHttp) {
+    ServiceDouble plain;
+    plain.then("panel_status", Reply::redirect(307, service->endpointUrl()));
+    plain.on("panel_status", Reply::json({{"ok", "in clear"}}));
+    service->on("panel_status", Reply::redirect(307, plain.endpointUrl()));
+    UrlSession session{UrlSession::Config{certificate.certFile.string()}};
+    expectNoResponse(perform(session, postJson(plain.endpointUrl(), panelStatus())));
+    EXPECT_EQ(plain.count("panel_status"), 1u);
+    EXPECT_EQ(service->count("panel_status"), 1u);
+}
+
+TEST_F(UrlSessionTlsTest, RedirectFromHttpsToHttpsIsFollowed) {
+    service->then("panel_status", Reply::redirect(308, service->endpointUrl()));
+    UrlSession session{UrlSession::Config{certificate.certFile.string()}};
+    auto result = perform(session, postJson(service->endpointUrl(), panelStatus()));
+    ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+    EXPECT_EQ(result->body, R"({"ok":"true"})");
+    auto received = service->requests("panel_status");
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].body, panelStatus());
 }
 
 // The process-wide session ends with the process: an exchange still in flight and a

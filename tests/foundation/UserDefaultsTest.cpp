@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -159,12 +161,101 @@ TEST_F(UserDefaultsTest, MissingFoldersAreCreatedPrivate) {
     EXPECT_EQ(UserDefaults(nested).stringForKey("TOKEN"), "x");
 }
 
+// How often a line of standard error contains the text.
+std::size_t linesSaying(const std::string& errors, const std::string& text) {
+    std::size_t count = 0;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(text) != std::string::npos) ++count;
+    return count;
+}
+
 TEST_F(UserDefaultsTest, UnwritableFolderReportsTheWriteButKeepsTheValueForThisRun) {
     const fs::path blocked = dir / "blocked";
     writeFile(blocked, "a file where a folder should be");
+    testing::internal::CaptureStderr();
     UserDefaults defaults(blocked / "settings.json");
     EXPECT_FALSE(defaults.setString("t", "TOKEN"));
+    EXPECT_FALSE(defaults.setString("1", "USER_ID"));
+    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "t");
+    // Said once, however many writes fail.
+    EXPECT_EQ(linesSaying(errors, "cannot save to " + (blocked / "settings.json").string()), 1u)
+        << errors;
+    EXPECT_EQ(readFile(blocked), "a file where a folder should be");
+}
+
+// A file that exists and cannot be read is not damaged: it is left where it is, never
+// replaced, and the run goes on with empty settings that it keeps in memory.
+struct UnreadableCase {
+    std::string name;
+    std::function<void(const fs::path& file)> make;
+    std::function<bool(const fs::path& file)> untouched;
+    bool needsPermissions;  // meaningless for a user who may read anything
+};
+
+class UnreadableFileTest : public UserDefaultsTest,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableFileTest, IsLeftAloneAndNeverReplaced) {
+    const auto& c = GetParam();
+    if (c.needsPermissions && geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    c.make(file);
+    testing::internal::CaptureStderr();
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("USER_ID"), "");
+    EXPECT_FALSE(defaults.setString("2002", "USER_ID"));
+    EXPECT_EQ(defaults.stringForKey("USER_ID"), "2002");  // for this run
+    defaults.reload();
+    EXPECT_FALSE(defaults.setString("t", "TOKEN"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(linesSaying(errors, "cannot read " + file.string()), 1u) << errors;
+    EXPECT_TRUE(c.untouched(file));
+    EXPECT_TRUE(siblings("settings.json.").empty());  // nothing moved aside, no leftovers
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnreadableFileTest,
+    ::testing::Values(
+        UnreadableCase{"AFolderInItsPlace",
+                       [](const fs::path& file) {
+                           fs::create_directory(file);
+                           writeFile(file / "inside", "kept");
+                       },
+                       [](const fs::path& file) {
+                           return fs::is_directory(file) && readFile(file / "inside") == "kept";
+                       },
+                       false},
+        UnreadableCase{"ALinkThatLeadsNowhere",
+                       [](const fs::path& file) { fs::create_symlink(file.filename(), file); },
+                       [](const fs::path& file) {
+                           return fs::is_symlink(file) && fs::read_symlink(file) == file.filename();
+                       },
+                       false},
+        UnreadableCase{"NoReadPermission",
+                       [](const fs::path& file) {
+                           writeFile(file, R"({"USER_ID":"1001"})");
+                           fs::permissions(file, fs::perms::none);
+                       },
+                       [](const fs::path& file) {
+                           fs::permissions(file, fs::perms::owner_read);
+                           return readFile(file) == R"({"USER_ID":"1001"})";
+                       },
+                       true}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& kind) { return kind.param.name; });
+
+TEST_F(UserDefaultsTest, AFileThatBecomesReadableIsReadByTheNextReload) {
+    fs::create_directory(file);
+    testing::internal::CaptureStderr();
+    UserDefaults defaults(file);
+    testing::internal::GetCapturedStderr();
+    fs::remove(file);
+    writeFile(file, R"({"USER_ID":"1001"})");
+    defaults.reload();
+    EXPECT_EQ(defaults.stringForKey("USER_ID"), "1001");
+    EXPECT_TRUE(defaults.setString("t", "TOKEN"));
+    EXPECT_EQ(UserDefaults(file).stringForKey("USER_ID"), "1001");
 }
 
 TEST_F(UserDefaultsTest, BytesThatAreNotUtf8AreReadBackAsWrittenAndStoredWithReplacements) {
@@ -228,6 +319,22 @@ TEST_F(UserDefaultsTest, EachDamagedFileGetsItsOwnPlaceAside) {
     EXPECT_EQ(contents, (std::vector<std::string>{"first damage", "second damage"}));
 }
 
+TEST_F(UserDefaultsTest, MembersThatAreNotStringsAreWrittenBackAsTheyAre) {
+    writeFile(
+        file,
+        R"({"TOKEN":"t","USER_ID":1001,"N":null,"X":["a",2],"Y":{"a":"b"},"Z":-1.5,"B":true})");
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("USER_ID"), "");
+    EXPECT_TRUE(defaults.setString("fresh", "TOKEN"));
+    auto stored = nlohmann::json::parse(readFile(file));
+    EXPECT_EQ(stored, nlohmann::json::parse(R"({"TOKEN":"fresh","USER_ID":1001,"N":null,
+                                                "X":["a",2],"Y":{"a":"b"},"Z":-1.5,"B":true})"));
+    // A string written under such a key replaces it.
+    EXPECT_TRUE(defaults.setString("2002", "USER_ID"));
+    EXPECT_EQ(nlohmann::json::parse(readFile(file))["USER_ID"], "2002");
+    EXPECT_EQ(UserDefaults(file).stringForKey("USER_ID"), "2002");
+}
+
 TEST_F(UserDefaultsTest, MembersThatAreNotStringsAreIgnored) {
     writeFile(file, R"({"TOKEN":"t","USER_ID":42,"LOGIN_TYPE":null,"X":["a"],"Y":{"a":"b"}})");
     UserDefaults defaults(file);
@@ -235,6 +342,39 @@ TEST_F(UserDefaultsTest, MembersThatAreNotStringsAreIgnored) {
     EXPECT_EQ(defaults.stringForKey("USER_ID"), "");
     EXPECT_EQ(defaults.stringForKey("LOGIN_TYPE"), "");
     EXPECT_TRUE(siblings("settings.json.damaged-").empty());
+}
+
+// At most maxFileBytes are read: a larger file is kept aside as damaged, whatever it holds.
+TEST_F(UserDefaultsTest, AFileLargerThanTheCapIsKeptAsideUnread) {
+    const std::string head = R"({"USER_ID":"1001","PAD":")";
+    for (std::size_t size : {UserDefaults::maxFileBytes, UserDefaults::maxFileBytes + 1,
+                             8 * UserDefaults::maxFileBytes}) {
+        SCOPED_TRACE(size);
+        const std::string text = head + std::string(size - head.size() - 2, 'x') + "\"}";
+        ASSERT_EQ(text.size(), size);
+        writeFile(file, text);
+        UserDefaults defaults(file);
+        const bool fits = size <= UserDefaults::maxFileBytes;
+        EXPECT_EQ(defaults.stringForKey("USER_ID"), fits ? "1001" : "");
+        EXPECT_EQ(siblings("settings.json.damaged-").size(), fits ? 0u : 1u);
+        for (const auto& aside : siblings("settings.json.damaged-")) {
+            EXPECT_EQ(fs::file_size(aside), size);
+            fs::remove(aside);
+        }
+    }
+}
+
+// The store never writes a file it would refuse to read.
+TEST_F(UserDefaultsTest, AValueThatWouldOutgrowTheCapIsKeptForThisRunOnly) {
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.setString("1001", "USER_ID"));
+    const std::string huge(UserDefaults::maxFileBytes, 't');
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(defaults.setString(huge, "TOKEN"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesSaying(errors, "cannot save to"), 1u) << errors;
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), huge);
+    EXPECT_EQ(readFile(file), R"({"USER_ID":"1001"})");
 }
 
 TEST_F(UserDefaultsTest, ClearAllEmptiesStoreAndFile) {

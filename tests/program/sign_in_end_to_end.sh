@@ -4,34 +4,8 @@
 # usage: sign_in_end_to_end.sh SERVICE_DOUBLE MEMBER_APP SCENARIO
 set -uo pipefail
 
-if [ $# -ne 3 ]; then
-  echo "usage: $0 SERVICE_DOUBLE MEMBER_APP SCENARIO" >&2
-  exit 2
-fi
-service_double=$1
-member_app=$2
-scenario=$3
-
-# Sanitizer builds are slow to start; every wait below still has an end.
-port_wait_tenths=300
-app_seconds=90
-stop_seconds=15
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/member-app-e2e.XXXXXX") || exit 1
-double_pid=""
+source "$(dirname "${BASH_SOURCE[0]}")/end_to_end_common.sh" "$@"
 app_pid=""
-
-stop_double() {
-  [ -n "$double_pid" ] || return 0
-  kill -TERM "$double_pid" 2>/dev/null
-  for _ in $(seq $((stop_seconds * 10))); do
-    kill -0 "$double_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$double_pid" 2>/dev/null
-  wait "$double_pid" 2>/dev/null
-  double_pid=""
-}
 
 cleanup() {
   if [ -n "$app_pid" ]; then
@@ -44,12 +18,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
 show_logs() {
   echo "--- member-app output" >&2
   cat "$work/app.out" >&2 2>/dev/null
@@ -59,20 +27,11 @@ show_logs() {
   cat "$work/double.log" >&2 2>/dev/null
 }
 
-"$service_double" --scenario "$scenario" --port-file "$work/port" >"$work/double.log" 2>&1 &
-double_pid=$!
-
-for _ in $(seq "$port_wait_tenths"); do
-  [ -s "$work/port" ] && break
-  kill -0 "$double_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ ! -s "$work/port" ]; then
+if ! start_double; then
   fail "the service double did not report its port"
   show_logs
   exit 1
 fi
-port=$(tr -d '[:space:]' <"$work/port")
 
 mkdir "$work/data"
 commands='show

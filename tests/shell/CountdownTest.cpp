@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/Preferences.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/SplashTimerViewController.h"
+#include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
 #include "tests/shell/ScreenChecks.h"
 #include "tests/shell/ShellFixture.h"
@@ -135,10 +137,15 @@ TEST_F(CountdownTest, MinusOneShowsOnlyTheMessage) {
 class CountdownEndsAtOnceTest : public CountdownTest,
                                 public ::testing::WithParamInterface<const char*> {};
 
+// The splash screen comes at once; it asks the service again only a second later.
 TEST_P(CountdownEndsAtOnceTest, AtLoading) {
     countdown(GetParam());
     expectEnded();
     driver->settle();
+    EXPECT_TRUE(service().requests().empty());
+    driver->advance(std::chrono::milliseconds(999)).settle();
+    EXPECT_TRUE(service().requests().empty());
+    driver->advance(std::chrono::milliseconds(1)).settle();
     EXPECT_EQ(service().count("panel_status"), 1u);
     driver->advance(3).settle();
     EXPECT_EQ(service().count("login"), 1u);
@@ -152,6 +159,64 @@ TEST_F(CountdownTest, TheMostNegativeTimeEndsAtOnceWithoutOverflow) {
     expectEnded();
     driver->advance(3).settle();
     EXPECT_EQ(service().count("login"), 1u);
+}
+
+// A service that keeps sending a time that ends the countdown at once is asked again a
+// second apart, three times in a row; then the splash screen tells the member to try later
+// and asks nothing more.
+TEST_F(CountdownTest, CountdownsThatEndAtOnceStartOverAtMostThreeTimesInARow) {
+    service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", -5}}));
+    auto& screen = countdown("-5");
+    for (std::size_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        screen.settle();
+        EXPECT_EQ(service().count("panel_status"), round - 1);
+        screen.advance(1).settle();
+        EXPECT_EQ(service().count("panel_status"), round);
+    }
+    ASSERT_EQ(screen.screenName(), "SplashViewController");
+    EXPECT_EQ(screen.text("toast"), "Please try again later!");
+    screen.advance(30).settle();
+    EXPECT_EQ(service().count("panel_status"), 3u);
+    EXPECT_EQ(service().count("login"), 3u);
+    EXPECT_EQ(screen.screenName(), "SplashViewController");
+
+    // The stack of screens stops growing with it: four countdowns, each under a splash.
+    int depth = 0;
+    for (auto at = timerScreen->presentedViewController(); at; at = at->presentedViewController())
+        ++depth;
+    EXPECT_EQ(depth, 7);
+}
+
+// "In a row": a countdown that runs, or a start that goes on to route the member, begins the
+// count afresh.
+TEST_F(CountdownTest, ACountdownThatRunsBeginsTheCountAfresh) {
+    for (int timer : {-5, -5, 2, -5, -5, -5})
+        service().then("panel_status", Reply::json({{"ok", "true"}, {"timer", timer}}));
+    service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", -5}}));
+    auto& screen = countdown("-5");
+    screen.advance(1).settle();  // the first panel status: -5
+    screen.advance(1).settle();  // -5
+    screen.advance(1).settle();  // 2: a countdown that runs two seconds
+    EXPECT_EQ(service().count("panel_status"), 3u);
+    EXPECT_EQ(screen.text("timerTime"), "0:00:02");
+    screen.advance(2).settle();  // its end starts over at once
+    EXPECT_EQ(service().count("panel_status"), 4u);
+    for (std::size_t round = 5; round <= 7; ++round) screen.advance(1).settle();
+    EXPECT_EQ(service().count("panel_status"), 7u);
+    EXPECT_EQ(screen.screenName(), "SplashViewController");
+    EXPECT_EQ(screen.text("toast"), "Please try again later!");
+    screen.advance(5).settle();
+    EXPECT_EQ(service().count("panel_status"), 7u);
+}
+
+TEST_F(CountdownTest, ARouteBeginsTheCountAfresh) {
+    SaveData::countdownsEndedAtOnce = 3;
+    StoredSettings::write(Preferences::loginTypeNone, StoredSettings::loginType);
+    auto& screen = show<SplashViewController>("SplashStoryboard", "splashLoading");
+    screen.settle();  // timer 0: routed on, to the tab bar of the signed-in member
+    EXPECT_EQ(screen.screenName(), "MainTabBarController");
+    EXPECT_EQ(SaveData::countdownsEndedAtOnce, 0);
 }
 
 TEST_F(CountdownTest, TheQrToggleFlipsWithoutDisturbingTheCount) {

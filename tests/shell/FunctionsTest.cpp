@@ -148,6 +148,32 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"1a2", false, false}, NumberCase{"1e5", false, false},
                       NumberCase{"\xd9\xa1", false, false}));  // an Arabic-Indic one
 
+struct BaseUrlCase {
+    const char* url;
+    bool usable;
+};
+
+class BaseUrlCheckTest : public ::testing::TestWithParam<BaseUrlCase> {};
+
+TEST_P(BaseUrlCheckTest, TakesOnlyAnHttpOrHttpsAddressWithAHost) {
+    EXPECT_EQ(Functions::isUsableBaseUrl(GetParam().url), GetParam().usable)
+        << '"' << GetParam().url << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, BaseUrlCheckTest,
+    ::testing::Values(BaseUrlCase{"https://example.com", true},
+                      BaseUrlCase{"http://127.0.0.1:8080", true},
+                      BaseUrlCase{"https://example.com/base/", true},
+                      BaseUrlCase{"https://[::1]:443", true}, BaseUrlCase{"garbage", false},
+                      BaseUrlCase{"HTTP://x", false}, BaseUrlCase{" https://x", false},
+                      BaseUrlCase{"https://x ", false}, BaseUrlCase{"https://", false},
+                      BaseUrlCase{"https:///path", false}, BaseUrlCase{"ftp://x", false},
+                      BaseUrlCase{"file:///etc", false}, BaseUrlCase{"https://x/a b", false},
+                      BaseUrlCase{"https://x\n", false}, BaseUrlCase{"https://x?a=1", false},
+                      BaseUrlCase{"https://x#top", false}, BaseUrlCase{"//x", false},
+                      BaseUrlCase{"", false}));
+
 TEST(FunctionsTest, FileUrlIsPlainConcatenation) {
     EXPECT_EQ(Functions::fileUrl("a b/c", "png"), Functions::baseUrl() + "/assets/files/a b/c.png");
     EXPECT_EQ(Functions::fileUrl("", ""), Functions::baseUrl() + "/assets/files/.");

@@ -133,6 +133,16 @@ class ReplyLadderTest : public ShellTest {
         driver->settle();
     }
 
+    // The first action, refused by a script the case sets, with the name field emptied while
+    // the (slow) token renewal is out.
+    void emptyTheNameWhileTheTokenIsRenewed() {
+        service().on("login", slow(Reply::json(kTokenOk)));
+        screen->sendFirst();
+        driver->runUntil([&] { return service().count("login") == 1; });
+        driver->type("textFieldName", "");
+        driver->settle();
+    }
+
     std::shared_ptr<LadderScreen> screen;
 };
 
@@ -209,14 +219,28 @@ TEST_F(ReplyLadderTest, EachTagRepeatsItsOwnAction) {
 
 TEST_F(ReplyLadderTest, TheRepeatRunsTheChecksAgain) {
     service().then("first_op", Reply::json(refused("0003")));
-    service().on("login", slow(Reply::json(kTokenOk)));
-    screen->sendFirst();
-    driver->runUntil([&] { return service().count("login") == 1; });
-    driver->type("textFieldName", "");  // emptied while the token was renewed
-    driver->settle();
+    emptyTheNameWhileTheTokenIsRenewed();
     EXPECT_EQ(screen->firstActions, 2);
     EXPECT_EQ(driver->text("toast"), "Please enter your name!");
     EXPECT_EQ(service().count("first_op"), 1u);
+}
+
+// A repeat that stopped at the field check ended the chain: the member's next try gets the
+// whole bound of refresh cycles again.
+TEST_F(ReplyLadderTest, ARepeatStoppedByTheFieldCheckEndsTheChain) {
+    service().on("first_op", Reply::json(refused("0003")));
+    emptyTheNameWhileTheTokenIsRenewed();
+    ASSERT_EQ(driver->text("toast"), "Please enter your name!");
+    ASSERT_EQ(service().count("first_op"), 1u);
+
+    service().on("login", Reply::json(kTokenOk));
+    driver->advance(5).type("textFieldName", "Ann");
+    first();
+    EXPECT_EQ(service().count("first_op"),
+              static_cast<std::size_t>(2 + ServiceScreen::kMaxRefreshCycles));
+    EXPECT_EQ(service().count("login"),
+              static_cast<std::size_t>(1 + ServiceScreen::kMaxRefreshCycles));
+    EXPECT_EQ(driver->text("toast"), "Please try again later!");
 }
 
 TEST_F(ReplyLadderTest, RefreshCyclesOfOneTagAreBounded) {

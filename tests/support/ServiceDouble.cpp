@@ -162,6 +162,12 @@ Reply replyFromScenario(const nlohmann::json& item, const std::string& where) {
         } else if (key == "drop") {
             if (!value.is_boolean()) badScenario(where, "\"drop\" is true or false");
             reply.dropConnection = value.get<bool>();
+        } else if (key == "headers") {
+            if (!value.is_object()) badScenario(where, "\"headers\" is an object of texts");
+            for (const auto& [name, text] : value.items()) {
+                if (!text.is_string()) badScenario(where, "\"headers\" is an object of texts");
+                reply.headers.emplace_back(name, text.get<std::string>());
+            }
         } else {
             badScenario(where, "unknown member \"" + key + "\"");
         }
@@ -188,6 +194,19 @@ Reply Reply::raw(std::string body, int status) {
 Reply Reply::dropped() {
     Reply reply;
     reply.dropConnection = true;
+    return reply;
+}
+
+Reply Reply::redirect(int status, const std::string& location) {
+    Reply reply = raw("", status);
+    reply.headers.emplace_back("Location", location);
+    return reply;
+}
+
+Reply Reply::inPieces(std::size_t bytes, std::chrono::milliseconds pause) const {
+    Reply reply = *this;
+    reply.pieceBytes = bytes;
+    reply.piecePause = pause;
     return reply;
 }
 
@@ -454,10 +473,20 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
         return;
     }
     response.status = reply.status;
-    if (!reply.body.empty()) {
-        const bool isJson = nlohmann::json::accept(reply.body);
-        response.set_content(reply.body, isJson ? "application/json" : "text/plain");
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+    if (reply.body.empty()) return;
+    const std::string type = nlohmann::json::accept(reply.body) ? "application/json" : "text/plain";
+    if (reply.pieceBytes == 0) {
+        response.set_content(reply.body, type);
+        return;
     }
+    response.set_content_provider(
+        reply.body.size(), type,
+        [this, body = reply.body, bytes = reply.pieceBytes, pause = reply.piecePause](
+            std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset > 0) wait(pause);
+            return sink.write(body.data() + offset, std::min(bytes, body.size() - offset));
+        });
 }
 
 ServiceDouble::ServiceDouble() : ServiceDouble(ServiceDoubleOptions{}) {}

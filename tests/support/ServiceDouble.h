@@ -25,10 +25,20 @@ struct Reply {
     // kept-alive connection (libcurl does) retries it once on a new connection, so the double
     // may see it twice: a one-shot drop then answers the retry with the next reply.
     bool dropConnection = false;
+    // Extra response headers, such as the Location of a redirect.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // When not 0, the body goes out in pieces of this many bytes, each piece after the first
+    // following a pause (a slow reply, or one that stalls part way through).
+    std::size_t pieceBytes = 0;
+    std::chrono::milliseconds piecePause{0};
 
     static Reply json(const nlohmann::json& body, int status = 200);
     static Reply raw(std::string body, int status = 200);
     static Reply dropped();
+    // A redirect status (301, 302, 303, 307, 308) to the given address.
+    static Reply redirect(int status, const std::string& location);
+    // The reply's body sent in pieces with a pause before each piece after the first.
+    Reply inPieces(std::size_t bytes, std::chrono::milliseconds pause) const;
 };
 
 // What the double received.
@@ -81,7 +91,8 @@ class ServiceDouble {
     // Answer for a req_type with no script: 404 unless set otherwise.
     void otherwise(Reply reply);
     // Loads {"req_type": reply-or-list-of-replies, ...}; a reply is
-    // {"status": 200, "body": <json>, "raw": "text", "delay_ms": 0, "drop": false}
+    // {"status": 200, "body": <json>, "raw": "text", "delay_ms": 0, "drop": false,
+    //  "headers": {"Location": "..."}}
     // (a list gives one-shot replies, the last one standing). Every member is optional, but
     // "body" and "raw" exclude each other. Replaces the script of each req_type it names and
     // keeps the others; a scenario that does not have this form throws std::invalid_argument

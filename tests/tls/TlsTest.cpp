@@ -83,4 +83,23 @@ TEST_F(TlsTest, ATrustedCertificateAuthorityIsAccepted) {
     EXPECT_EQ(tls().server->requests("panel_status").size(), 1u);
 }
 
+// What the application sends over TLS (its service password on "login", the token, a
+// member's password) never follows a redirect into clear text.
+TEST_F(TlsTest, ARedirectToPlainHttpIsNoAnswerAndSendsNothingInClear) {
+    support::ServiceDouble plain;
+    plain.on("panel_status", Reply::json({{"ok", "true"}, {"timer", 5}}));
+    platform::UrlSession::Config config;
+    config.extraCaFile = tls().certificate.certFile.string();
+    platform::UrlSession trusting(config);
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        tls().server->on("panel_status", Reply::redirect(status, plain.endpointUrl()));
+        auto reply = askWith(trusting);
+        EXPECT_EQ(reply.result_code, "0");
+        EXPECT_EQ(reply.result, "Can't connect to server! please check your internet connection.");
+    }
+    EXPECT_EQ(tls().server->requests("panel_status").size(), 5u);
+    EXPECT_TRUE(plain.requests().empty());
+}
+
 }  // namespace
