@@ -105,15 +105,11 @@ class LadderScreen : public ServiceScreen {
     bool toastsOnMain = true, actionsOnMain = true;
 };
 
-const json kTokenOk = {{"ok", "true"}, {"token", "fresh"}};
+const json kLadderTokenOk = {{"ok", "true"}, {"token", "fresh"}};
 
 Reply slow(Reply reply) {
     reply.delay = std::chrono::milliseconds(100);
     return reply;
-}
-
-json refused(const std::string& code, const std::string& message = "Refused") {
-    return {{"ok", "false"}, {"result", {message, code}}};
 }
 
 class ReplyLadderTest : public ShellTest {
@@ -122,7 +118,7 @@ class ReplyLadderTest : public ShellTest {
         ShellTest::SetUp();
         screen = std::make_shared<LadderScreen>();
         driver.emplace(support::ScreenDriver::show(screen));
-        service().on("login", Reply::json(kTokenOk));
+        service().on("login", Reply::json(kLadderTokenOk));
         service().on("first_op", Reply::json({{"ok", "true"}}));
         service().on("second_op", Reply::json({{"ok", "true"}}));
         driver->type("textFieldName", "Ann");
@@ -209,7 +205,7 @@ TEST_F(ReplyLadderTest, EachTagRepeatsItsOwnAction) {
 
 TEST_F(ReplyLadderTest, TheRepeatRunsTheChecksAgain) {
     service().then("first_op", Reply::json(refused("0003")));
-    service().on("login", slow(Reply::json(kTokenOk)));
+    service().on("login", slow(Reply::json(kLadderTokenOk)));
     screen->sendFirst();
     driver->runUntil([&] { return service().count("login") == 1; });
     driver->type("textFieldName", "");  // emptied while the token was renewed
@@ -267,7 +263,7 @@ TEST_F(ReplyLadderTest, ATagWithoutAnActionStoresTheTokenAndStops) {
 
 TEST_F(ReplyLadderTest, ADismissedScreenStillRenewsAndRepeats) {
     service().then("first_op", Reply::json(refused("0003")));
-    service().on("login", slow(Reply::json(kTokenOk)));
+    service().on("login", slow(Reply::json(kLadderTokenOk)));
     screen->sendFirst();
     driver->runUntil([&] { return service().count("login") == 1; });
     std::weak_ptr<LadderScreen> weak = screen;
