@@ -106,6 +106,10 @@ void setNotEncodable(ReplyRecord& record) {
     record.result_code = "2";
 }
 
+bool isClientFailure(const std::string& code) {
+    return code == "1" || code == "2" || code == "0";
+}
+
 // ---------------------------------------------------------------------------
 // Reply checks
 

@@ -78,6 +78,8 @@ enum class HandOver { async, sync };
 void setConnectionFailure(ReplyRecord& record);
 void setNotJson(ReplyRecord& record);
 void setNotEncodable(ReplyRecord& record);
+// Whether a result code is one of the three above rather than the service's.
+bool isClientFailure(const std::string& code);
 
 // The checks every reply goes through, in order. Returns the reply object when there is one
 // to read the operation's keys from; the status fields are filled either way.

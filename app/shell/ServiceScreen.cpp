@@ -9,14 +9,6 @@
 
 using platform::Queue;
 
-namespace {
-
-bool isClientFailure(const std::string& code) {
-    return code == "1" || code == "2" || code == "0";
-}
-
-}  // namespace
-
 bool ServiceScreen::accepted(const ReplyRecord& reply, const std::string& tag) {
     if (reply.ok == "true") {
         endChain(tag);
@@ -39,7 +31,7 @@ void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& 
         return;
     }
     endChain(tag);
-    if (isClientFailure(code)) {
+    if (envelope::isClientFailure(code)) {
         showToast(reply.result + kExitHint);
     } else if (code == "0201" || code == "0103") {
         StoredSettings::write("", StoredSettings::userId);
@@ -73,7 +65,7 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
         if (!repeated || requestsSent_.load() == before) endChain(tag);
         return;
     }
-    if (isClientFailure(reply.result_code)) {
+    if (envelope::isClientFailure(reply.result_code)) {
         endChain(tag);
         showToast(reply.result + kExitHint);
         return;

@@ -19,14 +19,6 @@
 using platform::Queue;
 using platform::Storyboard;
 
-namespace {
-
-bool isClientFailure(const std::string& code) {
-    return code == "1" || code == "2" || code == "0";
-}
-
-}  // namespace
-
 void SplashViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     switch (start_) {
@@ -59,7 +51,7 @@ void SplashViewController::handleTokenReply(const TokenModelReceived& reply,
 }
 
 void SplashViewController::afterRefusedToken(const TokenModelReceived& reply) {
-    if (isClientFailure(reply.result_code)) {
+    if (envelope::isClientFailure(reply.result_code)) {
         showToast(reply.result + ServiceScreen::kExitHint);
         return;
     }
@@ -98,7 +90,7 @@ void SplashViewController::handlePanelStatusReply(const PanelStatusReceived& rep
         return;
     }
     const std::string& code = reply.result_code;
-    if (isClientFailure(code)) {
+    if (envelope::isClientFailure(code)) {
         showToast(reply.result + ServiceScreen::kExitHint);
     } else if (code == "0201" || code == "0103") {
         StoredSettings::write("", StoredSettings::userId);

@@ -37,7 +37,7 @@ std::vector<std::string_view> splitPath(std::string_view path) {
     }
 }
 
-bool wholeNumber(std::string_view word, int& value) {
+bool pathNumber(std::string_view word, int& value) {
     if (word.empty()) return false;
     value = 0;
     for (char c : word) {
@@ -185,7 +185,7 @@ ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
         auto sheet = reader_.sheet();
         if (!sheet) return {nullptr, "no sheet is open"};
         int index = 0;
-        if (!wholeNumber(parts[1], index)) return {nullptr, "malformed view path " + named(path)};
+        if (!pathNumber(parts[1], index)) return {nullptr, "malformed view path " + named(path)};
         auto view = sheet->viewIfLoaded();
         auto found = view ? view->findView("alertAction" + std::to_string(index)) : nullptr;
         if (!found) return {nullptr, "the sheet has no action " + std::to_string(index)};
@@ -202,7 +202,7 @@ ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
         return {nullptr,
                 named(parts[0]) + " is a " + kindOf(*list.view) + ", not a table or collection"};
     int row = 0;
-    if (!wholeNumber(parts[1], row)) return {nullptr, "malformed row in " + named(path)};
+    if (!pathNumber(parts[1], row)) return {nullptr, "malformed row in " + named(path)};
     const auto indexPath = pathForRow(*listView, row);
     if (!indexPath) return {nullptr, named(parts[0]) + " has no row " + std::to_string(row)};
     auto cell = listView->viewAt(*indexPath);
@@ -223,7 +223,7 @@ CommandResult ScreenCommands::tap(std::string_view path) {
         auto sheet = reader_.sheet();
         if (!sheet) return CommandResult::failed("no sheet is open");
         int index = 0;
-        if (!wholeNumber(parts[1], index))
+        if (!pathNumber(parts[1], index))
             return CommandResult::failed("malformed view path " + named(path));
         if (static_cast<std::size_t>(index) >= sheet->actions().size())
             return CommandResult::failed("the sheet has no action " + std::to_string(index));

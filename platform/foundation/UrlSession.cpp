@@ -25,6 +25,12 @@ void initialiseCurlOnce() {
     if (code != CURLE_OK) trace("url session: libcurl did not initialise");
 }
 
+}  // namespace
+
+// Named rather than anonymous: the session's own type holds these (and in a unity build an
+// anonymous namespace in a type's members is reported as a linkage fault).
+namespace url_session_parts {
+
 // What an exchange may still need after the session object is gone.
 struct SessionState {
     explicit SessionState(const UrlSession::Config& c) : config(c), certificates(c.extraCaFile) {}
@@ -72,7 +78,11 @@ struct Exchange {
     std::shared_ptr<ActivityLease> lease;
 };
 
-}  // namespace
+}  // namespace url_session_parts
+
+using url_session_parts::ActivityLease;
+using url_session_parts::Exchange;
+using url_session_parts::SessionState;
 
 struct UrlSession::Impl {
     Impl(Config config, bool processWide);

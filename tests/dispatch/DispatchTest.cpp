@@ -144,7 +144,8 @@ TEST_F(DispatchTest, SystemClockTimerRunsInRealTime) {
 }
 
 TEST_F(DispatchTest, ActivityKeepsTheLoopBusyUntilItEnds) {
-    EXPECT_TRUE(loop.isQuiescent());
+    // A global-queue block of an earlier case in this process may still be returning.
+    ASSERT_TRUE(loop.runUntilQuiescent(2000ms));
     std::atomic<bool> finish{false};
     auto token = std::make_shared<ActivityToken>();
     EXPECT_FALSE(loop.isQuiescent());

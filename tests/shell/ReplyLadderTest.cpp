@@ -105,15 +105,11 @@ class LadderScreen : public ServiceScreen {
     bool toastsOnMain = true, actionsOnMain = true;
 };
 
-const json kTokenOk = {{"ok", "true"}, {"token", "fresh"}};
+const json kLadderTokenOk = {{"ok", "true"}, {"token", "fresh"}};
 
 Reply slow(Reply reply) {
     reply.delay = std::chrono::milliseconds(100);
     return reply;
-}
-
-json refused(const std::string& code, const std::string& message = "Refused") {
-    return {{"ok", "false"}, {"result", {message, code}}};
 }
 
 class ReplyLadderTest : public ShellTest {
@@ -122,7 +118,7 @@ class ReplyLadderTest : public ShellTest {
         ShellTest::SetUp();
         screen = std::make_shared<LadderScreen>();
         driver.emplace(support::ScreenDriver::show(screen));
-        service().on("login", Reply::json(kTokenOk));
+        service().on("login", Reply::json(kLadderTokenOk));
         service().on("first_op", Reply::json({{"ok", "true"}}));
         service().on("second_op", Reply::json({{"ok", "true"}}));
         driver->type("textFieldName", "Ann");
@@ -136,7 +132,7 @@ class ReplyLadderTest : public ShellTest {
     // The first action, refused by a script the case sets, with the name field emptied while
     // the (slow) token renewal is out.
     void emptyTheNameWhileTheTokenIsRenewed() {
-        service().on("login", slow(Reply::json(kTokenOk)));
+        service().on("login", slow(Reply::json(kLadderTokenOk)));
         screen->sendFirst();
         driver->runUntil([&] { return service().count("login") == 1; });
         driver->type("textFieldName", "");
@@ -233,7 +229,7 @@ TEST_F(ReplyLadderTest, ARepeatStoppedByTheFieldCheckEndsTheChain) {
     ASSERT_EQ(driver->text("toast"), "Please enter your name!");
     ASSERT_EQ(service().count("first_op"), 1u);
 
-    service().on("login", Reply::json(kTokenOk));
+    service().on("login", Reply::json(kLadderTokenOk));
     driver->advance(5).type("textFieldName", "Ann");
     first();
     EXPECT_EQ(service().count("first_op"),
@@ -291,7 +287,7 @@ TEST_F(ReplyLadderTest, ATagWithoutAnActionStoresTheTokenAndStops) {
 
 TEST_F(ReplyLadderTest, ADismissedScreenStillRenewsAndRepeats) {
     service().then("first_op", Reply::json(refused("0003")));
-    service().on("login", slow(Reply::json(kTokenOk)));
+    service().on("login", slow(Reply::json(kLadderTokenOk)));
     screen->sendFirst();
     driver->runUntil([&] { return service().count("login") == 1; });
     std::weak_ptr<LadderScreen> weak = screen;

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/storyboards/Storyboards.h"
 #include "platform/dispatch/MainLoop.h"
@@ -9,6 +12,11 @@
 #include "platform/ui/Storyboard.h"
 #include "tests/support/ScreenDriver.h"
 #include "tests/support/ServiceTest.h"
+
+// A reply the service refuses with, as its status fields carry it.
+inline nlohmann::json refused(const std::string& code, const std::string& message = "Refused") {
+    return {{"ok", "false"}, {"result", {message, code}}};
+}
 
 // Screens of the shell on a manual clock, against the double.
 class ShellTest : public support::ServiceTest {

@@ -18,18 +18,14 @@ using support::service;
 
 namespace {
 
-const json kTokenOk = {{"ok", "true"}, {"token", "tok-1"}, {"result", json::array()}};
+const json kStartupTokenOk = {{"ok", "true"}, {"token", "tok-1"}, {"result", json::array()}};
 const json kPanelOk = {{"ok", "true"}, {"timer", 0}, {"message", ""}, {"result", json::array()}};
-
-json refused(const std::string& code, const std::string& message = "Refused") {
-    return {{"ok", "false"}, {"result", {message, code}}};
-}
 
 class StartupTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
-        service().on("login", Reply::json(kTokenOk));
+        service().on("login", Reply::json(kStartupTokenOk));
         service().on("panel_status", Reply::json(kPanelOk));
     }
 
@@ -140,7 +136,7 @@ TEST_F(StartupTest, SessionCodesStartOverInPlace) {
     for (const char* code : {"0104", "0003", "0004"}) {
         SCOPED_TRACE(code);
         service().reset();
-        service().on("login", Reply::json(kTokenOk));
+        service().on("login", Reply::json(kStartupTokenOk));
         service().then("panel_status", Reply::json(refused(code)));
         service().on("panel_status", Reply::json(kPanelOk));
         StoredSettings::write("42", StoredSettings::userId);
@@ -157,7 +153,7 @@ TEST_F(StartupTest, SignedOutCodesClearTheMemberThenStartOver) {
     for (const char* code : {"0201", "0103"}) {
         SCOPED_TRACE(code);
         service().reset();
-        service().on("login", Reply::json(kTokenOk));
+        service().on("login", Reply::json(kStartupTokenOk));
         service().then("panel_status", Reply::json(refused(code)));
         service().on("panel_status", Reply::json(kPanelOk));
         StoredSettings::write("42", StoredSettings::userId);
