@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 
 constexpr std::string_view clearScreen = "\x1b[H\x1b[2J";
-constexpr std::string_view prompt = "> ";
+constexpr std::string_view commandPrompt = "> ";
 // How often the screen is compared with what was drawn while the member types or waits.
 constexpr std::chrono::milliseconds redrawCheck{250};
 
@@ -102,7 +102,7 @@ int Display::runPiped(std::istream& in, std::ostream& out) {
 int Display::runTerminal(std::istream& in, std::ostream& out) {
     std::string lastError;
     auto draw = [&](const std::string& screen) {
-        out << clearScreen << screen << lastError << prompt << std::flush;
+        out << clearScreen << screen << lastError << commandPrompt << std::flush;
     };
     std::string line;
     for (;;) {
@@ -129,7 +129,7 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
 
 int Display::runLineEditor(std::ostream& out) {
     out << std::flush;
-    LineEditor editor{std::string(prompt)};
+    LineEditor editor{std::string(commandPrompt)};
     std::string message;  // the last command's error or help, shown until the next command
     std::string shown;
     auto draw = [&] {
