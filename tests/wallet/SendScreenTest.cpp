@@ -17,7 +17,7 @@ class SendTest : public WalletTest {
     const WalletCase& c = sendScreen();
 };
 
-// Answered after the lookups that follow it.
+// Answered late enough for the member to act meanwhile.
 Reply slow(Reply reply) {
     reply.delay = std::chrono::milliseconds(600);
     return reply;
@@ -93,11 +93,12 @@ TEST_F(SendTest, OnlyTheNewestLookupNamesTheRecipient) {
     auto screen = openLoaded(c);
     screen.type("reciverIdTextField", "1");
     ASSERT_TRUE(service().waitFor("user_name", 1));
+    letTheDoubleChooseItsReply();
     screen.type("reciverIdTextField", "12");
-    ASSERT_TRUE(service().waitFor("user_name", 2));
-    screen.runUntil([&] { return screen.text("receiverNameTextView") == "Twelve"; });
+    ASSERT_TRUE(screen.runUntil([&] { return screen.text("receiverNameTextView") == "Twelve"; }));
     screen.settle();  // "One" arrives now, too late
     EXPECT_EQ(screen.text("receiverNameTextView"), "Twelve");
+    EXPECT_EQ(service().count("user_name"), 2u);
 }
 
 TEST_F(SendTest, AnAnswerAfterTheFieldWasEmptiedIsDropped) {
@@ -117,9 +118,12 @@ TEST_F(SendTest, AnOldRefusalRunsNoLadder) {
     auto screen = openLoaded(c);
     screen.type("reciverIdTextField", "3");
     ASSERT_TRUE(service().waitFor("user_name", 1));
-    screen.type("reciverIdTextField", "31").settle();
+    letTheDoubleChooseItsReply();
+    screen.type("reciverIdTextField", "31");
+    screen.settle();
     EXPECT_EQ(screen.text("receiverNameTextView"), "Cy");
     EXPECT_EQ(service().count("login"), 0u);
+    EXPECT_EQ(service().count("user_name"), 2u);
 }
 
 TEST_F(SendTest, ATransferNeedsARecipientAfterAGoodAmount) {

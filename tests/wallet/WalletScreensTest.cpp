@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -344,7 +345,7 @@ TEST_P(BothScreensTest, AFurtherPageAskedBeforeANewFirstPageIsDropped) {
     const auto& c = GetParam();
     service().then(c.pageType, historyPage(c, 3, 0, 10));
     Reply slowSecond = historyPage(c, 3, 10, 10);
-    slowSecond.delay = std::chrono::milliseconds(700);
+    slowSecond.delay = std::chrono::milliseconds(1500);
     service().then(c.pageType, slowSecond);
     service().on(c.pageType, historyPage(c, 1, 100, 2));
     service().on(c.requestType, accepted());
@@ -352,11 +353,14 @@ TEST_P(BothScreensTest, AFurtherPageAskedBeforeANewFirstPageIsDropped) {
     fillRequest(screen, c, "20");
     screen.command("scroll tableView 9");
     ASSERT_TRUE(service().waitFor(c.pageType, 2));
+    letTheDoubleChooseItsReply();
+    // Page 2 is answered after the first page that the request's success asks for.
     screen.tap(c.button).settle();
     EXPECT_EQ(pagesAsked(c), (std::vector<std::string>{"1", "2", "1"}));
     EXPECT_EQ(rowsOf(screen), 2);
     EXPECT_EQ(screen.text("tableView/0/btnDetail1"), shownValue(c, 100, "amount"));
     EXPECT_EQ(screen.text("tableView/1/btnDetail1"), shownValue(c, 101, "amount"));
+    EXPECT_FALSE(screen.isShowing("spinner"));
 }
 
 // ---------------------------------------------------------------------------
@@ -398,6 +402,17 @@ TEST_P(BothScreensTest, ARenewedTokenAsksForTheRefusedPageAgain) {
     EXPECT_EQ(service().count("login"), 2u);
     EXPECT_EQ(bodies(c.pageType)[3], pageBody(c.pageType, "2", "tok-2"));
     EXPECT_EQ(rowsOf(screen), 13);
+}
+
+TEST_P(BothScreensTest, ATokenThatNeverHelpsIsNotRenewedEndlessly) {
+    const auto& c = GetParam();
+    service().on(c.pageType, refused({"0003"}));
+    auto screen = open(c);
+    const auto cycles = static_cast<std::size_t>(ServiceScreen::kMaxRefreshCycles);
+    EXPECT_EQ(service().count("login"), cycles);
+    EXPECT_EQ(service().count(c.pageType), 1 + cycles);
+    EXPECT_EQ(screen.text("toast"), "Please try again later!");
+    EXPECT_TRUE(screen.isShowing("spinner"));
 }
 
 struct LadderCode {

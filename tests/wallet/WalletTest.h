@@ -98,6 +98,10 @@ class WalletTest : public support::ServiceTest {
     std::shared_ptr<platform::ManualClock> clock;
 };
 
+// The double records a request a moment before it picks the request's reply: a case that
+// orders replies by the order of their requests lets it pick before the next one is sent.
+void letTheDoubleChooseItsReply();
+
 // Cases run on both screens.
 class BothScreensTest : public WalletTest, public ::testing::WithParamInterface<WalletCase> {};
 
