@@ -1,9 +1,12 @@
 #include "AccountTest.h"
 
+#include <utility>
+
 #include "app/storyboards/Storyboards.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/ui/Storyboard.h"
 
+using support::Reply;
 using support::service;
 
 namespace accounttest {

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/Clock.h"
 #include "tests/support/ScreenDriver.h"
-#include "tests/support/ServiceReplies.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceTest.h"
 
 namespace accounttest {
@@ -41,7 +45,6 @@ struct ByName {
 // The cost list every case is answered with unless it scripts another.
 json standardCostRows();
 
-// Scripted answers and received bodies (shared by every area's screen tests).
 using support::accepted;
 using support::bodies;
 using support::HeldReplies;

@@ -20,7 +20,7 @@
 #include "app/api/PlanRightSetApi.h"
 #include "app/api/PlanRightUpgradeApi.h"
 #include "app/shell/StoredSettings.h"
-#include "tests/support/ServiceReplies.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceTest.h"
 
 using nlohmann::json;

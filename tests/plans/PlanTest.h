@@ -13,7 +13,7 @@
 #include "app/api/RowList.h"
 #include "platform/dispatch/Clock.h"
 #include "tests/support/ScreenDriver.h"
-#include "tests/support/ServiceReplies.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceTest.h"
 
 namespace plantest {

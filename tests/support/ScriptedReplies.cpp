@@ -1,4 +1,4 @@
-#include "tests/support/ServiceReplies.h"
+#include "tests/support/ScriptedReplies.h"
 
 #include <chrono>
 #include <utility>

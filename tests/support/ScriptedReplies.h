@@ -11,8 +11,7 @@
 
 #include "tests/support/ServiceDouble.h"
 
-// Scripting the service double's answers and reading back what it received, as screen tests
-// of every area do.
+// Replies the cases script on the service double, and what it received.
 namespace support {
 
 // {"ok":"true","result":[]} with the extra members.
