@@ -173,9 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(FieldCheck{"BothEmpty", "", "", true},
                                          FieldCheck{"OnlyApproval", "", "ap", true},
                                          FieldCheck{"OnlyTransaction", "tx", "", false})),
-    [](const auto& info) {
-        return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-    });
+    ScreenAndCaseName());
 
 struct CostCase {
     std::string name;
@@ -213,9 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                           CostCase{"Letters", "abc", false}, CostCase{"LeadingBlank", " 0", false},
                           CostCase{"TrailingText", "0 USDT", false},
                           CostCase{"NotAscii", "0\xc2\xa0", false})),
-    [](const auto& info) {
-        return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-    });
+    ScreenAndCaseName());
 
 }  // namespace
 }  // namespace plantest

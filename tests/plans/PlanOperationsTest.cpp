@@ -263,8 +263,8 @@ std::vector<PlanReplyParam> planReplyParams() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, PlanReplyTest, ::testing::ValuesIn(planReplyParams()),
-                         [](const ::testing::TestParamInfo<PlanReplyParam>& info) {
-                             return info.param.operation.name + "_" + info.param.reply.name;
+                         [](const ::testing::TestParamInfo<PlanReplyParam>& test) {
+                             return test.param.operation.name + "_" + test.param.reply.name;
                          });
 
 }  // namespace

@@ -197,9 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
             ClientFailure{"Status500", Reply::json({{"ok", "true"}}, 500),
                           "Can't connect to server! please check your internet connection."},
             ClientFailure{"NotJson", Reply::raw("<html></html>"), "unknown error! code: 1"})),
-    [](const auto& info) {
-        return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-    });
+    ScreenAndCaseName());
 
 class PlanEncodingTest : public PlanTest, public ::testing::WithParamInterface<PlanScreen> {};
 

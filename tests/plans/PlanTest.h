@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -51,6 +52,14 @@ std::vector<PlanScreen> handScreens();
 std::vector<PlanScreen> upgradeScreens();
 
 std::string screenName(const ::testing::TestParamInfo<PlanScreen>& info);
+// Names a case of a screen and a row of a table after both.
+struct ScreenAndCaseName {
+    template <class Case>
+    std::string operator()(
+        const ::testing::TestParamInfo<std::tuple<PlanScreen, Case>>& test) const {
+        return std::get<0>(test.param).name + "_" + std::get<1>(test.param).name;
+    }
+};
 // A failed case names its screen.
 inline void PrintTo(const PlanScreen& screen, std::ostream* out) {
     *out << screen.name;

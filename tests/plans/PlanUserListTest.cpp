@@ -94,10 +94,12 @@ TEST_P(PlanUserListTest, AReusedRowShowsItsOwnRowsHand) {
         reused =
             reused || std::find(firstCells.begin(), firstCells.end(), cell) != firstCells.end();
     ASSERT_TRUE(reused);
-    for (const auto& path : table->indexPathsForVisibleRows())
-        EXPECT_EQ(screen.find<platform::SegmentedControl>(handOf(path.row))->selectedSegmentIndex(),
-                  0)
-            << "row " << path.row;
+    for (const auto& path : table->indexPathsForVisibleRows()) {
+        auto segment = screen.find<platform::SegmentedControl>(handOf(path.row));
+        EXPECT_EQ(segment->selectedSegmentIndex(), 0) << "row " << path.row;
+        // Configured again, the segment keeps one action.
+        EXPECT_EQ(segment->actions(platform::ControlEvent::valueChanged).size(), 1u);
+    }
     screen.segment(handOf(11), 1);
 
     screen.scroll("tableView", 0);
