@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/Clock.h"
+#include "tests/support/ScreenDriver.h"
 #include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceTest.h"
 
@@ -34,7 +37,16 @@ class HomeTest : public support::ServiceTest {
     void SetUp() override;
     void TearDown() override;
 
+    // The main tab bar as the window's root, its first tab's requests answered.
+    support::ScreenDriver& showTabs();
+    support::ScreenDriver& screen() { return *driver; }
+
+    // The popup's heading and its six title/detail pairs as shown ("" for a hidden label).
+    std::string popupHeading();
+    std::vector<std::pair<std::string, std::string>> popupPairs();
+
     std::shared_ptr<platform::ManualClock> clock;
+    std::optional<support::ScreenDriver> driver;
 };
 
 }  // namespace hometest
