@@ -3,6 +3,7 @@
 
 #include "app/home/HomeCards.h"
 #include "app/home/MainPageViewController.h"
+#include "app/home/MainProfitsViewController.h"
 #include "app/home/SubViewController.h"
 #include "app/home/WalletPlaceholders.h"
 #include "app/storyboards/SceneKit.h"
@@ -179,6 +180,50 @@ void registerMainPage() {
         });
 }
 
+void registerProfits() {
+    Storyboard::registerScene<MainProfitsViewController>(
+        "MainPageStoryboard", "mainProfitsViewController",
+        [](const std::shared_ptr<MainProfitsViewController>& c) {
+            using Screen = MainProfitsViewController;
+            auto root = scene::root();
+            c->mainViewProfit = scene::add<View>(*root, "mainViewProfit", {0, 0, kWidth, 618});
+            auto& main = *c->mainViewProfit;
+            c->btnWallet = cardButton(main, "btnWallet", 10, "Wallet");
+            c->btnWallet->addTarget(c, "btnWalletClick", &Screen::btnWalletClick,
+                                    ControlEvent::touchUpInside);
+            c->btnTotal = cardButton(main, "btnTotal", 115, "Total");
+            c->btnTotal->addTarget(c, "btnTotalClick", &Screen::btnTotalClick,
+                                   ControlEvent::touchUpInside);
+
+            c->profitCollectionView =
+                homeCards(main, "profitCollectionView", c->profitCollectionFlow);
+            c->profitCollectionView->registerCell("walletCell", [] {
+                auto cell = std::make_shared<ProfitCollectionViewCell>();
+                cell->walletViewHolder = cardHolder(*cell, "walletViewHolder", "Wallet");
+                cell->labelAmount = cardAmount(*cell->walletViewHolder, "labelAmount");
+                cell->btnWithdrawal = cardButtonInside(*cell->walletViewHolder, "btnWithdrawal",
+                                                       {20, 110, 160, 40}, "Withdrawal");
+                cell->btnSend = cardButtonInside(*cell->walletViewHolder, "btnSend",
+                                                 {195, 110, 160, 40}, "Transfer");
+                return cell;
+            });
+            c->profitCollectionView->registerCell("totalCell", [] {
+                auto cell = std::make_shared<ProfitCollectionViewCell>();
+                cell->totalViewHolder = cardHolder(*cell, "totalViewHolder", "Total Profit");
+                cell->labelTotalProfit = cardAmount(*cell->totalViewHolder, "labelTotalProfit");
+                return cell;
+            });
+            c->profitCollectionView->setDataSource(c);
+
+            c->tableView = homeTable(main);
+            c->tableView->registerCell("titleTable", titleRowPrototype<ProfitTableViewCell>);
+            c->tableView->registerCell("purpleIconTable", dataRowPrototype<ProfitTableViewCell>);
+            c->tableView->setDataSource(c);
+            c->spinner = homeSpinner(main);
+            return root;
+        });
+}
+
 void registerSubList() {
     Storyboard::registerScene<SubViewController>(
         "SubStoryboard", "subViewController", [](const std::shared_ptr<SubViewController>& c) {
@@ -217,7 +262,8 @@ void registerSubList() {
         });
 }
 
-// Stand-ins for the wallet screens; they go when the wallet's own scenes are registered.
+// ---- Wallet placeholders: delete from here to registerWalletPlaceholders() (and its call,
+// and app/home/WalletPlaceholders.*) when the wallet's own screens are registered.
 template <class Screen>
 void registerWalletPlaceholder(const std::string& storyboard, const std::string& identifier,
                                const std::string& heading) {
@@ -236,11 +282,13 @@ void registerWalletPlaceholders() {
     registerWalletPlaceholder<SendViewController>("SendStoryboard", "sendViewController",
                                                   "Transfer");
 }
+// ---- End of the wallet placeholders.
 
 }  // namespace
 
 void registerHomeScenes() {
     registerMainPage();
+    registerProfits();
     registerSubList();
     registerWalletPlaceholders();
 }
@@ -251,5 +299,7 @@ std::shared_ptr<platform::ViewController> homeTab() {
                  "Home");
 }
 std::shared_ptr<platform::ViewController> profitsTab() {
-    return templateTab("Profits");
+    return asTab(Storyboard::instantiate<MainProfitsViewController>("MainPageStoryboard",
+                                                                    "mainProfitsViewController"),
+                 "Profits");
 }
