@@ -1,22 +1,6 @@
 #pragma once
 
-#include <memory>
-#include <string>
+#include "app/home/HomeRowCell.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-
-// A row of the main page's table: a title row ("titleTable") or a data row
-// ("purpleIconTable") of two title/value pairs. The screen wires what a tap does.
-class MainPageTableViewCell : public platform::TableViewCell {
-  public:
-    std::shared_ptr<platform::Button> btnMore;
-    std::shared_ptr<platform::Button> btnDetail2;
-    std::shared_ptr<platform::Button> btnDetail1;
-    std::shared_ptr<platform::Button> btnTitle2;
-    std::shared_ptr<platform::Button> btnTitle1;
-    std::shared_ptr<platform::View> viewHolder;
-    std::shared_ptr<platform::Button> btnPurpleIcon;
-    std::shared_ptr<platform::Label> titleTable;
-};
+// A row of the main page's statistic or binary tables.
+class MainPageTableViewCell : public HomeRowCell {};

@@ -1,21 +1,6 @@
 #pragma once
 
-#include <memory>
+#include "app/home/HomeRowCell.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableViewCell.h"
-
-// A row of the profits history: the title row ("titleTable") or a profit ("purpleIconTable")
-// with its amount and date. The screen wires what a tap does.
-class ProfitTableViewCell : public platform::TableViewCell {
-  public:
-    std::shared_ptr<platform::Button> btnMore;
-    std::shared_ptr<platform::Button> btnDetail2;
-    std::shared_ptr<platform::Button> btnDetail1;
-    std::shared_ptr<platform::Button> btnTitle2;
-    std::shared_ptr<platform::Button> btnTitle1;
-    std::shared_ptr<platform::Label> titleTable;
-    std::shared_ptr<platform::View> viewHolder;
-    std::shared_ptr<platform::Button> btnPurpleIcon;
-};
+// A row of the profits history: its title or a profit with its amount and date.
+class ProfitTableViewCell : public HomeRowCell {};

@@ -3,6 +3,7 @@
 #include "app/storyboards/Storyboards.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Storyboard.h"
 
 namespace hometest {
@@ -45,6 +46,11 @@ std::vector<std::pair<std::string, std::string>> HomeTest::popupPairs() {
         pairs.emplace_back(shownText(*driver, "title" + n), shownText(*driver, "detail" + n));
     }
     return pairs;
+}
+
+std::string HomeTest::cardMark(const std::string& button) {
+    auto image = driver->find<platform::Button>(button)->imageView()->image();
+    return image ? image->name() : "";
 }
 
 }  // namespace hometest

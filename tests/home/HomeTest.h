@@ -44,6 +44,8 @@ class HomeTest : public support::ServiceTest {
     // The popup's heading and its six title/detail pairs as shown ("" for a hidden label).
     std::string popupHeading();
     std::vector<std::pair<std::string, std::string>> popupPairs();
+    // The card indicator's image on a card button ("circle" or "nil").
+    std::string cardMark(const std::string& button);
 
     std::shared_ptr<platform::ManualClock> clock;
     std::optional<support::ScreenDriver> driver;

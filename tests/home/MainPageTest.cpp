@@ -84,10 +84,6 @@ class MainPageTest : public HomeTest {
     std::shared_ptr<platform::Button> button(const std::string& path) {
         return screen().find<platform::Button>(path);
     }
-    std::string indicatorOf(const std::string& path) {
-        auto image = button(path)->imageView()->image();
-        return image ? image->name() : "";
-    }
     std::string link() { return screen().text("collectionView/2/textfiledAffiliate"); }
 
     const std::string base = Functions::baseUrl();
@@ -179,19 +175,19 @@ TEST_F(MainPageTest, TheMessageIconFollowsHaveMessage) {
 
 TEST_F(MainPageTest, CardButtonsScrollAndMarkTheirCardAndAppearanceMarksTheWalletAgain) {
     open(binaryDashboard());
-    EXPECT_EQ(indicatorOf("btnWallet"), "circle");
-    EXPECT_EQ(indicatorOf("btnInvite"), "nil");
+    EXPECT_EQ(cardMark("btnWallet"), "circle");
+    EXPECT_EQ(cardMark("btnInvite"), "nil");
     screen().tap("btnAffiliate").settle();
-    EXPECT_EQ(indicatorOf("btnWallet"), "nil");
-    EXPECT_EQ(indicatorOf("btnInvite"), "nil");
-    EXPECT_EQ(indicatorOf("btnAffiliate"), "circle");
+    EXPECT_EQ(cardMark("btnWallet"), "nil");
+    EXPECT_EQ(cardMark("btnInvite"), "nil");
+    EXPECT_EQ(cardMark("btnAffiliate"), "circle");
     auto cards = screen().find<platform::CollectionView>("collectionView");
     EXPECT_EQ(cards->contentOffset().x, cards->rectForItemAt(2).origin.x);
 
     service().on("profit", accepted());
     screen().tab(1).settle().tab(0).settle();
-    EXPECT_EQ(indicatorOf("btnWallet"), "circle");
-    EXPECT_EQ(indicatorOf("btnAffiliate"), "nil");
+    EXPECT_EQ(cardMark("btnWallet"), "circle");
+    EXPECT_EQ(cardMark("btnAffiliate"), "nil");
     // The cards stay where they were.
     EXPECT_EQ(cards->contentOffset().x, cards->rectForItemAt(2).origin.x);
 }

@@ -39,6 +39,13 @@ json profitPage(int first, int rows, int pageCount, json resultCount = nullptr) 
 
 class ProfitsTest : public HomeTest {
   protected:
+    // The profit replies in order, the last one standing.
+    void scriptProfitPages(const std::vector<json>& pages) {
+        for (std::size_t i = 0; i + 1 < pages.size(); ++i)
+            service().then("profit", accepted(pages[i]));
+        service().on("profit", accepted(pages.back()));
+    }
+
     void SetUp() override {
         HomeTest::SetUp();
         StoredSettings::write("42", StoredSettings::userId);
@@ -65,10 +72,6 @@ class ProfitsTest : public HomeTest {
         std::vector<std::string> pages;
         for (const auto& body : bodies("profit")) pages.push_back(body.value("page", ""));
         return pages;
-    }
-    std::string indicatorOf(const std::string& path) {
-        auto image = screen().find<platform::Button>(path)->imageView()->image();
-        return image ? image->name() : "";
     }
     // Scrolls to the last row and lets its request, if any, be answered.
     void scrollToEnd() { screen().scroll("tableView", rows() - 1).settle(); }
@@ -133,10 +136,8 @@ TEST_F(ProfitsTest, WithoutAStoredIdTheIdIsSentEmpty) {
 // Paging
 
 TEST_F(ProfitsTest, PagesThroughThreePagesAndStops) {
-    service().then("profit", accepted(profitPage(1, 10, 3)));
-    service().then("profit", accepted(profitPage(1, 10, 3)));
-    service().then("profit", accepted(profitPage(11, 10, 3)));
-    service().on("profit", accepted(profitPage(21, 7, 3)));
+    scriptProfitPages(
+        {profitPage(1, 10, 3), profitPage(1, 10, 3), profitPage(11, 10, 3), profitPage(21, 7, 3)});
     showTabs();
     screen().tab(1).settle();
     ASSERT_EQ(rows(), 11);
@@ -176,10 +177,8 @@ TEST_F(ProfitsTest, APageCountThatIsNoWholeNumberMeansNoFurtherPage) {
 }
 
 TEST_F(ProfitsTest, AReappearanceStartsTheListAgainFromPageOne) {
-    service().then("profit", accepted(profitPage(1, 10, 3)));
-    service().then("profit", accepted(profitPage(1, 10, 3)));
-    service().then("profit", accepted(profitPage(11, 10, 3)));
-    service().on("profit", accepted(profitPage(101, 10, 1)));
+    scriptProfitPages({profitPage(1, 10, 3), profitPage(1, 10, 3), profitPage(11, 10, 3),
+                       profitPage(101, 10, 1)});
     showTabs();
     screen().tab(1).settle();
     scrollToEnd();
@@ -250,9 +249,7 @@ TEST_F(ProfitsTest, AFurtherPageAnsweredAfterANewStartIsDropped) {
 // The count is the service's own: never more rows than the reply holds.
 TEST_F(ProfitsTest, CountsAreClampedToTheRowsHeld) {
     // Every row fits in view, so the last one asks for page 2 at once.
-    service().then("profit", accepted(profitPage(1, 4, 2, 10)));
-    service().then("profit", accepted(profitPage(1, 4, 2, 10)));
-    service().on("profit", accepted(profitPage(5, 3, 2, 99)));
+    scriptProfitPages({profitPage(1, 4, 2, 10), profitPage(1, 4, 2, 10), profitPage(5, 3, 2, 99)});
     showTabs();
     screen().tab(1).settle();
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "1", "2"}));
@@ -272,11 +269,11 @@ TEST_F(ProfitsTest, CountsAreClampedToTheRowsHeld) {
 
 TEST_F(ProfitsTest, CardsShowWalletAndTotalAndTheirButtonsMarkThem) {
     openProfits(profitPage(1, 2, 1));
-    EXPECT_EQ(indicatorOf("btnWallet"), "circle");
-    EXPECT_EQ(indicatorOf("btnTotal"), "nil");
+    EXPECT_EQ(cardMark("btnWallet"), "circle");
+    EXPECT_EQ(cardMark("btnTotal"), "nil");
     screen().tap("btnTotal").settle();
-    EXPECT_EQ(indicatorOf("btnWallet"), "nil");
-    EXPECT_EQ(indicatorOf("btnTotal"), "circle");
+    EXPECT_EQ(cardMark("btnWallet"), "nil");
+    EXPECT_EQ(cardMark("btnTotal"), "circle");
     EXPECT_EQ(screen().text("profitCollectionView/1/labelTotalProfit"), "700 USDT");
     auto holder = screen().view("profitCollectionView/1/totalViewHolder");
     EXPECT_EQ(holder->frame().size.width, 375);
@@ -284,8 +281,8 @@ TEST_F(ProfitsTest, CardsShowWalletAndTotalAndTheirButtonsMarkThem) {
     EXPECT_TRUE(
         std::dynamic_pointer_cast<platform::GradientLayer>(holder->layer()->sublayers().front()));
     screen().tab(0).settle().tab(1).settle();
-    EXPECT_EQ(indicatorOf("btnWallet"), "circle");
-    EXPECT_EQ(indicatorOf("btnTotal"), "nil");
+    EXPECT_EQ(cardMark("btnWallet"), "circle");
+    EXPECT_EQ(cardMark("btnTotal"), "nil");
 }
 
 TEST_F(ProfitsTest, ARowOpensTheProfitPopup) {
