@@ -1,6 +1,7 @@
 // The profits tab, driven through its outlets against the double: the first page at loading
 // and at every appearance, further pages from the last row, the cards and the popup.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -226,24 +227,26 @@ TEST_F(ProfitsTest, OnlyOneFurtherPageIsOutAtATime) {
     EXPECT_EQ(rows(), 21);
 }
 
-// A further page asked for before the newest first page belongs to the old list.
+// A further page asked for before the newest first page belongs to the old list: its answer,
+// coming after the new first page, is dropped.
 TEST_F(ProfitsTest, AFurtherPageAnsweredAfterANewStartIsDropped) {
     openProfits(profitPage(1, 10, 3));
-    {
-        HeldReplies held("profit");
-        service().on("profit", accepted(profitPage(11, 10, 3)));
-        screen().scroll("tableView", 10);
-        ASSERT_TRUE(held.waitUntilHeld(3));
-        service().on("profit", accepted(profitPage(201, 10, 1)));
-        screen().tab(0).tab(1);
-        ASSERT_TRUE(held.waitUntilHeld(4));
-    }
+    Reply late = accepted(profitPage(11, 10, 3));
+    late.delay = std::chrono::milliseconds(500);
+    service().on("profit", late);
+    screen().scroll("tableView", 10);
+    ASSERT_TRUE(service().waitFor("profit", 3));
+    service().on("profit", accepted(profitPage(201, 10, 1)));
+    screen().tab(0).tab(1);
+    auto newListShown = [&] {
+        return rows() == 11 && screen().isShowing("tableView/10/btnDetail1") &&
+               screen().text("tableView/10/btnDetail1") == "P210";
+    };
+    ASSERT_TRUE(screen().runUntil(newListShown));
+    ASSERT_EQ(service().count("profit"), 4u);  // the late answer is still to come
     screen().settle();
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "1", "2", "1"}));
-    ASSERT_EQ(rows(), 11);
-    screen().scroll("tableView", 1);
-    EXPECT_EQ(screen().text("tableView/1/btnDetail1"), "P201");
-    EXPECT_TRUE(screen().isShowing("tableView"));
+    EXPECT_TRUE(newListShown());
 }
 
 // The count is the service's own: never more rows than the reply holds.
