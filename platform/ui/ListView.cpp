@@ -80,7 +80,18 @@ void ListView::ensureFrames() const {
     auto* self = const_cast<ListView*>(this);
     Size contentSize;
     frames_.clear();
-    self->computeFrames(frames_, contentSize);
+    sectionStarts_.clear();
+    uniformHeight_ = uniformRowHeight();
+    if (uniformHeight_) {
+        int rows = 0;
+        for (int count : counts_) {
+            sectionStarts_.push_back(rows);
+            rows += count;
+        }
+        contentSize = {bounds().width(), rows * *uniformHeight_};
+    } else {
+        self->computeFrames(frames_, contentSize);
+    }
     framesValid_ = true;
     if (contentSize == this->contentSize()) return;
     self->setContentSize(contentSize);
@@ -117,6 +128,10 @@ bool ListView::isValid(const IndexPath& indexPath) const {
 Rect ListView::rectFor(const IndexPath& indexPath) const {
     if (!isValid(indexPath)) return {};
     ensureFrames();
+    if (uniformHeight_) {
+        const int index = sectionStarts_[indexPath.section] + indexPath.row;
+        return {0, index * *uniformHeight_, bounds().width(), *uniformHeight_};
+    }
     if (indexPath.section >= static_cast<int>(frames_.size()) ||
         indexPath.row >= static_cast<int>(frames_[indexPath.section].size()))
         return {};
@@ -171,29 +186,63 @@ void ListView::recycle(const IndexPath& indexPath, const std::shared_ptr<Reusabl
     pool_[cell->reuseIdentifier()].push_back(cell);
 }
 
+IndexPath ListView::pathOfUniformRow(int index) const {
+    // The last section starting at or before the row.
+    auto after = std::upper_bound(sectionStarts_.begin(), sectionStarts_.end(), index);
+    int section = static_cast<int>(after - sectionStarts_.begin()) - 1;
+    // Empty sections share their start with the next one: take the one holding the row.
+    while (section > 0 && index - sectionStarts_[section] >= counts_[section]) --section;
+    return {index - sectionStarts_[section], section};
+}
+
+std::vector<std::pair<IndexPath, Rect>> ListView::rowsMeeting(const Rect& viewport) const {
+    std::vector<std::pair<IndexPath, Rect>> rows;
+    if (!uniformHeight_) {
+        for (std::size_t s = 0; s < frames_.size(); ++s)
+            for (std::size_t r = 0; r < frames_[s].size(); ++r)
+                if (frames_[s][r].intersects(viewport))
+                    rows.emplace_back(IndexPath(int(r), int(s)), frames_[s][r]);
+        return rows;
+    }
+    const double height = *uniformHeight_;
+    const double width = bounds().width();
+    const Rect across{0, viewport.minY(), width, viewport.height()};
+    if (height <= 0 || !across.intersects(viewport)) return rows;
+    const int total = totalItems();
+    // Row i spans [i * height, (i + 1) * height).
+    int first = std::max(0, static_cast<int>(std::floor(viewport.minY() / height)));
+    while (first < total && (first + 1) * height <= viewport.minY()) ++first;
+    int end = std::min(total, static_cast<int>(std::ceil(viewport.maxY() / height)) + 1);
+    while (end > first && (end - 1) * height >= viewport.maxY()) --end;
+    for (int index = first; index < end; ++index)
+        rows.emplace_back(pathOfUniformRow(index), Rect{0, index * height, width, height});
+    return rows;
+}
+
 void ListView::updateVisibleWindow() {
-    const Rect viewport = bounds();
-    const auto frames = frames_;  // a data source may reload while rows are configured
-    std::vector<IndexPath> wanted;
-    for (std::size_t s = 0; s < frames.size(); ++s)
-        for (std::size_t r = 0; r < frames[s].size(); ++r)
-            if (frames[s][r].intersects(viewport)) wanted.emplace_back(int(r), int(s));
+    // Copied: a data source may reload while rows are configured.
+    const auto wanted = rowsMeeting(bounds());
+    auto frameOf = [&wanted](const IndexPath& path) -> const Rect* {
+        for (const auto& [wantedPath, frame] : wanted)
+            if (wantedPath == path) return &frame;
+        return nullptr;
+    };
 
     for (auto it = visible_.begin(); it != visible_.end();) {
-        if (std::find(wanted.begin(), wanted.end(), it->first) == wanted.end()) {
+        if (const Rect* frame = frameOf(it->first)) {
+            it->second->setFrame(*frame);
+            ++it;
+        } else {
             auto [path, cell] = *it;
             it = visible_.erase(it);
             recycle(path, cell);
-        } else {
-            it->second->setFrame(frames[it->first.section][it->first.row]);
-            ++it;
         }
     }
-    for (const auto& path : wanted) {
+    for (const auto& [path, frame] : wanted) {
         if (visible_.count(path)) continue;
         auto cell = loadCell(path);
         if (!cell) Storyboard::packagingError("the data source gave no cell for a row");
-        cell->setFrame(frames[path.section][path.row]);
+        cell->setFrame(frame);
         if (cell->superview().get() != this) addSubview(cell);
         visible_[path] = cell;
         cell->setSelected(selected_ == path);

@@ -96,6 +96,10 @@ class ListView : public ScrollView {
     virtual void computeFrames(std::vector<std::vector<Rect>>& frames, Size& contentSize) = 0;
     // Whether the list scrolls sideways (for scrollThrough).
     virtual bool scrollsHorizontally() const { return false; }
+    // Rows of one height stacked top to bottom, section after section, as wide as the list:
+    // their frames are worked out when asked for instead of kept, so a reload and a layout
+    // pass cost what the rows in view cost, however many rows the list holds.
+    virtual std::optional<double> uniformRowHeight() const { return std::nullopt; }
 
     void didMoveToWindow() override;
     void visibilityMayHaveChanged() override;
@@ -108,6 +112,9 @@ class ListView : public ScrollView {
     void updateVisibleWindow();
     void recycle(const IndexPath& indexPath, const std::shared_ptr<ReusableView>& cell);
     Point offsetFor(const IndexPath& indexPath, ScrollPosition position) const;
+    // The rows whose frames meet the viewport, in order, with their frames.
+    std::vector<std::pair<IndexPath, Rect>> rowsMeeting(const Rect& viewport) const;
+    IndexPath pathOfUniformRow(int index) const;
 
     std::map<std::string, CellFactory> factories_;
     std::map<std::string, std::vector<std::shared_ptr<ReusableView>>> pool_;
@@ -118,6 +125,8 @@ class ListView : public ScrollView {
     mutable std::vector<int> counts_;
     mutable bool countsLoaded_ = false;
     mutable std::vector<std::vector<Rect>> frames_;
+    mutable std::optional<double> uniformHeight_;  // frames_ stays empty then
+    mutable std::vector<int> sectionStarts_;       // each section's first row, counted through
     mutable bool framesValid_ = false;
 };
 

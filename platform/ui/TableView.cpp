@@ -107,6 +107,11 @@ void TableView::computeFrames(std::vector<std::vector<Rect>>& frames, Size& cont
     contentSize = {width, y};
 }
 
+std::optional<double> TableView::uniformRowHeight() const {
+    if (delegate_.lock()) return std::nullopt;
+    return rowHeight_;
+}
+
 void TableView::wrongCellClass(const std::string& reuseIdentifier) {
     Storyboard::packagingError("the cell prototype \"" + reuseIdentifier +
                                "\" is not of the class the table asks for");

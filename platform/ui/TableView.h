@@ -103,6 +103,8 @@ class TableView : public ListView {
     void announceDidSelect(const IndexPath& indexPath) override;
     void announceDidDeselect(const IndexPath& indexPath) override;
     void computeFrames(std::vector<std::vector<Rect>>& frames, Size& contentSize) override;
+    // Without a delegate every row has the table's row height.
+    std::optional<double> uniformRowHeight() const override;
 
   private:
     [[noreturn]] static void wrongCellClass(const std::string& reuseIdentifier);

@@ -58,7 +58,8 @@ TEST_F(LoginPinTest, TheRightPinOpensTheTabBarWithoutAToast) {
     EXPECT_EQ(toastsOn(*pin->view()), 0);
     // The unlocked screen keeps its entry beneath the tab bar.
     EXPECT_EQ(pin->StarLabel->text(), " ******");
-    EXPECT_TRUE(service().requests().empty());
+    // The lock asks the service nothing; only the main page beneath the tab bar does.
+    EXPECT_EQ(service().requests().size(), service().count("dashboard"));
 }
 
 // Every key types its own digit, and a leading zero is a digit like any other.

@@ -27,6 +27,8 @@ class StartupTest : public ShellTest {
         ShellTest::SetUp();
         service().on("login", Reply::json(kStartupTokenOk));
         service().on("panel_status", Reply::json(kPanelOk));
+        // The tab bar's first screen asks for the dashboard.
+        service().on("dashboard", Reply::json({{"ok", "true"}, {"result", json::array()}}));
     }
 
     support::ScreenDriver& start() {

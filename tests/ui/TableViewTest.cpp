@@ -418,3 +418,63 @@ TEST_F(CollectionViewTest, ChangingTheItemSizeLaysTheItemsOutAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sections of given sizes; the table asks for their rows.
+struct SectionRows : TableViewDataSource {
+    std::vector<int> sizes;
+    int numberOfSections(TableView&) override { return static_cast<int>(sizes.size()); }
+    int numberOfRowsInSection(TableView&, int section) override { return sizes.at(section); }
+    std::shared_ptr<TableViewCell> cellForRowAt(TableView& table, const IndexPath& path) override {
+        return table.dequeueReusableCell("row", path);
+    }
+};
+
+// A delegate that sizes no row: the table then keeps every row's frame.
+struct SizesNothing : TableViewDelegate {};
+
+class UniformRowsTest : public UiTest {
+  public:
+    std::shared_ptr<TableView> makeTable(const std::shared_ptr<TableViewDelegate>& delegate) {
+        auto table = makeView<TableView>("tableView", Rect{0, 0, 375, 440});
+        table->setRowHeight(44);
+        table->registerCell("row", [] { return std::make_shared<TableViewCell>(); });
+        table->setDataSource(rows);
+        if (delegate) table->setDelegate(delegate);
+        screen->view()->addSubview(table);
+        return table;
+    }
+
+    std::shared_ptr<ViewController> screen = std::make_shared<ViewController>();
+    std::shared_ptr<SectionRows> rows = std::make_shared<SectionRows>();
+    std::shared_ptr<SizesNothing> sizesNothing = std::make_shared<SizesNothing>();
+};
+
+// Rows of the table's one height are worked out when asked for; they stand exactly where kept
+// frames would put them, through empty sections and at any offset.
+TEST_F(UniformRowsTest, RowsOfOneHeightStandWhereKeptFramesWouldPutThem) {
+    auto window = showInWindow(screen);
+    rows->sizes = {3, 0, 0, 25, 1, 0, 40};
+    auto uniform = makeTable(nullptr);
+    auto kept = makeTable(sizesNothing);
+    runLoop();
+    ASSERT_EQ(uniform->contentSize(), kept->contentSize());
+    EXPECT_EQ(uniform->contentSize(), (Size{375, 69 * 44}));
+    for (double offset : {0.0, 10.0, 132.0, 150.5, 1100.0, 2596.0, 69 * 44 - 440.0}) {
+        uniform->setContentOffset({0, offset});
+        kept->setContentOffset({0, offset});
+        runLoop();
+        EXPECT_GE(kept->indexPathsForVisibleRows().size(), 10u) << "offset " << offset;
+        EXPECT_EQ(uniform->indexPathsForVisibleRows(), kept->indexPathsForVisibleRows())
+            << "offset " << offset;
+        for (const auto& path : kept->indexPathsForVisibleRows()) {
+            EXPECT_EQ(uniform->rectForRowAt(path), kept->rectForRowAt(path)) << path;
+            EXPECT_EQ(uniform->cellForRowAt(path)->frame(), kept->cellForRowAt(path)->frame());
+        }
+    }
+    EXPECT_EQ(uniform->rectForRowAt({1, 4}), Rect{});  // no such row
+    EXPECT_EQ(uniform->rectForRowAt({0, 4}), (Rect{0, 28 * 44, 375, 44}));
+}
+
+}  // namespace
