@@ -7,6 +7,7 @@
 #include "ShopTest.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shop/SupportViewController.h"
+#include "platform/foundation/Base64.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePicker.h"
@@ -37,12 +38,12 @@ class SupportTest : public ShopTest {
 
     int rows() { return driver->find<platform::TableView>("tableView")->numberOfRowsInSection(0); }
 
-    // Attaches the fixture through the sheet's photo album.
-    void attachPicture() {
+    // Attaches a fixture through the sheet's photo album.
+    void attachPicture(const std::string& name = "attachment.png") {
         driver->tap("btnAttachClick");
         driver->tap("sheet/1");
         ASSERT_EQ(driver->screenName(), "ImagePicker");
-        driver->image(fixtureFile("attachment.png")).settle();
+        driver->image(fixtureFile(name)).settle();
     }
 };
 
@@ -159,6 +160,25 @@ TEST_F(SupportTest, APictureGoesAsItsPngInBase64LinesAndIsSentOnce) {
     ASSERT_EQ(sends.size(), 2u);
     EXPECT_EQ(sends[0].at("attach"), kAttachmentText);
     EXPECT_EQ(sends[1].at("attach"), "");  // a good send drops the picture
+}
+
+TEST_F(SupportTest, APhotographGoesAsItsPngRepresentation) {
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture("photo.jpg");
+    screen.tap("btnSendClick").settle();
+    const std::string text = bodies("ticket_send").at(0).at("attach");
+    std::size_t start = 0;
+    for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+        EXPECT_EQ(end - start, 64u);
+        start = end + 2;
+    }
+    EXPECT_LE(text.size() - start, 64u);
+    auto png = platform::base64::decode(text);
+    ASSERT_TRUE(png);
+    auto picture = platform::Image::fromData(std::vector<std::uint8_t>(png->begin(), png->end()));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->description(), "png 4x3");
 }
 
 TEST_F(SupportTest, ARefusedSendKeepsTheTextAndThePicture) {
