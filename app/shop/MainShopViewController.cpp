@@ -8,7 +8,6 @@
 #include "app/shop/DetailShopViewController.h"
 #include "app/shop/RemotePicture.h"
 #include "app/shop/ShopTableViewCell.h"
-#include "platform/dispatch/Queue.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Storyboard.h"
 
@@ -16,6 +15,7 @@ using namespace platform;
 
 void MainShopViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
+    pages_.attach(tableView, spinner);
     spinner->setHidden(true);
     type = "0";
     sendStoreList();
@@ -42,39 +42,24 @@ void MainShopViewController::downloadClick(View&) {
 }
 
 void MainShopViewController::pressed(View& sender) {
-    const auto index = sender.tag();
-    if (index < 0 || static_cast<std::size_t>(index) >= result_table.size()) return;
-    auto id = result_table[static_cast<std::size_t>(index)].find("id");
-    if (id == result_table[static_cast<std::size_t>(index)].end()) return;  // nothing to open
-    SaveData::title1 = id->second;
+    const Row* row = pages_.rowTagged(sender.tag());
+    if (!row || !row->count("id")) return;  // nothing to open
+    SaveData::title1 = row->at("id");
     present(Storyboard::instantiate<DetailShopViewController>("MainPageStoryboard", "shopDetail"),
             true);
 }
 
-void MainShopViewController::showLoading() {
-    spinner->setHidden(false);
-    tableView->setHidden(true);
-}
-
-void MainShopViewController::showList() {
-    tableView->reloadData();
-    spinner->setHidden(true);
-    tableView->setHidden(false);
-}
-
 void MainShopViewController::sendStoreList() {
-    showLoading();
     maximum->setText("Loading ...");
-    const auto ticket = list_.firstPage();
+    const auto ticket = pages_.firstPage();
     StoreListApi().request(StoreListSend(StoredSettings::read(StoredSettings::userId),
                                          ticket.pageText(), PagedList::kOffset, type),
                            ticket, sharedAs<MainShopViewController>());
 }
 
 void MainShopViewController::sendMoreStoreList() {
-    const auto ticket = list_.nextPage();
+    const auto ticket = pages_.nextPage();
     if (!ticket) return;
-    showLoading();
     StoreListApi().requestMore(StoreListSend(StoredSettings::read(StoredSettings::userId),
                                              ticket->pageText(), PagedList::kOffset, type),
                                *ticket, sharedAs<MainShopViewController>());
@@ -86,16 +71,13 @@ void MainShopViewController::deliverStoreListReply(StoreListReceived reply) {
 }
 
 void MainShopViewController::handleStoreListReply(const StoreListReceived& reply) {
-    if (!list_.isCurrent(reply.ticket)) return;  // a newer first page is under way
+    if (!pages_.isCurrent(reply.ticket)) return;  // a newer first page is under way
     if (!accepted(reply, "view")) return;
     maximum->setText("You can add  maximum " + reply.maximum + " USDT to your download list! " +
                      reply.downloaded + " USDT remained.");
-    list_.firstPageArrived(reply.ticket, reply.page_count);
-    result_table = reply.result_table;
-    result_count = std::to_string(shownRowCount(reply.result_count, result_table.size()));
     SaveData::maximum = reply.maximum;
     SaveData::downloaded = reply.downloaded;
-    showList();
+    pages_.firstPageArrived(reply.ticket, reply.page_count, reply.result_table, reply.result_count);
 }
 
 void MainShopViewController::deliverMoreStoreListReply(StoreListReceived reply) {
@@ -104,37 +86,27 @@ void MainShopViewController::deliverMoreStoreListReply(StoreListReceived reply) 
 }
 
 void MainShopViewController::handleMoreStoreListReply(const StoreListReceived& reply) {
-    if (!list_.isCurrent(reply.ticket)) return;
-    list_.nextPageArrived(reply.ticket, reply.ok == "true", reply.page_count);
+    if (!pages_.isCurrent(reply.ticket)) return;
+    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count);
     if (!accepted(reply, "more")) return;
-    // The rows shown so far, then this page's rows as its count says.
-    const auto shown = shownRowCount(result_count, result_table.size());
-    result_table.resize(shown);
-    result_table.insert(result_table.end(), reply.result_table.begin(), reply.result_table.end());
-    result_count =
-        std::to_string(shown + shownRowCount(reply.result_count, reply.result_table.size()));
-    showList();
+    pages_.nextPageArrived(reply.result_table, reply.result_count);
 }
 
 int MainShopViewController::numberOfRowsInSection(TableView&, int) {
-    return static_cast<int>(shownRowCount(result_count, result_table.size()));
+    return pages_.rowCount();
 }
 
 std::shared_ptr<TableViewCell> MainShopViewController::cellForRowAt(TableView& table,
                                                                     const IndexPath& indexPath) {
     const int r = indexPath.row;
-    if (r >= numberOfRowsInSection(table, 0) - 1) {
-        // Asked for once the row is on screen: the list hides while a further page loads,
-        // which must not happen in the middle of its own layout pass.
-        std::weak_ptr<MainShopViewController> weakSelf = sharedAs<MainShopViewController>();
-        Queue::main().async([weakSelf] {
-            if (auto self = weakSelf.lock()) self->sendMoreStoreList();
-        });
-    }
+    std::weak_ptr<MainShopViewController> weakSelf = sharedAs<MainShopViewController>();
+    pages_.rowShown(r, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->sendMoreStoreList();
+    });
     auto cell = table.dequeue<ShopTableViewCell>("shopCell", indexPath);
     cell->viewHolderInner->layer()->setCornerRadius(5);
     cell->imageViewImage->layer()->setCornerRadius(5);
-    const Row& row = result_table[static_cast<std::size_t>(r)];
+    const Row& row = pages_.row(r);
     cell->labelSize->setText(shopRowText(row, "size"));
     cell->labelCost->setText(shopRowText(row, "cost") + " USDT");
     cell->labelTitle->setText(shopRowText(row, "title"));

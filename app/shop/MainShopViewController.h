@@ -3,10 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/api/RowList.h"
 #include "app/api/StoreListApi.h"
-#include "app/shell/PagedList.h"
 #include "app/shell/ServiceScreen.h"
+#include "app/shop/PagedTable.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -48,11 +47,6 @@ class MainShopViewController : public ServiceScreen, public platform::TableViewD
     bool repeatAction(const std::string& tag) override;
 
   private:
-    void showLoading();
-    void showList();
-
-    PagedList list_;
-    std::string result_count = "0";
-    RowList result_table{Row{}};
+    PagedTable pages_;
     std::string type = "0";  // "0" all applications, "1" the member's download list
 };

@@ -8,7 +8,6 @@
 #include "app/shell/Toast.h"
 #include "app/shop/RemotePicture.h"
 #include "app/shop/SupportTableViewCell.h"
-#include "platform/dispatch/Queue.h"
 #include "platform/foundation/Base64.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -25,6 +24,7 @@ std::optional<std::string> supportAttachmentText(const Image& picture) {
 
 void SupportViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
+    pages_.attach(tableView, indicator);
     indicator->setHidden(true);
     textFieldMessage->layer()->setBorderWidth(1);
     textFieldMessage->layer()->setBorderColor(Color::fromRgb(153, 41, 234));
@@ -48,43 +48,30 @@ void SupportViewController::btnBackClick() {
 }
 
 void SupportViewController::pressed(View& sender) {
-    const auto index = sender.tag();
-    if (index < 0 || static_cast<std::size_t>(index) >= result_table.size()) return;
-    const auto address = shopRowFileUrl(result_table[static_cast<std::size_t>(index)],
-                                        "attach_img_id", "attach_img_ext");
+    const Row* row = pages_.rowTagged(sender.tag());
+    if (!row) return;
+    const auto address = shopRowFileUrl(*row, "attach_img_id", "attach_img_ext");
     if (isShopAddress(address)) Application::shared().openURL(address);
 }
 
-void SupportViewController::showLoading() {
-    indicator->setHidden(false);
-    tableView->setHidden(true);
-}
-
-void SupportViewController::showList() {
-    tableView->reloadData();
-    indicator->setHidden(true);
-    tableView->setHidden(false);
-}
-
 void SupportViewController::sendTicket() {
-    showLoading();
-    const auto ticket = list_.firstPage();
+    const auto ticket = pages_.firstPage();
     TicketApi().request(TicketSend(StoredSettings::read(StoredSettings::userId), ticket.pageText(),
                                    PagedList::kOffset),
                         ticket, sharedAs<SupportViewController>());
 }
 
 void SupportViewController::sendMoreTicket() {
-    const auto ticket = list_.nextPage();
+    const auto ticket = pages_.nextPage();
     if (!ticket) return;
-    showLoading();
     TicketApi().requestMore(TicketSend(StoredSettings::read(StoredSettings::userId),
                                        ticket->pageText(), PagedList::kOffset),
                             *ticket, sharedAs<SupportViewController>());
 }
 
 void SupportViewController::sendTicketSend() {
-    showLoading();
+    indicator->setHidden(false);
+    tableView->setHidden(true);
     TicketSendApi().request(TicketSendSend(StoredSettings::read(StoredSettings::userId),
                                            textFieldMessage->text(), strBase64),
                             sharedAs<SupportViewController>());
@@ -96,12 +83,9 @@ void SupportViewController::deliverTicketReply(TicketReceived reply) {
 }
 
 void SupportViewController::handleTicketReply(const TicketReceived& reply) {
-    if (!list_.isCurrent(reply.ticket)) return;  // a newer first page is under way
+    if (!pages_.isCurrent(reply.ticket)) return;  // a newer first page is under way
     if (!accepted(reply, "list")) return;
-    list_.firstPageArrived(reply.ticket, reply.page_count);
-    result_table = reply.result_table;
-    result_count = std::to_string(shownRowCount(reply.result_count, result_table.size()));
-    showList();
+    pages_.firstPageArrived(reply.ticket, reply.page_count, reply.result_table, reply.result_count);
 }
 
 void SupportViewController::deliverMoreTicketReply(TicketReceived reply) {
@@ -110,15 +94,10 @@ void SupportViewController::deliverMoreTicketReply(TicketReceived reply) {
 }
 
 void SupportViewController::handleMoreTicketReply(const TicketReceived& reply) {
-    if (!list_.isCurrent(reply.ticket)) return;
-    list_.nextPageArrived(reply.ticket, reply.ok == "true", reply.page_count);
+    if (!pages_.isCurrent(reply.ticket)) return;
+    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count);
     if (!accepted(reply, "more")) return;
-    const auto shown = shownRowCount(result_count, result_table.size());
-    result_table.resize(shown);
-    result_table.insert(result_table.end(), reply.result_table.begin(), reply.result_table.end());
-    result_count =
-        std::to_string(shown + shownRowCount(reply.result_count, reply.result_table.size()));
-    showList();
+    pages_.nextPageArrived(reply.result_table, reply.result_count);
 }
 
 void SupportViewController::deliverTicketSendReply(TicketSendReceived reply) {
@@ -135,23 +114,19 @@ void SupportViewController::handleTicketSendReply(const TicketSendReceived& repl
 }
 
 int SupportViewController::numberOfRowsInSection(TableView&, int) {
-    return static_cast<int>(shownRowCount(result_count, result_table.size()));
+    return pages_.rowCount();
 }
 
 std::shared_ptr<TableViewCell> SupportViewController::cellForRowAt(TableView& table,
                                                                    const IndexPath& indexPath) {
     const int r = indexPath.row;
-    if (r >= numberOfRowsInSection(table, 0) - 1) {
-        // Asked for once the row is on screen: the list hides while a further page loads,
-        // which must not happen in the middle of its own layout pass.
-        std::weak_ptr<SupportViewController> weakSelf = sharedAs<SupportViewController>();
-        Queue::main().async([weakSelf] {
-            if (auto self = weakSelf.lock()) self->sendMoreTicket();
-        });
-    }
+    std::weak_ptr<SupportViewController> weakSelf = sharedAs<SupportViewController>();
+    pages_.rowShown(r, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->sendMoreTicket();
+    });
     auto cell = table.dequeue<SupportTableViewCell>("supportCell", indexPath);
     cell->mainViewSupport->layer()->setCornerRadius(5);
-    const Row& row = result_table[static_cast<std::size_t>(r)];
+    const Row& row = pages_.row(r);
     cell->setTransform(AffineTransform::rotation(std::numbers::pi));
     cell->labelDate->setText(shopRowText(row, "date"));
     cell->labelTextMesaage->setText(shopRowText(row, "text"));

@@ -4,11 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "app/api/RowList.h"
 #include "app/api/TicketApi.h"
 #include "app/api/TicketSendApi.h"
-#include "app/shell/PagedList.h"
 #include "app/shell/ServiceScreen.h"
+#include "app/shop/PagedTable.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/TableView.h"
@@ -60,12 +59,7 @@ class SupportViewController : public ServiceScreen,
     bool repeatAction(const std::string& tag) override;
 
   private:
-    void showLoading();
-    void showList();
-
-    PagedList list_;
-    std::string result_count = "0";
-    RowList result_table{Row{}};
+    PagedTable pages_;
     std::string strBase64;  // the picked picture, sent as `attach`
 };
 
