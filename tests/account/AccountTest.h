@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/Clock.h"
-#include "tests/support/ReplyScripts.h"
 #include "tests/support/ScreenDriver.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceTest.h"
 
 namespace accounttest {
@@ -44,7 +45,6 @@ struct ByName {
 // The cost list every case is answered with unless it scripts another.
 json standardCostRows();
 
-// The shared reply scripts, under their old names here.
 using support::accepted;
 using support::bodies;
 using support::HeldReplies;

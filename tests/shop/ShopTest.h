@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/Clock.h"
-#include "tests/support/ReplyScripts.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ScreenDriver.h"
 #include "tests/support/ServiceTest.h"
 

@@ -1,13 +1,13 @@
-#include "tests/support/ReplyScripts.h"
+#include "tests/support/ScriptedReplies.h"
 
 #include <chrono>
 #include <utility>
 
 #include "tests/support/ServiceTest.h"
 
-using nlohmann::json;
-
 namespace support {
+
+using nlohmann::json;
 
 Reply accepted(json extra) {
     json body = {{"ok", "true"}, {"result", json::array()}};
@@ -22,6 +22,13 @@ Reply refused(std::vector<std::string> result) {
 Reply late(Reply reply) {
     reply.delay = std::chrono::milliseconds(300);
     return reply;
+}
+
+std::vector<json> bodies(const std::string& reqType) {
+    std::vector<json> all;
+    for (const auto& request : service().requests(reqType))
+        all.push_back(request.json.value_or(json()));
+    return all;
 }
 
 HeldReplies::HeldReplies(std::string reqType) : reqType_(std::move(reqType)) {
@@ -48,13 +55,6 @@ void HeldReplies::release() {
         gate_->open = true;
     }
     gate_->opened.notify_all();
-}
-
-std::vector<json> bodies(const std::string& reqType) {
-    std::vector<json> all;
-    for (const auto& request : service().requests(reqType))
-        all.push_back(request.json.value_or(json()));
-    return all;
 }
 
 }  // namespace support

@@ -11,7 +11,7 @@
 
 #include "tests/support/ServiceDouble.h"
 
-// Replies the screen tests script most, and what they read back from the double.
+// Replies the cases script on the service double, and what it received.
 namespace support {
 
 // {"ok":"true","result":[]} with the extra members.
