@@ -19,6 +19,7 @@
 #include "app/api/Envelope.h"
 #include "app/api/PanelStatusApi.h"
 #include "app/api/RegisterCostApi.h"
+#include "bench/RatioReporter.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
 #include "tests/support/ServiceTest.h"
@@ -284,40 +285,8 @@ BENCHMARK(BareJsonParseTable)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------------------
 // Goals
 
-// Prints the usual table, and keeps each benchmark's seconds per iteration (one entry per
-// repetition) and the runs that failed.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.run_name.function_name;
-            if (run.error_occurred)
-                failed.push_back(name + ": " + run.error_message);
-            else if (run.iterations > 0)
-                perIteration[name].push_back(run.real_accumulated_time /
-                                             static_cast<double>(run.iterations));
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::optional<double> median(const std::string& name) const {
-        auto found = perIteration.find(name);
-        if (found == perIteration.end() || found->second.empty()) return std::nullopt;
-        auto values = found->second;
-        std::sort(values.begin(), values.end());
-        const std::size_t middle = values.size() / 2;
-        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    }
-
-    std::map<std::string, std::vector<double>> perIteration;
-    std::vector<std::string> failed;
-};
-
 // Prints one goal's line. False when the goal was missed, or cannot be judged from what ran.
-bool checkGoal(const RatioReporter& reporter, const char* what, const std::string& ours,
+bool checkGoal(const bench::RatioReporter& reporter, const char* what, const std::string& ours,
                const std::string& bare, double goal, double scale, const char* unit,
                double stalledBare = 0) {
     const auto oursTime = reporter.median(ours), bareTime = reporter.median(bare);
@@ -347,34 +316,17 @@ bool checkGoal(const RatioReporter& reporter, const char* what, const std::strin
     return met;
 }
 
-// The defaults unless the command line says otherwise: a few repetitions, interleaved, so
-// that a change in the machine's load falls on both sides of a ratio.
-std::vector<char*> withDefaults(int argc, char** argv) {
-    static std::string repetitions = "--benchmark_repetitions=3";
-    static std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    auto given = [&](std::string_view flag) {
-        return std::any_of(argv + 1, argv + argc, [&](const char* arg) {
-            return std::string_view(arg).starts_with(flag);
-        });
-    };
-    if (!given("--benchmark_repetitions")) args.push_back(repetitions.data());
-    if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
-    args.push_back(nullptr);
-    return args;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     support::service();  // the base address points at the double before anything reads it
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    auto args = withDefaults(argc, argv);
+    auto args = bench::withDefaults(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
+    bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                        : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n");

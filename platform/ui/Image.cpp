@@ -1,8 +1,12 @@
 #include "platform/ui/Image.h"
 
+#include <jpeglib.h>
+#include <png.h>
 #include <stb_image.h>
 
 #include <climits>
+#include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -161,10 +165,6 @@ std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
 
 }  // namespace platform
 
-// Part of the library's writer; its header does not declare it.
-extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int strideBytes,
-                                                int width, int height, int channels, int* length);
-
 namespace platform {
 
 namespace {
@@ -173,24 +173,130 @@ namespace {
 // decoded into gigabytes.
 constexpr double kMaxPixels = 64.0 * 1024 * 1024;
 
+// Decoded rows of 8-bit samples: 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA) a pixel.
+struct DecodedPicture {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    Bytes samples;
+};
+
+// libjpeg reports a fatal error by calling error_exit, which must not return.
+struct ImageJpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void imageJpegFailed(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ImageJpegFailure*>(info->err)->jump, 1);
+}
+
+void imageJpegIgnoreMessage(j_common_ptr) {}
+
+// JPEG through libjpeg-turbo, as RGB or grey. None for a damaged picture or one in a colour
+// space it does not turn into RGB (CMYK), which stb_image then tries.
+bool decodeJpeg(const Bytes& data, DecodedPicture& picture) {
+    jpeg_decompress_struct info{};
+    ImageJpegFailure failure{};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = imageJpegFailed;
+    failure.manager.output_message = imageJpegIgnoreMessage;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    if (double(info.image_width) * info.image_height > kMaxPixels) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+    picture.width = static_cast<int>(info.output_width);
+    picture.height = static_cast<int>(info.output_height);
+    picture.channels = info.output_components;
+    const std::size_t stride = std::size_t(picture.width) * picture.channels;
+    picture.samples.resize(stride * picture.height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = picture.samples.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+// GIF (its first frame) and BMP, and JPEG that libjpeg-turbo leaves, through stb_image.
+bool decodeOther(const Bytes& data, DecodedPicture& picture) {
+    if (data.size() > INT_MAX) return false;
+    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
+        stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &picture.width,
+                              &picture.height, &picture.channels, 0),
+        stbi_image_free);
+    if (!pixels) return false;  // damaged, or a format the decoder does not read (WebP)
+    const std::size_t length =
+        std::size_t(picture.width) * picture.height * std::size_t(picture.channels);
+    picture.samples.assign(pixels.get(), pixels.get() + length);
+    return true;
+}
+
+void imagePngAppend(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void imagePngFailed(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void imagePngIgnoreWarning(png_structp, png_const_charp) {}
+
+// PNG through libpng at its fast compression level: of libpng and libspng, the one measured
+// the quicker with a camera photograph (bench/AttachmentBench.cpp).
+std::optional<Bytes> encodePng(const DecodedPicture& picture) {
+    static constexpr int kColorTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
+                                          PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
+    if (picture.channels < 1 || picture.channels > 4) return std::nullopt;
+    Bytes out;
+    out.reserve(picture.samples.size() / 2);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, imagePngFailed,
+                                              imagePngIgnoreWarning);
+    if (!png) return std::nullopt;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return std::nullopt;
+    }
+    png_set_write_fn(png, &out, imagePngAppend, nullptr);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, kColorTypes[picture.channels],
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t stride = std::size_t(picture.width) * picture.channels;
+    for (int y = 0; y < picture.height; ++y)
+        png_write_row(png, picture.samples.data() + stride * std::size_t(y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> Image::pngData() const {
     if (format_ == Format::png) return data_;
-    if (isAsset() || data_.size() > INT_MAX || size_.width * size_.height > kMaxPixels)
-        return std::nullopt;
-    int width = 0, height = 0, channels = 0;
-    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
-        stbi_load_from_memory(data_.data(), static_cast<int>(data_.size()), &width, &height,
-                              &channels, 0),
-        stbi_image_free);
-    if (!pixels) return std::nullopt;  // damaged, or a format the decoder does not read (WebP)
-    int length = 0;
-    std::unique_ptr<unsigned char, decltype(&std::free)> png(
-        stbi_write_png_to_mem(pixels.get(), width * channels, width, height, channels, &length),
-        std::free);
-    if (!png || length <= 0) return std::nullopt;
-    return std::vector<std::uint8_t>(png.get(), png.get() + length);
+    if (isAsset() || size_.width * size_.height > kMaxPixels) return std::nullopt;
+    DecodedPicture picture;
+    const bool decoded =
+        (format_ == Format::jpeg && decodeJpeg(data_, picture)) || decodeOther(data_, picture);
+    if (!decoded) return std::nullopt;
+    return encodePng(picture);
 }
 
 std::string Image::description() const {

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <string_view>
 #include <utility>
 
 #include <httplib.h>
@@ -82,7 +83,8 @@ int findConnection(int localPort, int remotePort) {
 }
 
 std::string contentTypeForFile(const std::filesystem::path& file) {
-    static const std::map<std::string, std::string> types = {
+    // Plain constants: the double's threads may still serve a file while the process exits.
+    static constexpr std::pair<std::string_view, std::string_view> types[] = {
         {".png", "image/png"},
         {".jpg", "image/jpeg"},
         {".jpeg", "image/jpeg"},
@@ -95,8 +97,10 @@ std::string contentTypeForFile(const std::filesystem::path& file) {
         {".pdf", "application/pdf"},
         {".apk", "application/vnd.android.package-archive"},
     };
-    auto found = types.find(lowerCase(file.extension().string()));
-    return found == types.end() ? "application/octet-stream" : found->second;
+    const std::string extension = lowerCase(file.extension().string());
+    for (const auto& [ending, type] : types)
+        if (ending == extension) return std::string(type);
+    return "application/octet-stream";
 }
 
 // The file below the folder that a request path names; nothing for paths that leave it.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <algorithm>
 
 #include <cmath>
@@ -300,6 +303,26 @@ TEST_F(ViewTest, OtherPicturesAreWrittenAsPngForTheirPngRepresentation) {
     EXPECT_EQ(again->format(), Image::Format::png);
     EXPECT_EQ(again->size(), (Size{2, 1}));
     EXPECT_FALSE(Image::named("shop")->pngData().has_value());
+}
+
+TEST_F(ViewTest, AJpegPhotographIsDecodedAndWrittenAsPng) {
+    const char* source = std::getenv("MEMBER_APP_TEST_SOURCE");
+    ASSERT_NE(source, nullptr);
+    auto jpeg = Image::fromFile(std::filesystem::path(source) / "tests/ui/files/photo.jpg");
+    ASSERT_NE(jpeg, nullptr);
+    EXPECT_EQ(jpeg->format(), Image::Format::jpeg);
+    auto png = jpeg->pngData();
+    ASSERT_TRUE(png.has_value());
+    auto again = Image::fromData(*png);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->format(), Image::Format::png);
+    EXPECT_EQ(again->size(), (Size{4, 3}));
+    // A JPEG cut short after its header has no PNG representation.
+    auto cut = jpeg->data();
+    cut.resize(cut.size() / 2);
+    auto damaged = Image::fromData(cut);
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_FALSE(damaged->pngData().has_value());
 }
 
 TEST_F(ViewTest, PasteboardAndOpenedAddresses) {

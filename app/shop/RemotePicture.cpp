@@ -1,0 +1,52 @@
+#include "app/shop/RemotePicture.h"
+
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include "app/shell/Functions.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/UrlSession.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+
+using namespace platform;
+
+bool isShopAddress(const std::string& text) {
+    if (!Application::shared().canOpenURL(text)) return false;
+    for (unsigned char c : text)
+        if (std::isspace(c) || std::iscntrl(c)) return false;
+    return true;
+}
+
+void loadRemoteImage(const std::string& address, const std::shared_ptr<ImageView>& target,
+                     std::function<bool()> stillWanted) {
+    if (!isShopAddress(address)) return;
+    // The view is only held weakly off the main thread: views live and die on the main queue.
+    std::weak_ptr<ImageView> weakTarget = target;
+    Queue::global().async([address, weakTarget, stillWanted = std::move(stillWanted)]() mutable {
+        UrlResult read = UrlSession::shared().readWhole(address);
+        if (!read.response || read.response->statusCode != 200 || !read.body) return;
+        auto picture =
+            Image::fromData(std::vector<std::uint8_t>(read.body->begin(), read.body->end()));
+        Queue::main().async(
+            [weakTarget, picture = std::move(picture), stillWanted = std::move(stillWanted)] {
+                auto view = weakTarget.lock();
+                if (!view || (stillWanted && !stillWanted())) return;
+                view->setContentMode(ContentMode::scaleAspectFit);
+                view->setImage(picture);
+            });
+    });
+}
+
+std::string shopRowText(const Row& row, const std::string& key) {
+    auto found = row.find(key);
+    return found == row.end() ? std::string() : found->second;
+}
+
+std::string shopRowFileUrl(const Row& row, const std::string& idKey, const std::string& extKey) {
+    auto id = row.find(idKey);
+    auto ext = row.find(extKey);
+    if (id == row.end() || ext == row.end()) return {};
+    return Functions::fileUrl(id->second, ext->second);
+}

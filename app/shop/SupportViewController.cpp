@@ -1,0 +1,191 @@
+#include "app/shop/SupportViewController.h"
+
+#include <numbers>
+#include <string_view>
+#include <utility>
+
+#include "app/shell/StoredSettings.h"
+#include "app/shell/Toast.h"
+#include "app/shop/RemotePicture.h"
+#include "app/shop/SupportTableViewCell.h"
+#include "platform/foundation/Base64.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+
+using namespace platform;
+
+std::optional<std::string> supportAttachmentText(const Image& picture) {
+    auto png = picture.pngData();
+    if (!png) return std::nullopt;
+    return base64::encode(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()),
+                          base64::Lines::every64);
+}
+
+void SupportViewController::viewDidLoad() {
+    ServiceScreen::viewDidLoad();
+    pages_.attach(tableView, indicator);
+    indicator->setHidden(true);
+    textFieldMessage->layer()->setBorderWidth(1);
+    textFieldMessage->layer()->setBorderColor(Color::fromRgb(153, 41, 234));
+    textFieldMessage->layer()->setCornerRadius(20);
+    sendTicket();
+    // Turned half a turn, so the first message stands at the bottom; each row is turned back.
+    tableView->setTransform(AffineTransform::rotation(-std::numbers::pi));
+    tableView->setScrollIndicatorInsets({0, 0, 0, tableView->bounds().size.width - 8});
+}
+
+void SupportViewController::btnSendClick() {
+    sendTicketSend();
+}
+
+void SupportViewController::btnAttachClick() {
+    showImageSourceSheet();
+}
+
+void SupportViewController::btnBackClick() {
+    dismiss(true);
+}
+
+void SupportViewController::pressed(View& sender) {
+    const Row* row = pages_.rowTagged(sender.tag());
+    if (!row) return;
+    const auto address = shopRowFileUrl(*row, "attach_img_id", "attach_img_ext");
+    if (isShopAddress(address)) Application::shared().openURL(address);
+}
+
+void SupportViewController::sendTicket() {
+    const auto ticket = pages_.firstPage();
+    TicketApi().request(TicketSend(StoredSettings::read(StoredSettings::userId), ticket.pageText(),
+                                   PagedList::kOffset),
+                        ticket, sharedAs<SupportViewController>());
+}
+
+void SupportViewController::sendMoreTicket() {
+    const auto ticket = pages_.nextPage();
+    if (!ticket) return;
+    TicketApi().requestMore(TicketSend(StoredSettings::read(StoredSettings::userId),
+                                       ticket->pageText(), PagedList::kOffset),
+                            *ticket, sharedAs<SupportViewController>());
+}
+
+void SupportViewController::sendTicketSend() {
+    indicator->setHidden(false);
+    tableView->setHidden(true);
+    TicketSendApi().request(TicketSendSend(StoredSettings::read(StoredSettings::userId),
+                                           textFieldMessage->text(), strBase64),
+                            sharedAs<SupportViewController>());
+}
+
+void SupportViewController::deliverTicketReply(TicketReceived reply) {
+    envelope::handOver(envelope::HandOver::sync, sharedAs<SupportViewController>(),
+                       &SupportViewController::handleTicketReply, std::move(reply));
+}
+
+void SupportViewController::handleTicketReply(const TicketReceived& reply) {
+    if (!pages_.isCurrent(reply.ticket)) return;  // a newer first page is under way
+    if (!accepted(reply, "list")) return;
+    pages_.firstPageArrived(reply.ticket, reply.page_count, reply.result_table, reply.result_count);
+}
+
+void SupportViewController::deliverMoreTicketReply(TicketReceived reply) {
+    envelope::handOver(envelope::HandOver::sync, sharedAs<SupportViewController>(),
+                       &SupportViewController::handleMoreTicketReply, std::move(reply));
+}
+
+void SupportViewController::handleMoreTicketReply(const TicketReceived& reply) {
+    if (!pages_.isCurrent(reply.ticket)) return;
+    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count);
+    if (!accepted(reply, "more")) return;
+    pages_.nextPageArrived(reply.result_table, reply.result_count);
+}
+
+void SupportViewController::deliverTicketSendReply(TicketSendReceived reply) {
+    envelope::handOver(envelope::HandOver::sync, sharedAs<SupportViewController>(),
+                       &SupportViewController::handleTicketSendReply, std::move(reply));
+}
+
+void SupportViewController::handleTicketSendReply(const TicketSendReceived& reply) {
+    if (!accepted(reply, "list")) return;
+    textFieldMessage->setText("");
+    strBase64.clear();
+    sendTicket();
+    showToast("Your message has been send successfully!");
+}
+
+int SupportViewController::numberOfRowsInSection(TableView&, int) {
+    return pages_.rowCount();
+}
+
+std::shared_ptr<TableViewCell> SupportViewController::cellForRowAt(TableView& table,
+                                                                   const IndexPath& indexPath) {
+    const int r = indexPath.row;
+    std::weak_ptr<SupportViewController> weakSelf = sharedAs<SupportViewController>();
+    pages_.rowShown(r, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->sendMoreTicket();
+    });
+    auto cell = table.dequeue<SupportTableViewCell>("supportCell", indexPath);
+    cell->mainViewSupport->layer()->setCornerRadius(5);
+    const Row& row = pages_.row(r);
+    cell->setTransform(AffineTransform::rotation(std::numbers::pi));
+    cell->labelDate->setText(shopRowText(row, "date"));
+    cell->labelTextMesaage->setText(shopRowText(row, "text"));
+    cell->labelSender->setText(shopRowText(row, "name"));
+    auto attachment = row.find("attach_img_id");
+    cell->btnAttach->setHidden(attachment != row.end() && attachment->second.empty());
+    cell->iconRead->setImage(
+        Image::named(shopRowText(row, "seen") == "1" ? "message_read" : "message_unread"));
+    cell->btnAttach->setTag(r);
+    cell->btnAttach->addTarget(sharedAs<SupportViewController>(), "pressed",
+                               &SupportViewController::pressed, ControlEvent::touchUpInside);
+    return cell;
+}
+
+void SupportViewController::showImageSourceSheet() {
+    auto sheet = AlertController::make("Image Selection", "From where you want to pick this image?",
+                                       AlertStyle::actionSheet);
+    std::weak_ptr<SupportViewController> weakSelf = sharedAs<SupportViewController>();
+    auto pickFrom = [weakSelf](ImagePickerSourceType source) {
+        return [weakSelf, source](AlertAction&) {
+            if (auto self = weakSelf.lock()) self->openImagePicker(source);
+        };
+    };
+    sheet->addAction(AlertAction::make("Camera", AlertActionStyle::standard,
+                                       pickFrom(ImagePickerSourceType::camera)));
+    sheet->addAction(AlertAction::make("Photo Album", AlertActionStyle::standard,
+                                       pickFrom(ImagePickerSourceType::photoLibrary)));
+    sheet->addAction(AlertAction::make("Cancel", AlertActionStyle::destructive));
+    present(sheet, true);
+}
+
+void SupportViewController::openImagePicker(ImagePickerSourceType source) {
+    if (!ImagePicker::isSourceTypeAvailable(source)) return;
+    auto picker = ImagePicker::make(source);
+    picker->setDelegate(sharedAs<SupportViewController>());
+    present(picker, true);
+}
+
+void SupportViewController::imagePickerDidFinishPicking(ImagePicker& picker,
+                                                        const ImagePickerInfo& info) {
+    picker.dismiss(true);
+    if (!info.originalImage) return;
+    if (auto text = supportAttachmentText(*info.originalImage)) strBase64 = std::move(*text);
+}
+
+void SupportViewController::imagePickerDidCancel(ImagePicker& picker) {
+    picker.dismiss(true);
+}
+
+void SupportViewController::showToast(const std::string& text) {
+    ::showToast(*view(), text, ToastSize::standard);
+}
+
+bool SupportViewController::repeatAction(const std::string& tag) {
+    if (tag == "list")
+        sendTicket();
+    else if (tag == "more")
+        sendMoreTicket();
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,253 @@
+// The support tab driven as a member uses it, against the double.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ShopTest.h"
+#include "app/shell/MainTabBarController.h"
+#include "app/shop/SupportViewController.h"
+#include "platform/foundation/Base64.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePicker.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
+
+using support::Reply;
+using support::service;
+
+namespace shoptest {
+namespace {
+
+// The fixture's 99 bytes as Base64, 64 characters a line.
+const std::string kAttachmentText =
+    "iVBORw0KGgoAAAANSUhEUgAAAAQAAAADCAIAAAA7ljmRAAAAKklEQVR42g3HMQEA\r\n"
+    "MAzDMAMriMApnIAoCMPa9AlwcPEQ4sSNl586devVByI2EVltOnlVAAAAAElFTkSu\r\n"
+    "QmCC";
+
+std::vector<std::string> sentTicketPages() {
+    std::vector<std::string> pages;
+    for (const auto& body : bodies("ticket")) pages.push_back(body.at("page").get<std::string>());
+    return pages;
+}
+
+class SupportTest : public ShopTest {
+  protected:
+    support::ScreenDriver& openSupport() { return open("supportViewController"); }
+
+    int rows() { return driver->find<platform::TableView>("tableView")->numberOfRowsInSection(0); }
+
+    // Attaches a fixture through the sheet's photo album.
+    void attachPicture(const std::string& name = "attachment.png") {
+        driver->tap("btnAttachClick");
+        driver->tap("sheet/1");
+        ASSERT_EQ(driver->screenName(), "ImagePicker");
+        driver->image(fixtureFile(name)).settle();
+    }
+};
+
+TEST_F(SupportTest, AsksForTheFirstPageOnceAndShowsTheMessages) {
+    service().on("ticket", ticketPage({message("20240102030405", "Ann", "Hello", "", "1"),
+                                       message("20240102040506", "Support", "Hi Ann", "f1", "0")},
+                                      1));
+    auto& screen = openSupport();
+    EXPECT_EQ(bodies("ticket"), (std::vector<json>{{{"req_type", "ticket"},
+                                                    {"token", "tok"},
+                                                    {"id", "15"},
+                                                    {"page", "1"},
+                                                    {"offset", "10"}}}));
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(screen.text("tableView/0/labelDate"), "2024-01-02 03:04:05");
+    EXPECT_EQ(screen.text("tableView/0/labelTextMesaage"), "Hello");
+    EXPECT_EQ(screen.text("tableView/0/labelSender"), "Ann");
+    EXPECT_EQ(screen.text("tableView/0/iconRead"), "message_read");
+    EXPECT_FALSE(screen.isShowing("tableView/0/btnAttach"));
+    EXPECT_EQ(screen.text("tableView/1/iconRead"), "message_unread");
+    EXPECT_TRUE(screen.isShowing("tableView/1/btnAttach"));
+    EXPECT_FALSE(screen.isShowing("indicator"));
+}
+
+TEST_F(SupportTest, TheFirstMessageStandsAtTheBottom) {
+    auto& screen = openSupport();
+    auto first = screen.view("tableView/0/labelTextMesaage")->absoluteFrame();
+    auto second = screen.view("tableView/1/labelTextMesaage")->absoluteFrame();
+    EXPECT_GT(first.origin.y, second.origin.y);
+}
+
+TEST_F(SupportTest, ShowingTheTabAgainDoesNotReload) {
+    driver.emplace(
+        support::ScreenDriver::show(platform::Storyboard::instantiate<MainTabBarController>(
+            "MainPageStoryboard", "mainTabBar")));
+    driver->settle();
+    driver->tab(4).settle();
+    driver->topController<SupportViewController>();
+    driver->tab(3).settle().tab(4).settle();
+    EXPECT_EQ(service().count("ticket"), 1u);
+}
+
+TEST_F(SupportTest, AnAttachmentOpensAtItsFileAddress) {
+    service().on("ticket", ticketPage({message("20240102030405", "Support", "See this", "f1"),
+                                       {{"date", "20240102030405"}, {"attach_img_id", "f2"}}},
+                                      1));
+    auto& screen = openSupport();
+    screen.tap("tableView/0/btnAttach");
+    EXPECT_EQ(screen.openedURLs(),
+              std::vector<std::string>{service().baseUrl() + "/assets/files/f1.png"});
+    // Without its extension an attachment has no address.
+    ASSERT_TRUE(screen.isShowing("tableView/1/btnAttach"));
+    screen.tap("tableView/1/btnAttach");
+    EXPECT_TRUE(screen.openedURLs().empty());
+}
+
+TEST_F(SupportTest, MissingKeysLeaveTheirLabelsEmpty) {
+    service().on("ticket", ticketPage({{{"text", "No date"}, {"date", 20240102}}}, 1));
+    auto& screen = openSupport();
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(screen.text("tableView/0/labelDate"), "");
+    EXPECT_EQ(screen.text("tableView/0/labelSender"), "");
+    EXPECT_EQ(screen.text("tableView/0/labelTextMesaage"), "No date");
+    EXPECT_EQ(screen.text("tableView/0/iconRead"), "message_unread");
+}
+
+TEST_F(SupportTest, PagesToTheLastPageAndNeverPast) {
+    service().then("ticket", ticketPage(messages(1, 10), 3));
+    service().then("ticket", ticketPage(messages(11, 10), 3));
+    service().on("ticket", ticketPage(messages(21, 7), 3));
+    auto& screen = openSupport();
+    screen.scroll("tableView", 9).settle();
+    EXPECT_EQ(rows(), 20);
+    screen.scroll("tableView", 19).settle();
+    EXPECT_EQ(rows(), 27);
+    screen.scroll("tableView", 26).settle();
+    EXPECT_EQ(screen.text("tableView/26/labelTextMesaage"), "Message 27");
+    EXPECT_EQ(sentTicketPages(), (std::vector<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(SupportTest, CountsAreNotTrusted) {
+    service().on(
+        "ticket",
+        accepted({{"page_count", "2"}, {"result_count", 6}, {"result_table", messages(1, 2)}}));
+    auto& screen = openSupport();
+    EXPECT_EQ(rows(), 2);
+    screen.scroll("tableView", 1).settle();
+    EXPECT_EQ(service().count("ticket"), 1u);  // a page total sent as text counts as none
+}
+
+TEST_F(SupportTest, ASendWithoutAPictureSendsTheTextAndReloads) {
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    screen.type("textFieldMessage", "Where is my payout?").tap("btnSendClick").settle();
+    EXPECT_EQ(bodies("ticket_send"), (std::vector<json>{{{"req_type", "ticket_send"},
+                                                         {"token", "tok"},
+                                                         {"id", "15"},
+                                                         {"text", "Where is my payout?"},
+                                                         {"attach", ""}}}));
+    EXPECT_EQ(screen.text("toast"), "Your message has been send successfully!");
+    EXPECT_EQ(screen.text("textFieldMessage"), "");
+    EXPECT_EQ(sentTicketPages(), (std::vector<std::string>{"1", "1"}));
+    EXPECT_TRUE(screen.isShowing("tableView"));
+}
+
+TEST_F(SupportTest, APictureGoesAsItsPngInBase64LinesAndIsSentOnce) {
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture();
+    EXPECT_EQ(screen.screenName(), "SupportViewController");
+    screen.type("textFieldMessage", "Screenshot").tap("btnSendClick").settle();
+    screen.wait(5).tap("btnSendClick").settle();
+    auto sends = bodies("ticket_send");
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0].at("attach"), kAttachmentText);
+    EXPECT_EQ(sends[1].at("attach"), "");  // a good send drops the picture
+}
+
+TEST_F(SupportTest, APhotographGoesAsItsPngRepresentation) {
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture("photo.jpg");
+    screen.tap("btnSendClick").settle();
+    const std::string text = bodies("ticket_send").at(0).at("attach");
+    std::size_t start = 0;
+    for (auto end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+        EXPECT_EQ(end - start, 64u);
+        start = end + 2;
+    }
+    EXPECT_LE(text.size() - start, 64u);
+    auto png = platform::base64::decode(text);
+    ASSERT_TRUE(png);
+    auto picture = platform::Image::fromData(std::vector<std::uint8_t>(png->begin(), png->end()));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->description(), "png 4x3");
+}
+
+TEST_F(SupportTest, ARefusedSendKeepsTheTextAndThePicture) {
+    service().then("ticket_send", Reply::json({{"ok", "true"}}, 503));
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture();
+    screen.type("textFieldMessage", "Again").tap("btnSendClick").settle();
+    EXPECT_EQ(screen.text("toast"),
+              "Can't connect to server! please check your internet connection.\n"
+              "Please exit Application!");
+    EXPECT_EQ(screen.text("textFieldMessage"), "Again");
+    EXPECT_TRUE(screen.isShowing("indicator"));
+    EXPECT_FALSE(screen.isShowing("tableView"));
+    screen.wait(5).tap("btnSendClick").settle();
+    auto sends = bodies("ticket_send");
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[1].at("text"), "Again");
+    EXPECT_EQ(sends[1].at("attach"), kAttachmentText);
+}
+
+TEST_F(SupportTest, ARenewalAfterASendReloadsWithoutSendingAgain) {
+    service().on("ticket_send", refused({"0003"}));
+    auto& screen = openSupport();
+    screen.type("textFieldMessage", "Once").tap("btnSendClick").settle();
+    EXPECT_EQ(service().count("ticket_send"), 1u);
+    EXPECT_EQ(service().count("login"), 1u);
+    EXPECT_EQ(sentTicketPages(), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(bodies("ticket").back().at("token"), "fresh");
+    EXPECT_TRUE(screen.isShowing("tableView"));
+    EXPECT_EQ(screen.text("textFieldMessage"), "Once");
+}
+
+TEST_F(SupportTest, TheSheetOffersCameraAlbumAndCancel) {
+    auto& screen = openSupport();
+    screen.tap("btnAttachClick");
+    auto sheet = screen.sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "Image Selection");
+    EXPECT_EQ(sheet->message(), "From where you want to pick this image?");
+    ASSERT_EQ(sheet->actions().size(), 3u);
+    EXPECT_EQ(sheet->actions()[0]->title(), "Camera");
+    EXPECT_EQ(sheet->actions()[1]->title(), "Photo Album");
+    EXPECT_EQ(sheet->actions()[2]->title(), "Cancel");
+    EXPECT_EQ(sheet->actions()[2]->style(), platform::AlertActionStyle::destructive);
+    screen.tap("sheet/2");
+    EXPECT_EQ(screen.screenName(), "SupportViewController");
+    EXPECT_FALSE(screen.sheet());
+}
+
+TEST_F(SupportTest, AnUnavailableCameraShowsNothing) {
+    platform::ImagePicker::setSourceTypeAvailable(platform::ImagePickerSourceType::camera, false);
+    auto& screen = openSupport();
+    screen.tap("btnAttachClick").tap("sheet/0");
+    EXPECT_EQ(screen.screenName(), "SupportViewController");
+    screen.tap("btnAttachClick").tap("sheet/0");
+    EXPECT_EQ(screen.screenName(), "SupportViewController");
+}
+
+TEST_F(SupportTest, SomethingPickedThatIsNoPictureKeepsTheEarlierPicture) {
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture();
+    screen.tap("btnAttachClick").tap("sheet/0");
+    ASSERT_EQ(screen.screenName(), "ImagePicker");
+    screen.image(fixtureFile("notes.txt")).settle();
+    screen.tap("btnSendClick").settle();
+    EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
+}
+
+}  // namespace
+}  // namespace shoptest
