@@ -1,0 +1,5 @@
+#include "app/profile/PlanPlaceholders.h"
+
+void PlanPlaceholderViewController::btnBackClick(platform::View&) {
+    dismiss(true);
+}
