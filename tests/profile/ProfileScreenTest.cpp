@@ -339,6 +339,36 @@ TEST_F(ProfileScreenTest, AMissingHistoryValueIsHiddenInTheDetail) {
     EXPECT_FALSE(screen.isShowing("detail4"));
 }
 
+TEST_F(ProfileScreenTest, AHistoryTagOutsideTheListOpensNothing) {
+    auto& screen = openProfile();
+    auto button =
+        screen.find<platform::Button>("collectionView/0/upgradeHistory/0/btnmoreIconUpgrade");
+    for (int tag : {3, -1}) {
+        button->setTag(tag);
+        screen.tap("collectionView/0/upgradeHistory/0/btnmoreIconUpgrade").settle();
+        EXPECT_EQ(screen.screenName(), "MainProfileViewController") << tag;
+    }
+}
+
+TEST_F(ProfileScreenTest, MessagesUseTheStandardToast) {
+    service().on("profile", profileRefused({"First"}));
+    auto& screen = openProfile();
+    service().on("profile", profileRefused({"Second"}));
+    screen.tap("btnProfileText").settle();
+    // Each message has its own label, in the same place, until it fades.
+    std::vector<std::shared_ptr<platform::View>> toasts;
+    for (const auto& view : profileScreen()->view()->subviews())
+        if (view->identifier() == "toast") toasts.push_back(view);
+    ASSERT_EQ(toasts.size(), 2u);
+    const auto bounds = profileScreen()->view()->frame();
+    for (const auto& toast : toasts) {
+        EXPECT_EQ(toast->frame(),
+                  (platform::Rect{bounds.size.width / 2 - 150, bounds.size.height - 130, 300, 70}));
+    }
+    screen.advance(4.2);
+    EXPECT_FALSE(screen.isShowing("toast"));
+}
+
 TEST_F(ProfileScreenTest, SigningOutForgetsTheMemberAndStartsAgain) {
     auto& screen = openProfile();
     auto profile = profileScreen();
