@@ -9,14 +9,15 @@ namespace {
 // How the upgrade history shows its dates.
 constexpr std::string_view kProfileHistoryDatePattern = "Y-m-d H:i:s";
 
-void readPlanOptionRow(ReplyFields::RowFields& row) {
+void readProfilePlanOptionRow(ReplyFields::RowFields& row) {
     row.text("id");
     row.text("title");
     row.decimalNumber("cost");
 }
 
 // User rows carry the hand of their list, whatever the service sent.
-void readUserRows(const ReplyFields& reply, std::string_view key, RowList& rows, const char* hand) {
+void readProfileUserRows(const ReplyFields& reply, std::string_view key, RowList& rows,
+                         const char* hand) {
     reply.table(key, rows, [](ReplyFields::RowFields& row) {
         row.text("id");
         row.text("name");
@@ -54,13 +55,13 @@ void ProfileReceived::read(const ReplyFields& reply) {
                               {"allow_upgrade_right", &allow_upgrade_right}})
         reply.text(key, *field);
 
-    reply.table("normal_plan_spin", normal_plan_spin, readPlanOptionRow);
-    reply.table("binary_plan_spin", binary_plan_spin, readPlanOptionRow);
-    reply.table("left_plan_spin", left_plan_spin, readPlanOptionRow);
-    reply.table("right_plan_spin", right_plan_spin, readPlanOptionRow);
-    readUserRows(reply, "binary_user_list", binary_user_list, "1");
-    readUserRows(reply, "left_user_list", left_user_list, "3");
-    readUserRows(reply, "right_user_list", right_user_list, "5");
+    reply.table("normal_plan_spin", normal_plan_spin, readProfilePlanOptionRow);
+    reply.table("binary_plan_spin", binary_plan_spin, readProfilePlanOptionRow);
+    reply.table("left_plan_spin", left_plan_spin, readProfilePlanOptionRow);
+    reply.table("right_plan_spin", right_plan_spin, readProfilePlanOptionRow);
+    readProfileUserRows(reply, "binary_user_list", binary_user_list, "1");
+    readProfileUserRows(reply, "left_user_list", left_user_list, "3");
+    readProfileUserRows(reply, "right_user_list", right_user_list, "5");
     reply.table("update_history_table", update_history_table, [](ReplyFields::RowFields& row) {
         row.date("date", kProfileHistoryDatePattern);
         row.text("reason");

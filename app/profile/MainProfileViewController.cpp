@@ -22,16 +22,16 @@ const Color kProfilePurple = Color::fromRgb(153, 41, 234);
 const Color kProfileGradientEnd = Color::fromRgb(88, 8, 251);
 
 // Heights of the pages' contents, which the scroller is sized to.
-constexpr double kPageContentHeights[] = {938, 1600, 450};
+constexpr double kProfilePageContentHeights[] = {938, 1600, 450};
 
 // The plan actions: the reply's flag, the title offered, and the plan screen it opens.
-struct PlanAction {
+struct ProfilePlanAction {
     std::string ProfileReceived::*flag;
     const char* title;
     const char* identifier;
 };
 
-const PlanAction kPlanActions[] = {
+const ProfilePlanAction kProfilePlanActions[] = {
     {&ProfileReceived::allow_upgrade_normal, "Increase Register Cost", "increase"},
     {&ProfileReceived::allow_set_binary, "Set Binary Plan", "SetBinary"},
     {&ProfileReceived::allow_upgrade_binary, "Upgrade Binary Plan", "UpgradeBinary"},
@@ -48,12 +48,12 @@ std::string profileRowValue(const Row& row, const char* key) {
 }
 
 // "Not Activated!" for a hand whose plan is exactly "0".
-std::string handPlanText(const std::string& plan) {
+std::string profileHandPlanText(const std::string& plan) {
     return plan == "0" ? "Not Activated!" : plan;
 }
 
 // A login or security PIN: six ASCII digits.
-bool isSixDigitPin(const std::string& text) {
+bool isProfilePin(const std::string& text) {
     return Functions::isNumber(text) && text.size() == 6;
 }
 
@@ -65,8 +65,9 @@ int loginTypeSegment(const std::string& stored) {
 
 // An action is attached to a button once, whatever the number of fills.
 template <class Method>
-void attachOnce(Button& button, const std::shared_ptr<MainProfileViewController>& screen,
-                const char* name, Method method) {
+void attachProfileActionOnce(Button& button,
+                             const std::shared_ptr<MainProfileViewController>& screen,
+                             const char* name, Method method) {
     if (!button.hasActions(ControlEvent::touchUpInside))
         button.addTarget(screen, name, method, ControlEvent::touchUpInside);
 }
@@ -136,7 +137,7 @@ void MainProfileViewController::scrollToSection(int page) {
         buttons[n].first->setImage(Image::named(std::string(icons[n]) + (chosen ? "_p" : "_w")));
         buttons[n].second->setTitleColor(chosen ? kProfilePurple : Color::white());
     }
-    scroller->setContentSize({view()->frame().size.width, kPageContentHeights[page]});
+    scroller->setContentSize({view()->frame().size.width, kProfilePageContentHeights[page]});
     sendProfile();
 }
 
@@ -180,8 +181,8 @@ void MainProfileViewController::fillProfilePage(ProfileCollectionViewCell& cell)
         cell.planTitle->setText("Binary Plan");
         cell.leftHandPlanView->setHidden(false);
         cell.rightHandPlanView->setHidden(false);
-        cell.leftHandPlan->setText(handPlanText(left_plan));
-        cell.rightHandPlan->setText(handPlanText(right_plan));
+        cell.leftHandPlan->setText(profileHandPlanText(left_plan));
+        cell.rightHandPlan->setText(profileHandPlanText(right_plan));
     }
 
     cell.upgradeHistory->setDataSource(sharedAs<TableViewDataSource>());
@@ -207,18 +208,19 @@ void MainProfileViewController::fillEditPage(ProfileCollectionViewCell& cell) {
 
     using Screen = MainProfileViewController;
     auto self = sharedAs<Screen>();
-    attachOnce(*cell.editSavePersonal, self, "editSavePersonalPressed",
-               &Screen::editSavePersonalPressed);
-    attachOnce(*cell.editSaveApp, self, "editSaveAppPressed", &Screen::editSaveAppPressed);
-    attachOnce(*cell.editBtnChangeTRC, self, "editBtnChangeTRCPressed",
-               &Screen::editBtnChangeTRCPressed);
-    attachOnce(*cell.editBtnChangeERC, self, "editBtnChangeERCPressed",
-               &Screen::editBtnChangeERCPressed);
+    attachProfileActionOnce(*cell.editSavePersonal, self, "editSavePersonalPressed",
+                            &Screen::editSavePersonalPressed);
+    attachProfileActionOnce(*cell.editSaveApp, self, "editSaveAppPressed",
+                            &Screen::editSaveAppPressed);
+    attachProfileActionOnce(*cell.editBtnChangeTRC, self, "editBtnChangeTRCPressed",
+                            &Screen::editBtnChangeTRCPressed);
+    attachProfileActionOnce(*cell.editBtnChangeERC, self, "editBtnChangeERCPressed",
+                            &Screen::editBtnChangeERCPressed);
     // In the activation step the button already runs that step; a refill keeps it so.
-    attachOnce(*cell.editBtnChangeEmail, self, "editBtnChangeEmailPressed",
-               &Screen::editBtnChangeEmailPressed);
-    attachOnce(*cell.editchangeSecurityPin, self, "editchangeSecurityPinPressed",
-               &Screen::editchangeSecurityPinPressed);
+    attachProfileActionOnce(*cell.editBtnChangeEmail, self, "editBtnChangeEmailPressed",
+                            &Screen::editBtnChangeEmailPressed);
+    attachProfileActionOnce(*cell.editchangeSecurityPin, self, "editchangeSecurityPinPressed",
+                            &Screen::editchangeSecurityPinPressed);
 
     cell.indicatorEdit->setHidden(true);
     cell.blurEdit->setHidden(true);
@@ -241,7 +243,8 @@ void MainProfileViewController::fillPlanPage(ProfileCollectionViewCell& cell) {
     auto self = sharedAs<MainProfileViewController>();
     for (std::size_t n = 0; n < 3; ++n) {
         buttons[n]->setTag(static_cast<std::int64_t>(n));
-        attachOnce(*buttons[n], self, "planBtnClick", &MainProfileViewController::planBtnClick);
+        attachProfileActionOnce(*buttons[n], self, "planBtnClick",
+                                &MainProfileViewController::planBtnClick);
     }
 }
 
@@ -249,7 +252,7 @@ void MainProfileViewController::planBtnClick(Button& sender) {
     const auto index = sender.tag();
     if (index < 0 || index >= static_cast<std::int64_t>(btnArray.size())) return;
     const std::string& title = btnArray[static_cast<std::size_t>(index)];
-    for (const PlanAction& action : kPlanActions) {
+    for (const ProfilePlanAction& action : kProfilePlanActions) {
         if (title != action.title) continue;
         present(Storyboard::instantiate("MainPageStoryboard", action.identifier), true);
         return;
@@ -280,7 +283,7 @@ std::shared_ptr<TableViewCell> MainProfileViewController::cellForRowAt(TableView
          {cell->btnmoreIconUpgrade, cell->purpleIconUpgrade, cell->btnDetail2Upgrade,
           cell->btnDetail1Upgrade, cell->btnTitle2Upgrade, cell->btnTitle1Upgarde}) {
         button->setTag(indexPath.row);
-        attachOnce(*button, self, "pressed", &MainProfileViewController::pressed);
+        attachProfileActionOnce(*button, self, "pressed", &MainProfileViewController::pressed);
     }
     return cell;
 }
@@ -347,7 +350,7 @@ void MainProfileViewController::handleProfileReply(const ProfileReceived& reply)
     SaveData::rightUserList = reply.right_user_list;
 
     btnArray.clear();
-    for (const PlanAction& action : kPlanActions)
+    for (const ProfilePlanAction& action : kProfilePlanActions)
         if (reply.*action.flag == "1") btnArray.emplace_back(action.title);
 
     StoredSettings::write(
@@ -442,7 +445,7 @@ void MainProfileViewController::sendProfileMail() {
         showToast("Security Pin can not be empty!");
         return;
     }
-    if (!isSixDigitPin(pin)) {
+    if (!isProfilePin(pin)) {
         showToast("Security Pin should be 6 digit number!");
         return;
     }
@@ -540,7 +543,7 @@ void MainProfileViewController::saveLoginSettings() {
             showToast("Login Pin can not be empty!");
             return;
         }
-        if (!isSixDigitPin(pin)) {
+        if (!isProfilePin(pin)) {
             showToast("Login Pin should be 6 digit number!");
             return;
         }
@@ -580,7 +583,7 @@ void MainProfileViewController::sendWalletChange(bool erc20) {
         showToast("Security Pin can not be empty!");
         return;
     }
-    if (!isSixDigitPin(pin.text())) {
+    if (!isProfilePin(pin.text())) {
         showToast("Security Pin should be 6 digit number!");
         return;
     }

@@ -14,8 +14,6 @@ using namespace platform;
 
 namespace {
 
-using Screen = MainProfileViewController;
-
 // The tab's area below the header and the page bar: one page at a time.
 constexpr Rect kProfilePagesFrame{0, 112, 375, 506};
 
@@ -188,7 +186,8 @@ std::shared_ptr<ProfileCollectionViewCell> makePlanPage() {
     return cell;
 }
 
-std::shared_ptr<View> buildMainProfile(const std::shared_ptr<Screen>& c) {
+std::shared_ptr<View> buildMainProfile(const std::shared_ptr<MainProfileViewController>& c) {
+    using Screen = MainProfileViewController;
     auto root = scene::root(Color::fromRgb(245, 245, 250));
     c->mainView = scene::add<View>(*root, "mainView", {0, 0, 375, 618});
     View& main = *c->mainView;
@@ -281,10 +280,13 @@ void registerPlanPlaceholders() {
 }  // namespace
 
 void registerProfileScenes() {
-    Storyboard::registerScene<Screen>("MainPageStoryboard", "mainProfile", buildMainProfile);
+    Storyboard::registerScene<MainProfileViewController>("MainPageStoryboard", "mainProfile",
+                                                         buildMainProfile);
     registerPlanPlaceholders();
 }
 
 std::shared_ptr<platform::ViewController> profileTab() {
-    return asTab(Storyboard::instantiate<Screen>("MainPageStoryboard", "mainProfile"), "Profile");
+    return asTab(
+        Storyboard::instantiate<MainProfileViewController>("MainPageStoryboard", "mainProfile"),
+        "Profile");
 }
