@@ -23,8 +23,9 @@ struct SendApprovalReceived : ReplyRecord {
 };
 
 struct SendApprovalApi {
-    // Registration step 3 receives the reply asynchronously on the main queue through its
-    // deliverSendApprovalReply and handleSendApprovalReply.
+    // The screen receives the reply through its deliverSendApprovalReply and
+    // handleSendApprovalReply: registration step 3 asynchronously on the main queue, the plan
+    // screens synchronously.
     template <class Screen>
     void request(const SendApprovalSend& record, std::shared_ptr<Screen> screen) const {
         envelope::request<SendApprovalReceived>(record.toJson(), std::move(screen),

@@ -15,7 +15,8 @@ namespace platform {
 enum class DisplayMode {
     automatic,  // terminal when reading standard input from a terminal and writing to stdout
     piped,      // a dump after each command, for scripts
-    terminal,   // the screen is redrawn (cleared, then the dump and a prompt)
+    terminal,   // the screen is redrawn (cleared, then the dump and a prompt); at the process's
+                // own terminal on its alternate screen, with a line editor for the prompt
 };
 
 struct DisplayOptions {
@@ -28,7 +29,9 @@ struct DisplayOptions {
 // member's commands (format and commands in docs/display.md). Before each command, and before
 // the first, it runs the main loop until the program is quiescent (no background work in
 // flight, nothing queued but timers), up to the settle limit, so a script never races the
-// network. The end of the input ends it as `quit` does. Main thread only.
+// network. The end of the input ends it as `quit` does. At the process's own terminal the
+// member types at a line editor (LineEditor) that keeps the half-typed line across redraws.
+// Main thread only.
 //
 //   Application::shared().launch(delegate, "SplashStoryboard");
 //   return Display::run(Application::shared().keyWindow(), std::cin, std::cout);
@@ -59,6 +62,7 @@ class Display {
   private:
     int runPiped(std::istream& in, std::ostream& out);
     int runTerminal(std::istream& in, std::ostream& out);
+    int runLineEditor(std::ostream& out);
 
     ScreenCommands commands_;
     DisplayOptions options_;

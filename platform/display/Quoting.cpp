@@ -4,36 +4,93 @@
 
 namespace platform {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text` and its code point;
+// 0 when the first byte does not start one (a stray, overlong or surrogate sequence, or one
+// cut short).
+std::size_t utf8SequenceAt(std::string_view text, char32_t& codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t value = 0;
+    char32_t smallest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1F, smallest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0F, smallest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07, smallest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (byte(i) & 0x3F);
+    }
+    if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    codePoint = value;
+    return length;
+}
+
+// Characters a terminal would act on or that reorder or hide the text around them: the C1
+// controls and the bidirectional marks, embeddings, overrides and isolates.
+bool hiddenOrControlCharacter(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::string quoteText(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '\n':
                 out += "\\n";
-                break;
+                continue;
             case '"':
                 out += "\\\"";
-                break;
+                continue;
             case '\\':
                 out += "\\\\";
-                break;
+                continue;
             case '\r':
                 out += "\\r";
-                break;
+                continue;
             case '\t':
                 out += "\\t";
-                break;
+                continue;
             default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    char hex[5];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-                    out += hex;
-                } else {
-                    out += c;
-                }
+                break;
+        }
+        char escape[12];
+        if (byte < 0x20 || byte == 0x7f) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            out += escape;
+            continue;
+        }
+        if (byte < 0x80) {
+            out += c;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = utf8SequenceAt(text.substr(i), codePoint);
+        if (length == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            out += escape;
+        } else if (hiddenOrControlCharacter(codePoint)) {
+            std::snprintf(escape, sizeof escape, "\\u{%04X}", static_cast<unsigned>(codePoint));
+            out += escape;
+            i += length - 1;
+        } else {
+            out.append(text.substr(i, length));
+            i += length - 1;
         }
     }
     out += '"';
@@ -47,6 +104,24 @@ int hexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+void appendUtf8CodePoint(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
 }
 
 }  // namespace
@@ -79,6 +154,23 @@ std::optional<std::string> unquoteText(std::string_view quoted) {
             case '\\':
                 out += '\\';
                 break;
+            case 'u': {
+                // \u{H..}: one code point, written as UTF-8.
+                const auto close = body.find('}', i);
+                if (i + 1 >= body.size() || body[i + 1] != '{' || close == std::string_view::npos ||
+                    close == i + 2 || close > i + 8)
+                    return std::nullopt;
+                char32_t value = 0;
+                for (std::size_t d = i + 2; d < close; ++d) {
+                    const int digit = hexDigit(body[d]);
+                    if (digit < 0) return std::nullopt;
+                    value = value * 16 + static_cast<char32_t>(digit);
+                }
+                if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+                appendUtf8CodePoint(out, value);
+                i = close;
+                break;
+            }
             case 'x': {
                 if (i + 2 >= body.size()) return std::nullopt;
                 const int high = hexDigit(body[i + 1]);

@@ -8,11 +8,13 @@ namespace platform {
 
 // Texts as the display prints and reads them: in double quotes, with \n, \" and \\ escaped.
 // Other control characters are escaped too (\r, \t, \xHH), so that a text from the service
-// can neither break a dump line nor move the terminal's cursor.
+// can neither break a dump line nor move the terminal's cursor; so are bytes that are not
+// UTF-8 (\xHH), and the C1 controls and bidirectional marks, embeddings, overrides and
+// isolates (\u{202E}), which would reorder or hide the text around them.
 std::string quoteText(std::string_view text);
 
 // The inverse of quoteText for a whole argument ("..." with nothing after the closing
-// quote); nullopt when it is not one.
+// quote; \u{H..} reads as that code point in UTF-8); nullopt when it is not one.
 std::optional<std::string> unquoteText(std::string_view quoted);
 
 // A command argument that may be quoted: quoted ones are unquoted, others taken as they stand.

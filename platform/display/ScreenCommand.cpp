@@ -1,5 +1,6 @@
 #include "platform/display/ScreenCommand.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -54,21 +55,72 @@ struct VerbEntry {
     std::string_view name;
     ScreenCommand::Verb verb;
     const char* usage;
+    const char* summary;  // one line of `help`
+    const char* detail;   // `help COMMAND`: what it does, then an example
 };
 
 constexpr VerbEntry verbs[] = {
-    {"tap", ScreenCommand::Verb::tap, "tap ID"},
-    {"type", ScreenCommand::Verb::type, "type ID TEXT"},
-    {"select", ScreenCommand::Verb::select, "select ID ROW"},
-    {"scroll", ScreenCommand::Verb::scroll, "scroll ID ROW"},
-    {"segment", ScreenCommand::Verb::segment, "segment ID INDEX"},
-    {"pick", ScreenCommand::Verb::pick, "pick ID COMPONENT ROW"},
-    {"tab", ScreenCommand::Verb::tab, "tab INDEX"},
-    {"image", ScreenCommand::Verb::image, "image PATH"},
-    {"wait", ScreenCommand::Verb::wait, "wait SECONDS"},
-    {"show", ScreenCommand::Verb::show, "show"},
-    {"quit", ScreenCommand::Verb::quit, "quit"},
+    {"tap", ScreenCommand::Verb::tap, "tap ID", "tap a button or a view that responds to taps",
+     "Taps a button or other control, or a view that responds to taps (a tappable label or\n"
+     "image). `tap sheet/INDEX` chooses action INDEX of the open sheet or alert.\n"
+     "Refused when the view is disabled, does not take touches or is covered by another\n"
+     "view (a busy screen's overlay covers it all).\n"
+     "example: tap btnSignin"},
+    {"type", ScreenCommand::Verb::type, "type ID TEXT", "replace the text of a field or text view",
+     "Replaces the text of a field or text view as the member types it. TEXT is the rest of\n"
+     "the line; quote it to type an empty text, spaces at either end or special characters,\n"
+     "with the dump's escapes: \\n \\r \\t \\\" \\\\ \\xHH \\u{H..}.\n"
+     "example: type textFieldUserName demo\n"
+     "example: type textFieldUserName \"\""},
+    {"select", ScreenCommand::Verb::select, "select ID ROW", "tap row ROW of a table or collection",
+     "Taps row ROW (from 0, counted through the sections) of a table or collection, scrolling\n"
+     "it into view first.\n"
+     "example: select tableView 2"},
+    {"scroll", ScreenCommand::Verb::scroll, "scroll ID ROW",
+     "scroll a table or collection to row ROW",
+     "Scrolls a table or collection until row ROW is in view, a screenful at a time; the rows\n"
+     "on the way come into view (a list that loads more as it scrolls does so).\n"
+     "example: scroll tableView 20"},
+    {"segment", ScreenCommand::Verb::segment, "segment ID INDEX", "select a segment",
+     "Selects segment INDEX (from 0) of a segmented control; the dump lists its titles.\n"
+     "example: segment segmentFilter 1"},
+    {"pick", ScreenCommand::Verb::pick, "pick ID COMPONENT ROW", "turn a picker's wheel to a row",
+     "Turns wheel COMPONENT (from 0) of a picker to row ROW (from 0). The dump's\n"
+     "`component` lines under the picker list each wheel's titles in row order.\n"
+     "example: pick pickerCost 0 2"},
+    {"tab", ScreenCommand::Verb::tab, "tab INDEX", "tap a tab of the tab bar",
+     "Taps tab INDEX (from 0) of the tab bar; the dump's `tabs` line lists their titles.\n"
+     "example: tab 1"},
+    {"image", ScreenCommand::Verb::image, "image PATH",
+     "answer the open image picker with a picture file",
+     "Answers the open image picker with a picture file. PATH is the rest of the line (quote\n"
+     "it like TEXT).\n"
+     "example: image /tmp/photo.png"},
+    {"wait", ScreenCommand::Verb::wait, "wait SECONDS", "let time pass (0 to 3600 seconds)",
+     "Lets SECONDS (0 to 3600, fractions allowed) pass while the program runs: a toast fades,\n"
+     "a countdown ticks. The screen keeps being redrawn meanwhile.\n"
+     "example: wait 4"},
+    {"show", ScreenCommand::Verb::show, "show", "print the screen again",
+     "Prints the screen again.\n"
+     "example: show"},
+    {"help", ScreenCommand::Verb::help, "help [COMMAND]", "list the commands, or explain one",
+     "Lists the commands, or explains one.\n"
+     "example: help type"},
+    {"quit", ScreenCommand::Verb::quit, "quit", "end the program",
+     "Ends the program; so do the end of the input and, at a terminal, Ctrl-D on an empty\n"
+     "line.\n"
+     "example: quit"},
 };
+
+const VerbEntry* verbNamed(std::string_view word) {
+    for (const auto& candidate : verbs)
+        if (candidate.name == word) return &candidate;
+    return nullptr;
+}
+
+std::string unknownCommand(std::string_view word) {
+    return "unknown command " + quoteText(word) + " (help lists the commands)";
+}
 
 }  // namespace
 
@@ -78,13 +130,9 @@ std::optional<ScreenCommand> ScreenCommand::parse(std::string_view line, std::st
     const std::string_view word = nextWord(rest);
     if (word.empty() || word.front() == '#') return std::nullopt;
 
-    const VerbEntry* entry = nullptr;
-    for (const auto& candidate : verbs)
-        if (candidate.name == word) entry = &candidate;
+    const VerbEntry* entry = verbNamed(word);
     if (!entry) {
-        error =
-            "unknown command " + quoteText(word) +
-            " (commands: tap, type, select, scroll, segment, pick, tab, image, wait, show, quit)";
+        error = unknownCommand(word);
         return std::nullopt;
     }
     auto usage = [&] {
@@ -149,12 +197,35 @@ std::optional<ScreenCommand> ScreenCommand::parse(std::string_view line, std::st
                 return std::nullopt;
             }
             break;
+        case Verb::help:
+            command.target = nextWord(rest);
+            if (!remainder(rest).empty()) return usage();
+            if (!command.target.empty() && !verbNamed(command.target)) {
+                error = unknownCommand(command.target);
+                return std::nullopt;
+            }
+            break;
         case Verb::show:
         case Verb::quit:
             if (!remainder(rest).empty()) return usage();
             break;
     }
     return command;
+}
+
+std::string ScreenCommand::help(std::string_view verb) {
+    if (const VerbEntry* entry = verbNamed(verb))
+        return std::string("usage: ") + entry->usage + "\n" + entry->detail + "\n";
+    std::string text = "commands:\n";
+    for (const auto& entry : verbs) {
+        std::string line = std::string("  ") + entry.usage;
+        line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
+        text += line + entry.summary + "\n";
+    }
+    text +=
+        "ID names a view as the dump shows it, or LIST/ROW/ID a view in a row of a table or\n"
+        "collection. help COMMAND explains one.\n";
+    return text;
 }
 
 }  // namespace platform

@@ -8,15 +8,29 @@ namespace platform {
 
 // One line of the display's input, parsed:
 //   tap ID | type ID TEXT | select ID ROW | scroll ID ROW | segment ID INDEX
-//   pick ID COMPONENT ROW | tab INDEX | image PATH | wait SECONDS | show | quit
+//   pick ID COMPONENT ROW | tab INDEX | image PATH | wait SECONDS | show | help [COMMAND]
+//   quit
 // ID is an identifier on the top screen or LIST/ROW/identifier for a view inside a visible
 // cell (`tap sheet/INDEX` chooses an action of an open sheet). TEXT and PATH are the rest of
 // the line, or one quoted argument with the dump's escapes.
 struct ScreenCommand {
-    enum class Verb { tap, type, select, scroll, segment, pick, tab, image, wait, show, quit };
+    enum class Verb {
+        tap,
+        type,
+        select,
+        scroll,
+        segment,
+        pick,
+        tab,
+        image,
+        wait,
+        show,
+        help,
+        quit
+    };
 
     Verb verb = Verb::show;
-    std::string target;  // the view (tap .. pick) or the picture file (image)
+    std::string target;  // the view (tap .. pick), the picture file (image), the command (help)
     std::string text;    // type
     int first = 0;       // ROW, INDEX, COMPONENT, or the tab's INDEX
     int second = 0;      // pick: ROW
@@ -25,6 +39,10 @@ struct ScreenCommand {
     // nullopt with an empty `error` for a line that holds no command (blank, or a comment
     // starting with '#'); nullopt with the reason in `error` for a malformed line.
     static std::optional<ScreenCommand> parse(std::string_view line, std::string& error);
+
+    // What `help` prints: the commands with their arguments, one a line; with a command's
+    // name, its usage, what it does and an example. Lines end in '\n'.
+    static std::string help(std::string_view verb = {});
 };
 
 }  // namespace platform

@@ -77,7 +77,67 @@ std::string kindOf(const View& view) {
     return kindName(view.kind());
 }
 
+// A view takes touches itself when it shows, its user interaction is on and, for a control,
+// it is enabled.
+bool takesTouchesItself(const View& view) {
+    if (view.isHidden() || view.alpha() <= 0 || !view.isUserInteractionEnabled()) return false;
+    const auto* control = dynamic_cast<const Control*>(&view);
+    return !control || control->isEnabled();
+}
+
+// The part of the view within all its ancestors, in window coordinates: where a finger can
+// touch it (a view's touches end at its superviews' edges, clipped or not).
+Rect touchablePart(const View& view) {
+    Rect part = view.absoluteFrame();
+    for (auto ancestor = view.superview(); ancestor && !part.isEmpty();
+         ancestor = ancestor->superview())
+        part = part.intersection(ancestor->absoluteFrame());
+    return part;
+}
+
+// The first view in front of `target` (drawn after it, outside it) that takes touches at
+// `point`, searching below `parent` in drawing order. A view that takes no touches or does
+// not hold the point hides its subviews from the finger as well. `passed` turns true once
+// the target has been reached.
+std::shared_ptr<View> viewInFrontAt(const View& parent, const View& target, Point point,
+                                    bool& passed) {
+    for (const auto& child : parent.subviews()) {
+        if (child.get() == &target) {
+            passed = true;
+            continue;
+        }
+        if (!takesTouchesItself(*child) || !child->absoluteFrame().contains(point)) continue;
+        if (passed) return child;
+        if (auto found = viewInFrontAt(*child, target, point, passed)) return found;
+    }
+    return nullptr;
+}
+
+// How an error names a view: its identifier, or what it is.
+std::string touchName(const View& view) {
+    return view.identifier().empty() ? "an unnamed " + kindOf(view) : named(view.identifier());
+}
+
 }  // namespace
+
+std::string ScreenCommands::touchRefusal(const View& view, std::string_view path) {
+    if (!takesTouchesItself(view)) return named(path) + " does not take touches";
+    for (auto ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
+        if (takesTouchesItself(*ancestor)) continue;
+        return named(path) + " does not take touches (it lies in " + touchName(*ancestor) +
+               ", which takes none)";
+    }
+    const Rect part = touchablePart(view);
+    if (part.isEmpty()) return named(path) + " is out of view";
+    const Point point{part.minX() + part.width() / 2, part.minY() + part.height() / 2};
+    // The root of the view's tree (the window), held while it is searched.
+    std::shared_ptr<View> root = view.superview();
+    while (root && root->superview()) root = root->superview();
+    bool passed = false;
+    if (auto cover = root ? viewInFrontAt(*root, view, point, passed) : nullptr)
+        return named(path) + " is covered by " + touchName(*cover);
+    return {};
+}
 
 ScreenCommands::ScreenCommands(std::shared_ptr<Window> window) : reader_(std::move(window)) {}
 
@@ -195,24 +255,23 @@ CommandResult ScreenCommands::tap(std::string_view path) {
     auto found = find(path);
     if (!found) return CommandResult::failed(found.error);
     auto view = found.view;
-    bool acted = false;
-    if (auto control = std::dynamic_pointer_cast<Control>(view)) {
-        if (!control->userTap())
-            return CommandResult::failed(kindOf(*view) + " " + named(path) + " is disabled");
-        acted = true;
-    }
+    auto control = std::dynamic_pointer_cast<Control>(view);
     const bool hasTapGesture = [&] {
         for (const auto& recognizer : view->gestureRecognizers())
             if (dynamic_cast<TapGestureRecognizer*>(recognizer.get())) return true;
         return false;
     }();
-    if (hasTapGesture && view->userTapGestures()) acted = true;
-    if (!acted) {
-        if (hasTapGesture)
-            return CommandResult::failed(kindOf(*view) + " " + named(path) + " takes no taps now");
+    if (!control && !hasTapGesture)
         return CommandResult::failed(kindOf(*view) + " " + named(path) +
                                      " does not respond to taps");
-    }
+    if (control && !control->isEnabled())
+        return CommandResult::failed(kindOf(*view) + " " + named(path) + " is disabled");
+    if (auto refusal = touchRefusal(*view, path); !refusal.empty())
+        return CommandResult::failed(refusal);
+    bool acted = control && control->userTap();
+    if (hasTapGesture && view->userTapGestures()) acted = true;
+    if (!acted)
+        return CommandResult::failed(kindOf(*view) + " " + named(path) + " takes no taps now");
     return CommandResult::done();
 }
 
@@ -220,23 +279,28 @@ CommandResult ScreenCommands::type(std::string_view path, const std::string& tex
     beginCommand();
     auto found = find(path);
     if (!found) return CommandResult::failed(found.error);
-    if (auto field = as<TextField>(found)) {
+    auto field = as<TextField>(found);
+    auto textView = as<TextView>(found);
+    if (!field && !textView)
+        return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
+                                     ", not a field or text view");
+    if (field && !field->isEnabled())
+        return CommandResult::failed("field " + named(path) + " is disabled");
+    if (auto refusal = touchRefusal(*found.view, path); !refusal.empty())
+        return CommandResult::failed(refusal);
+    if (field) {
         if (!field->userType(text))
             return CommandResult::failed("field " + named(path) + " is disabled");
         return CommandResult::done();
     }
-    if (auto textView = as<TextView>(found)) {
-        if (!textView->userType(text))
-            return CommandResult::failed("textview " + named(path) + " is not editable");
-        return CommandResult::done();
-    }
-    return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
-                                 ", not a field or text view");
+    if (!textView->userType(text))
+        return CommandResult::failed("textview " + named(path) + " is not editable");
+    return CommandResult::done();
 }
 
 // Select and scroll: find the list and its row, then do the member's part with it.
 CommandResult ScreenCommands::onListRow(std::string_view path, int row, std::string_view refusal,
-                                        bool (*act)(ListView&, const IndexPath&)) {
+                                        bool touches, bool (*act)(ListView&, const IndexPath&)) {
     beginCommand();
     auto found = find(path);
     if (!found) return CommandResult::failed(found.error);
@@ -247,6 +311,9 @@ CommandResult ScreenCommands::onListRow(std::string_view path, int row, std::str
     const auto indexPath = pathForRow(*list, row);
     if (!indexPath)
         return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
+    if (touches) {
+        if (auto why = touchRefusal(*list, path); !why.empty()) return CommandResult::failed(why);
+    }
     if (!act(*list, *indexPath))
         return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) + " " +
                                      std::string(refusal));
@@ -254,12 +321,12 @@ CommandResult ScreenCommands::onListRow(std::string_view path, int row, std::str
 }
 
 CommandResult ScreenCommands::select(std::string_view path, int row) {
-    return onListRow(path, row, "cannot be selected",
+    return onListRow(path, row, "cannot be selected", true,
                      [](ListView& list, const IndexPath& at) { return list.userSelect(at); });
 }
 
 CommandResult ScreenCommands::scroll(std::string_view path, int row) {
-    return onListRow(path, row, "cannot be scrolled into view",
+    return onListRow(path, row, "cannot be scrolled into view", false,
                      [](ListView& list, const IndexPath& at) { return list.scrollThrough(at); });
 }
 
@@ -273,6 +340,10 @@ CommandResult ScreenCommands::segment(std::string_view path, int index) {
                                      ", not a segment");
     if (index < 0 || index >= control->numberOfSegments())
         return CommandResult::failed(named(path) + " has no segment " + std::to_string(index));
+    if (control->isEnabled()) {
+        if (auto refusal = touchRefusal(*control, path); !refusal.empty())
+            return CommandResult::failed(refusal);
+    }
     if (!control->userSelect(index))
         return CommandResult::failed("segment " + std::to_string(index) + " of " + named(path) +
                                      " is disabled");
@@ -290,6 +361,11 @@ CommandResult ScreenCommands::pick(std::string_view path, int component, int row
     if (component < 0 || component >= picker->numberOfComponents())
         return CommandResult::failed(named(path) + " has no component " +
                                      std::to_string(component));
+    if (row < 0 || row >= picker->numberOfRowsInComponent(component))
+        return CommandResult::failed(named(path) + " has no row " + std::to_string(row) +
+                                     " in component " + std::to_string(component));
+    if (auto refusal = touchRefusal(*picker, path); !refusal.empty())
+        return CommandResult::failed(refusal);
     if (!picker->userSelectRow(row, component))
         return CommandResult::failed(named(path) + " has no row " + std::to_string(row) +
                                      " in component " + std::to_string(component));
@@ -330,8 +406,13 @@ CommandResult ScreenCommands::wait(double seconds) {
     if (loop.clock()->isManual()) {
         loop.advance(std::chrono::duration_cast<Duration>(span));
     } else {
-        loop.runUntil([] { return false; },
-                      std::chrono::duration_cast<std::chrono::milliseconds>(span));
+        auto meanwhile = whileWaiting_;  // the hook may replace itself
+        loop.runUntil(
+            [&meanwhile] {
+                if (meanwhile) meanwhile();
+                return false;
+            },
+            std::chrono::duration_cast<std::chrono::milliseconds>(span));
         loop.runUntilIdle();
     }
     return CommandResult::done();
@@ -359,6 +440,7 @@ CommandResult ScreenCommands::perform(const ScreenCommand& command) {
         case Verb::wait:
             return wait(command.seconds);
         case Verb::show:
+        case Verb::help:
         case Verb::quit:
             return CommandResult::done();
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,13 @@ class ScreenCommands {
     };
     Lookup find(std::string_view path) const;
 
+    // Why a finger could not reach the view (named `path` in the reason) now, or "" when it
+    // could: the view and every ancestor must take touches (shown, user interaction on, a
+    // control enabled), and no view that takes touches may lie in front of the centre of the
+    // view's touchable part (its frame within all its superviews). tap, type, select, segment
+    // and pick are refused with this reason and change nothing.
+    static std::string touchRefusal(const View& view, std::string_view path);
+
     // tap: a button or other control (touch-up-inside), a view with a tap gesture, or
     // `sheet/INDEX` for an action of the open sheet.
     CommandResult tap(std::string_view path);
@@ -65,8 +73,10 @@ class ScreenCommands {
     // Lets time pass while the main loop runs: real time with the system clock, a manual
     // clock is advanced instead.
     CommandResult wait(double seconds);
+    // Called again and again while a wait lets real time pass (the display redraws with it).
+    void setWhileWaiting(std::function<void()> meanwhile) { whileWaiting_ = std::move(meanwhile); }
 
-    // Runs a parsed command (show and quit do nothing here).
+    // Runs a parsed command (show, help and quit do nothing here).
     CommandResult perform(const ScreenCommand& command);
 
     // The dump of the top screen, reporting the addresses opened since the last command
@@ -74,16 +84,17 @@ class ScreenCommands {
     std::string dump() const;
     std::vector<std::string> openedSinceLastCommand() const;
 
-    static constexpr double longestWait = 24 * 3600;
+    static constexpr double longestWait = 3600;
 
   private:
     Lookup findOnScreen(const std::string& identifier) const;
     void beginCommand();
-    CommandResult onListRow(std::string_view path, int row, std::string_view refusal,
+    CommandResult onListRow(std::string_view path, int row, std::string_view refusal, bool touches,
                             bool (*act)(ListView&, const IndexPath&));
 
     ScreenReader reader_;
     std::size_t urlMark_ = 0;
+    std::function<void()> whileWaiting_;
 };
 
 }  // namespace platform

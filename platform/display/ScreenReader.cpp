@@ -5,6 +5,7 @@
 
 #include "platform/display/Quoting.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/PickerView.h"
 #include "platform/ui/ReusableView.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TabBarController.h"
@@ -31,6 +32,67 @@ void collect(const View& root, bool visibleOnly,
         take(child);
         collect(*child, visibleOnly, take);
     }
+}
+
+// Widgets whose own subviews (a button's title label) are parts of the widget's text.
+bool drawsItsOwnText(const View& view) {
+    switch (view.kind()) {
+        case ViewKind::button:
+        case ViewKind::field:
+        case ViewKind::textview:
+        case ViewKind::segment:
+        case ViewKind::picker:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A visible label, button or text view without identifier that shows a text (a heading, a
+// caption, a hint), outside any widget that draws its own text.
+bool isUnnamedText(const View& view) {
+    switch (view.kind()) {
+        case ViewKind::label:
+        case ViewKind::button:
+        case ViewKind::textview:
+            return view.identifier().empty() && !view.displayText().empty();
+        default:
+            return false;
+    }
+}
+
+// The views of the dump below `root`: identified ones and unnamed texts, depth first.
+void collectListed(const View& root, bool insideWidget,
+                   std::vector<std::pair<Point, std::shared_ptr<View>>>& found) {
+    for (const auto& child : root.subviews()) {
+        if (!shows(*child)) continue;
+        if (dynamic_cast<const ReusableView*>(child.get())) continue;
+        if (!child->identifier().empty() || (!insideWidget && isUnnamedText(*child)))
+            found.emplace_back(child->absoluteFrame().origin, child);
+        collectListed(*child, insideWidget || drawsItsOwnText(*child), found);
+    }
+}
+
+// Top to bottom, then left to right; views at one place keep their order.
+std::vector<std::shared_ptr<View>> inReadingOrder(
+    std::vector<std::pair<Point, std::shared_ptr<View>>> found) {
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        if (a.first.y != b.first.y) return a.first.y < b.first.y;
+        return a.first.x < b.first.x;
+    });
+    std::vector<std::shared_ptr<View>> views;
+    views.reserve(found.size());
+    for (auto& entry : found) views.push_back(std::move(entry.second));
+    return views;
+}
+
+std::string joinedTitles(const std::vector<std::string>& titles) {
+    std::string text;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        if (i) text += '|';
+        text += titles[i];
+    }
+    return text;
 }
 
 // The row number the display uses: rows counted through the sections in order.
@@ -73,14 +135,14 @@ std::vector<std::shared_ptr<View>> ScreenReader::readingOrder(const View& root) 
     collect(root, true, [&](const std::shared_ptr<View>& view) {
         if (!view->identifier().empty()) found.emplace_back(view->absoluteFrame().origin, view);
     });
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        if (a.first.y != b.first.y) return a.first.y < b.first.y;
-        return a.first.x < b.first.x;
-    });
-    std::vector<std::shared_ptr<View>> views;
-    views.reserve(found.size());
-    for (auto& entry : found) views.push_back(std::move(entry.second));
-    return views;
+    return inReadingOrder(std::move(found));
+}
+
+std::vector<std::shared_ptr<View>> ScreenReader::listedViews(const View& root) {
+    if (root.isHiddenInHierarchy()) return {};
+    std::vector<std::pair<Point, std::shared_ptr<View>>> found;
+    collectListed(root, false, found);
+    return inReadingOrder(std::move(found));
 }
 
 std::vector<std::shared_ptr<View>> ScreenReader::withIdentifier(const View& root,
@@ -125,6 +187,10 @@ void ScreenReader::describe(View& view, std::vector<std::string>& lines) {
         return;
     }
     const std::string kind = kindName(view.kind());
+    if (id.empty()) {
+        lines.push_back(kind + " - " + quoteText(shownText(view)));
+        return;
+    }
     if (auto* list = dynamic_cast<ListView*>(&view)) {
         lines.push_back(kind + " " + id + " rows " + std::to_string(list->totalItems()));
         for (const auto& path : list->indexPathsForVisible()) {
@@ -141,6 +207,15 @@ void ScreenReader::describe(View& view, std::vector<std::string>& lines) {
         return;
     }
     lines.push_back(kind + " " + id + " " + quoteText(shownText(view)));
+    if (auto* field = dynamic_cast<TextField*>(&view);
+        field && field->text().empty() && !field->placeholder().empty())
+        lines.push_back("  placeholder " + quoteText(field->placeholder()));
+    if (auto* picker = dynamic_cast<PickerView*>(&view)) {
+        const int components = picker->numberOfComponents();
+        for (int c = 0; c < components; ++c)
+            lines.push_back("  component " + std::to_string(c) + " " +
+                            quoteText(joinedTitles(picker->titles(c))));
+    }
 }
 
 std::string ScreenReader::dump(const std::vector<std::string>& openedURLs) const {
@@ -154,9 +229,14 @@ std::string ScreenReader::dump(const std::vector<std::string>& openedURLs) const
             if (auto selected = tabs->selectedViewController())
                 lines.push_back("tab " + std::to_string(tabs->selectedIndex()) + " " +
                                 selected->className());
+            std::vector<std::string> titles;
+            for (const auto& tab : tabs->viewControllers())
+                titles.push_back(tab->tabBarItem().title.empty() ? tab->title()
+                                                                 : tab->tabBarItem().title);
+            lines.push_back("tabs " + quoteText(joinedTitles(titles)));
         }
         if (auto root = screen->viewIfLoaded()) {
-            for (const auto& view : readingOrder(*root)) describe(*view, lines);
+            for (const auto& view : listedViews(*root)) describe(*view, lines);
         }
     }
     if (auto alert = sheet()) {

@@ -34,6 +34,10 @@ class ScreenReader {
     // top to bottom, then left to right, by their frame's origin in the window. The contents of
     // table and collection cells are left out (their lists show them as rows).
     static std::vector<std::shared_ptr<View>> readingOrder(const View& root);
+    // The views the dump lists below `root`, in the same reading order: the visible views with
+    // an identifier, and the visible labels, buttons and text views without one that show a
+    // text (not those inside a widget that draws its own text, such as a button's title).
+    static std::vector<std::shared_ptr<View>> listedViews(const View& root);
     // Every view with that identifier below `root` (not inside cells), visible or not, in
     // subview order.
     static std::vector<std::shared_ptr<View>> withIdentifier(const View& root,
@@ -44,7 +48,9 @@ class ScreenReader {
     // A cell's row text: the texts of its visible identified labels, buttons, fields and text
     // views, in reading order, joined by " | ".
     static std::string rowText(const View& cell);
-    // The dump lines of one view (a list: its `table`/`collection` line and its row lines).
+    // The dump lines of one view (a list: its `table`/`collection` line and its row lines; an
+    // empty field: its placeholder; a picker: its components' titles; a view without
+    // identifier: `KIND - "text"`).
     static void describe(View& view, std::vector<std::string>& lines);
 
     // The whole dump, one item per line, each ending in '\n'. `openedURLs` are the addresses

@@ -11,6 +11,7 @@
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
 #include "platform/ui/Control.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 
@@ -198,6 +199,41 @@ TEST_P(FormsTest, SendsTheFieldsAsTypedWhileItShowsItIsBusy) {
     screen.settle();
     EXPECT_EQ(bodies(form.reqType), std::vector<json>{body(form, "t1")});
     EXPECT_EQ(screen.screenName(), form.opens);
+}
+
+TEST_P(FormsTest, EveryControlCanBeReachedUntilTheBusyOverlayCoversThem) {
+    const Form& form = GetParam();
+    HeldReplies held(form.reqType);
+    auto screen = openFilled();
+    EXPECT_EQ(screen.untouchable(), std::vector<std::string>{});
+
+    screen.tap(form.button);
+    ASSERT_TRUE(held.waitUntilHeld());
+    const std::string covered = "\" is covered by \"" + form.blur + "\"";
+    EXPECT_EQ(screen.command("tap " + form.button), "\"" + form.button + covered);
+    for (const auto& [field, text] : form.typed) {
+        EXPECT_EQ(screen.command("type " + field + " other"), "\"" + field + covered);
+        EXPECT_EQ(screen.text(field), screen.find<platform::TextField>(field)->isSecureTextEntry()
+                                          ? std::string(text.size(), '*')
+                                          : text);
+    }
+    EXPECT_FALSE(screen.untouchable().empty());
+    held.release();
+    screen.settle();
+    // One submission, whatever the member tried meanwhile.
+    EXPECT_EQ(bodies(form.reqType).size(), 1u);
+}
+
+TEST_P(FormsTest, ATapOnAFormWhoseViewTakesNoTouchesSendsNothing) {
+    const Form& form = GetParam();
+    auto screen = openFilled();
+    screen.screenController()->view()->setUserInteractionEnabled(false);
+    EXPECT_EQ(screen.command("tap " + form.button),
+              "\"" + form.button +
+                  "\" does not take touches (it lies in an unnamed view, which takes none)");
+    screen.settle();
+    EXPECT_EQ(service().count(form.reqType), 0u);
+    EXPECT_EQ(screen.screenName(), form.screen);
 }
 
 TEST_P(FormsTest, EndsTheBusyStateBeforeTheLadderShowsARefusal) {

@@ -139,6 +139,7 @@ struct ReadAtReply {
     std::string sentKey;
     std::string* kept;
     std::string opens;
+    std::string blur;  // the screen's busy overlay
 };
 
 class ReadAtReplyTest : public RegisterTest, public ::testing::WithParamInterface<ReadAtReply> {};
@@ -150,7 +151,11 @@ TEST_P(ReadAtReplyTest, KeepsTheFieldAsItStandsWhenTheReplyIsHandled) {
     auto screen = open(step.scene);
     screen.type(step.field, "first@example.com").tap("btnNext");
     ASSERT_TRUE(held.waitUntilHeld());
-    screen.type(step.field, "second@example.com");
+    // The busy overlay keeps the member's finger off the field now: the field changes beneath
+    // it, as the controller cannot tell apart.
+    EXPECT_EQ(screen.command("type " + step.field + " x"),
+              "\"" + step.field + "\" is covered by \"" + step.blur + "\"");
+    ASSERT_TRUE(screen.find<platform::TextField>(step.field)->userType("second@example.com"));
     held.release();
     screen.settle();
 
@@ -163,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, ReadAtReplyTest,
     ::testing::Values(ReadAtReply{"Introducer", kStep1, "textFieldIntroducer", "register_step_1",
                                   "introducer", &SaveData::introducerId,
-                                  "RegisterStep2ViewController"},
+                                  "RegisterStep2ViewController", "blurView"},
                       ReadAtReply{"Email", kStep2, "textFieldEmail", "register_step_2", "mail",
-                                  &SaveData::email, "RegisterStep3ViewController"}),
+                                  &SaveData::email, "RegisterStep3ViewController", "blureView"}),
     ByName());
 
 // ---------------------------------------------------------------------------

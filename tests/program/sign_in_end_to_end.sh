@@ -110,6 +110,9 @@ if [ -n "$splash" ] && [ -n "$sign_in" ] && [ -n "$tab_bar" ]; then
     fail "screens out of order: splash line $splash, sign-in line $sign_in, tab bar line $tab_bar"
 fi
 grep -q '^error:' "$work/app.out" && fail "a command was refused: $(grep -m1 '^error:' "$work/app.out")"
+# The sign-in screen tells an empty field by its placeholder.
+grep -qxF '  placeholder "User name"' "$work/app.out" ||
+  fail "the sign-in screen showed no placeholder line for the user name"
 
 settings="$work/data/settings.json"
 if [ ! -f "$settings" ]; then

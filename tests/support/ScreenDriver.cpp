@@ -1,7 +1,14 @@
 #include "tests/support/ScreenDriver.h"
 
+#include <algorithm>
+
 #include "platform/dispatch/MainLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/TextView.h"
 
 namespace support {
 
@@ -47,6 +54,30 @@ bool ScreenDriver::isShowing(std::string_view path) const {
 
 std::string ScreenDriver::text(std::string_view path) const {
     return ScreenReader::shownText(*view(path));
+}
+
+std::vector<std::string> ScreenDriver::untouchable() const {
+    std::vector<std::string> refused;
+    auto screen = commands_.reader().screenController();
+    auto root = screen ? screen->viewIfLoaded() : nullptr;
+    if (!root) return refused;
+    for (const auto& view : ScreenReader::readingOrder(*root)) {
+        auto control = std::dynamic_pointer_cast<Control>(view);
+        auto textView = std::dynamic_pointer_cast<TextView>(view);
+        const bool touched =
+            (control && control->isEnabled()) || (textView && textView->isEditable()) ||
+            std::dynamic_pointer_cast<PickerView>(view) ||
+            std::dynamic_pointer_cast<ListView>(view) ||
+            std::any_of(view->gestureRecognizers().begin(), view->gestureRecognizers().end(),
+                        [](const auto& recognizer) {
+                            return dynamic_cast<TapGestureRecognizer*>(recognizer.get()) &&
+                                   recognizer->isEnabled();
+                        });
+        if (!touched) continue;
+        if (auto why = ScreenCommands::touchRefusal(*view, view->identifier()); !why.empty())
+            refused.push_back(view->identifier() + ": " + why);
+    }
+    return refused;
 }
 
 std::string ScreenDriver::screenName() const {

@@ -63,6 +63,11 @@ class ScreenDriver {
     bool isShowing(std::string_view path) const;
     // The view's text as the dump shows it (a secure field masked).
     std::string text(std::string_view path) const;
+    // The views on the screen a member would touch (enabled controls, views with a tap
+    // gesture, editable text views, pickers, lists) that a finger cannot reach now, each as
+    // "ID: reason" in reading order; empty when every one can be reached. A scene laid out
+    // right gives none while the screen is idle.
+    std::vector<std::string> untouchable() const;
 
     // Screens: the class the dump's `screen` line names, its controller, and the controller
     // whose views the member uses (the selected tab's under a tab bar).

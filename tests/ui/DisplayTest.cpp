@@ -25,9 +25,11 @@ const std::string sampleDump =
     "button btnSend \"Send\"\n"
     "button btnHelp \"Help\"\n"
     "field textFieldName \"\"\n"
+    "  placeholder \"Name\"\n"
     "field textFieldPassword \"***\"\n"
     "segment segmentFilter 0 \"All|Sent|Received\"\n"
     "picker pickerColor \"Red\"\n"
+    "  component 0 \"Red|Green|Blue\"\n"
     "table tableView rows 5\n"
     "  row 0 \"Alpha | More\"\n"
     "  row 1 \"Beta | More\"\n"
@@ -109,9 +111,11 @@ TEST_F(DisplayTest, PrintsTheTabBarAndItsSelectedTab) {
     EXPECT_EQ(run("tab 1\n"),
               "screen SampleTabBarController\n"
               "tab 0 FirstTabViewController\n"
+              "tabs \"First|Second\"\n"
               "label labelFirst \"First\"\n"
               "screen SampleTabBarController\n"
               "tab 1 SecondTabViewController\n"
+              "tabs \"First|Second\"\n"
               "label labelSecond \"Second\"\n"
               "collection collectionView rows 4\n"
               "  row 0 \"Item 0\"\n"
@@ -142,7 +146,86 @@ TEST_F(DisplayTest, APickerShowsTheSelectedTitleOfEachComponent) {
     EXPECT_EQ(run(""),
               "screen ViewController\n"
               "picker pickerWheels \"0:0||2:1\"\n"
+              "  component 0 \"0:0|0:1\"\n"
+              "  component 1 \"\"\n"
+              "  component 2 \"2:0|2:1\"\n"
               "picker pickerEmpty \"\"\n");
+}
+
+TEST_F(DisplayTest, ListsTextsWithoutIdentifierInReadingOrder) {
+    auto screen = std::make_shared<ViewController>();
+    auto add = [&](auto view, const std::string& text) {
+        view->setText(text);
+        screen->view()->addSubview(view);
+        return view;
+    };
+    add(makeView<Label>("", Rect{20, 20, 335, 30}), "Heading");
+    add(makeView<Label>("labelNamed", Rect{20, 60, 335, 30}), "Named");
+    add(makeView<Label>("", Rect{200, 100, 150, 20}), "right");
+    add(makeView<Label>("", Rect{20, 100, 150, 20}), "left");
+    add(makeView<Label>("", Rect{20, 130, 150, 20}), "");  // shows nothing
+    add(makeView<Label>("", Rect{20, 140, 150, 20}), "hidden")->setHidden(true);
+    add(makeView<TextView>("", Rect{20, 160, 335, 40}), "A hint\non two lines");
+    auto button = makeView<Button>("", Rect{20, 210, 150, 44});
+    button->setTitle("Unnamed");
+    screen->view()->addSubview(button);
+    auto imageButton = makeView<Button>("", Rect{200, 210, 44, 44});  // no text
+    imageButton->setImage(Image::named("qr"));
+    screen->view()->addSubview(imageButton);
+    auto named = makeView<Button>("btnNamed", Rect{20, 260, 150, 44});
+    named->setTitle("Go");
+    auto inside = makeView<Label>("", Rect{0, 0, 10, 10});  // part of the button
+    inside->setText("inside");
+    named->addSubview(inside);
+    screen->view()->addSubview(named);
+    auto field = makeView<TextField>("fieldName", Rect{20, 310, 150, 30});
+    field->setPlaceholder("Your \"name\"");
+    screen->view()->addSubview(field);
+    auto filled = makeView<TextField>("fieldFilled", Rect{20, 350, 150, 30});
+    filled->setPlaceholder("Shown only while empty");
+    filled->setText("typed");
+    screen->view()->addSubview(filled);
+    window = showInWindow(screen);
+    EXPECT_EQ(run(""),
+              "screen ViewController\n"
+              "label - \"Heading\"\n"
+              "label labelNamed \"Named\"\n"
+              "label - \"left\"\n"
+              "label - \"right\"\n"
+              "textview - \"A hint\\non two lines\"\n"
+              "button - \"Unnamed\"\n"
+              "button btnNamed \"Go\"\n"
+              "field fieldName \"\"\n"
+              "  placeholder \"Your \\\"name\\\"\"\n"
+              "field fieldFilled \"typed\"\n");
+}
+
+TEST_F(DisplayTest, HelpListsTheCommandsAndExplainsOne) {
+    showSample();
+    const std::string output = run("help\nhelp pick\nhelp dance\nhelp pick now\n");
+    EXPECT_EQ(errorLines(output), (std::vector<std::string>{
+                                      "error: unknown command \"dance\" (help lists the commands)",
+                                      "error: usage: help [COMMAND]"}));
+    EXPECT_EQ(countDumps(output), 5);
+    // Each command with its arguments, once, before the dump that follows it.
+    const auto list = output.find("commands:\n");
+    ASSERT_NE(list, std::string::npos) << output;
+    EXPECT_LT(list, output.find("screen ", sampleDump.size()));
+    for (const char* usage :
+         {"  tap ID ", "  type ID TEXT ", "  select ID ROW ", "  scroll ID ROW ",
+          "  segment ID INDEX ", "  pick ID COMPONENT ROW ", "  tab INDEX ", "  image PATH ",
+          "  wait SECONDS ", "  show ", "  help [COMMAND] ", "  quit "})
+        EXPECT_NE(output.find(std::string("\n") + usage), std::string::npos) << usage;
+    EXPECT_NE(output.find("usage: pick ID COMPONENT ROW\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("example: pick pickerCost 0 2\n"), std::string::npos) << output;
+    EXPECT_TRUE(sample->journal.empty());
+}
+
+TEST_F(DisplayTest, WaitTakesAtMostAnHour) {
+    showSample();
+    const std::string output = run("wait 3600.5\nwait 3600\n");
+    EXPECT_EQ(errorLines(output), std::vector<std::string>{"error: wait takes 0 to 3600 seconds"});
+    EXPECT_EQ(countDumps(output), 3);
 }
 
 // Each command through piped input: what the screen heard and the line of the dump after it.
@@ -169,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"type textFieldName Ann Lee\n",
                     {"name Ann Lee"},
-                    "field textFieldName \"\"",
+                    "field textFieldName \"\"\n  placeholder \"Name\"",
                     "field textFieldName \"Ann Lee\""},
         CommandCase{"type textFieldPassword \"p\\xc3\\xa4ss w\"\n",
                     {"password 7"},
@@ -268,9 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"tab 0", "no tab bar on the screen"},
         ErrorCase{"tap sheet/0", "no sheet is open"},
         ErrorCase{"image /no/such/picture.png", "no image picker is open"},
-        ErrorCase{"frobnicate now",
-                  "unknown command \"frobnicate\" (commands: tap, type, select, scroll, segment, "
-                  "pick, tab, image, wait, show, quit)"},
+        ErrorCase{"frobnicate now", "unknown command \"frobnicate\" (help lists the commands)"},
         ErrorCase{"tap", "usage: tap ID"}, ErrorCase{"tap btnSend twice", "usage: tap ID"},
         ErrorCase{"select tableView first", "usage: select ID ROW"},
         ErrorCase{"pick pickerColor 0", "usage: pick ID COMPONENT ROW"},
@@ -390,13 +471,40 @@ TEST_P(QuotingTest, QuotesAndReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, QuotingTest,
-    ::testing::Values(QuoteCase{"", "\"\""}, QuoteCase{"plain text", "\"plain text\""},
-                      QuoteCase{"two\nlines", "\"two\\nlines\""},
-                      QuoteCase{"say \"hi\"", "\"say \\\"hi\\\"\""},
-                      QuoteCase{"back\\slash", "\"back\\\\slash\""},
-                      QuoteCase{"cr\r tab\t", "\"cr\\r tab\\t\""},
-                      QuoteCase{"\x1b[2Jbell\x07", "\"\\x1b[2Jbell\\x07\""},
-                      QuoteCase{"caf\xc3\xa9 | \xe2\x82\xac", "\"caf\xc3\xa9 | \xe2\x82\xac\""}));
+    ::testing::Values(
+        QuoteCase{"", "\"\""}, QuoteCase{"plain text", "\"plain text\""},
+        QuoteCase{"two\nlines", "\"two\\nlines\""}, QuoteCase{"say \"hi\"", "\"say \\\"hi\\\"\""},
+        QuoteCase{"back\\slash", "\"back\\\\slash\""}, QuoteCase{"cr\r tab\t", "\"cr\\r tab\\t\""},
+        QuoteCase{"\x1b[2Jbell\x07", "\"\\x1b[2Jbell\\x07\""},
+        QuoteCase{"caf\xc3\xa9 | \xe2\x82\xac", "\"caf\xc3\xa9 | \xe2\x82\xac\""},
+        // Bytes that are not UTF-8: stray, cut short, overlong, a surrogate.
+        QuoteCase{"a\xff\x80z", "\"a\\xff\\x80z\""}, QuoteCase{"end\xe2\x82", "\"end\\xe2\\x82\""},
+        QuoteCase{"\xc0\xaf\xe0\x80\xaf", "\"\\xc0\\xaf\\xe0\\x80\\xaf\""},
+        QuoteCase{"\xed\xa0\x80", "\"\\xed\\xa0\\x80\""},
+        QuoteCase{"\xf4\x90\x80\x80", "\"\\xf4\\x90\\x80\\x80\""},
+        QuoteCase{"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
+        // Characters that reorder or hide text, and C1 controls.
+        QuoteCase{"abc\xe2\x80\xae"
+                  "def",
+                  "\"abc\\u{202E}def\""},
+        QuoteCase{"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+                  "\"\\u{202A}\\u{202B}\\u{202C}\\u{202D}\""},
+        QuoteCase{"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+                  "\"\\u{2066}\\u{2067}\\u{2068}\\u{2069}\""},
+        QuoteCase{"\xe2\x80\x8e\xe2\x80\x8f", "\"\\u{200E}\\u{200F}\""},
+        QuoteCase{"\xc2\x9b"
+                  "2J\xc2\x85",
+                  "\"\\u{009B}2J\\u{0085}\""},
+        // Their neighbours print as they are.
+        QuoteCase{"\xe2\x80\xaf\xe2\x81\xa5\xc2\xa0", "\"\xe2\x80\xaf\xe2\x81\xa5\xc2\xa0\""}));
+
+TEST(QuotingRulesTest, ReadsCodePointEscapes) {
+    EXPECT_EQ(unquoteText("\"\\u{41}\\u{e9}\\u{20AC}\\u{1F600}\""),
+              std::optional<std::string>("A\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"));
+    for (const char* bad : {"\"\\u{}\"", "\"\\u{110000}\"", "\"\\u{D800}\"", "\"\\u202E\"",
+                            "\"\\u{1234567}\"", "\"\\u{12\"", "\"\\u{12g}\""})
+        EXPECT_EQ(unquoteText(bad), std::nullopt) << bad;
+}
 
 TEST(QuotingRulesTest, RejectsMalformedQuotedTextAndMasksCharacters) {
     for (const char* bad :

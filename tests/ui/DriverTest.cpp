@@ -229,9 +229,7 @@ TEST_F(DriverTest, CommandLinesReportErrorsInsteadOfThrowing) {
     EXPECT_EQ(screen.command("tap btnSend"), "");
     EXPECT_EQ(screen.command("tap btnMissing"),
               "no view \"btnMissing\" on the screen SampleViewController");
-    EXPECT_EQ(screen.command("dance"),
-              "unknown command \"dance\" (commands: tap, type, select, scroll, segment, pick, tab, "
-              "image, wait, show, quit)");
+    EXPECT_EQ(screen.command("dance"), "unknown command \"dance\" (help lists the commands)");
     EXPECT_EQ(screen.command("wait 4.5"), "");
     EXPECT_FALSE(screen.isShowing("toast"));
     EXPECT_EQ(sample->journal, std::vector<std::string>{"send"});

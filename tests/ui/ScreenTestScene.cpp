@@ -138,8 +138,13 @@ std::shared_ptr<View> buildSecond(const std::shared_ptr<SecondTabViewController>
 }
 
 std::shared_ptr<View> buildTabs(const std::shared_ptr<SampleTabBarController>& c) {
-    c->setViewControllers({Storyboard::instantiate(storyboard, "first"),
-                           Storyboard::instantiate(storyboard, "second")});
+    // One tab is named by its title, the other by its tab bar item.
+    auto first = Storyboard::instantiate(storyboard, "first");
+    first->setTitle("First");
+    auto second = Storyboard::instantiate(storyboard, "second");
+    second->setTitle("Second screen");
+    second->setTabBarItem({"Second", nullptr});
+    c->setViewControllers({first, second});
     return nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,17 +26,18 @@ namespace {
 constexpr int kBadUse = 2;
 
 const char* const kUsage =
-    "usage: service-double --scenario FILE [--port N] [--port-file FILE] [--files DIR]\n"
-    "                      [--tls DIR]\n"
+    "usage: service-double --scenario FILE [--scenario FILE ...] [--port N] [--port-file FILE]\n"
+    "                      [--files DIR] [--tls DIR]\n"
     "  --scenario FILE   replies by req_type: {\"login\": {\"status\": 200, \"body\": {...}}, "
-    "...}\n"
+    "...};\n"
+    "                    a later file replaces the replies it names and keeps the others\n"
     "  --port N          port on 127.0.0.1 (0 or absent: any free port)\n"
     "  --port-file FILE  also write the port number to FILE\n"
     "  --files DIR       answer GET requests with the files below DIR\n"
     "  --tls DIR         serve HTTPS with a certificate made in DIR (DIR/cert.pem to trust)\n";
 
 struct Arguments {
-    std::filesystem::path scenario;
+    std::vector<std::filesystem::path> scenarios;  // in the order given
     int port = 0;
     std::optional<std::filesystem::path> portFile;
     std::optional<std::filesystem::path> files;
@@ -92,7 +94,6 @@ std::string describe(const support::ReceivedRequest& request) {
 
 int main(int argc, char** argv) {
     Arguments arguments;
-    bool haveScenario = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -102,8 +103,7 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return badUse("missing value for " + std::string(option));
         std::string value = argv[++i];
         if (option == "--scenario") {
-            arguments.scenario = value;
-            haveScenario = true;
+            arguments.scenarios.push_back(value);
         } else if (option == "--port") {
             int port = -1;
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
@@ -121,17 +121,20 @@ int main(int argc, char** argv) {
             return badUse("unknown option " + std::string(option));
         }
     }
-    if (!haveScenario) return badUse("--scenario is required");
+    if (arguments.scenarios.empty()) return badUse("--scenario is required");
 
-    auto text = readWhole(arguments.scenario);
-    if (!text) {
-        std::cerr << "service-double: cannot read " << arguments.scenario.string() << "\n";
-        return kBadUse;
-    }
-    auto scenario = nlohmann::json::parse(*text, nullptr, false);
-    if (scenario.is_discarded()) {
-        std::cerr << "service-double: " << arguments.scenario.string() << " is not JSON\n";
-        return kBadUse;
+    std::vector<nlohmann::json> scenarios;
+    for (const auto& file : arguments.scenarios) {
+        auto text = readWhole(file);
+        if (!text) {
+            std::cerr << "service-double: cannot read " << file.string() << "\n";
+            return kBadUse;
+        }
+        scenarios.push_back(nlohmann::json::parse(*text, nullptr, false));
+        if (scenarios.back().is_discarded()) {
+            std::cerr << "service-double: " << file.string() << " is not JSON\n";
+            return kBadUse;
+        }
     }
     if (arguments.files && !std::filesystem::is_directory(arguments.files.value())) {
         std::cerr << "service-double: not a folder: " << arguments.files->string() << "\n";
@@ -151,12 +154,14 @@ int main(int argc, char** argv) {
         options.port = arguments.port;
         if (arguments.tls) options.certificate = support::TestCertificate::make(*arguments.tls);
         support::ServiceDouble service(options);
-        try {
-            service.loadScenario(scenario);
-        } catch (const std::invalid_argument& error) {
-            std::cerr << "service-double: " << arguments.scenario.string() << ": " << error.what()
-                      << "\n";
-            return kBadUse;
+        for (std::size_t i = 0; i < scenarios.size(); ++i) {
+            try {
+                service.loadScenario(scenarios[i]);
+            } catch (const std::invalid_argument& error) {
+                std::cerr << "service-double: " << arguments.scenarios[i].string() << ": "
+                          << error.what() << "\n";
+                return kBadUse;
+            }
         }
         if (arguments.files) service.serveFiles(*arguments.files);
 

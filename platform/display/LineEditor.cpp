@@ -1,0 +1,172 @@
+#include "platform/display/LineEditor.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+// Readline's headers use FILE without including stdio themselves.
+#include <readline/history.h>
+#include <readline/readline.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char enterAlternateScreen[] = "\x1b[?1049h";
+constexpr char leaveAlternateScreen[] = "\x1b[?1049l";
+
+// Readline's callback takes no context: the one editor alive.
+LineEditor* activeLineEditor = nullptr;
+
+// What the signal handlers restore: the terminal's modes from before the editor.
+termios terminalBeforeEditor{};
+bool terminalSaved = false;
+volatile std::sig_atomic_t lineEditorRedrawAsked = 0;
+volatile std::sig_atomic_t lineEditorResizeAsked = 0;
+
+constexpr int lineEditorSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGWINCH};
+struct sigaction actionsBeforeEditor[std::size(lineEditorSignals)];
+
+// Only async-signal-safe calls from here to the handlers' end.
+void writeToTerminal(const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, text, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void restoreTerminal() {
+    if (terminalSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &terminalBeforeEditor);
+    writeToTerminal(leaveAlternateScreen, sizeof leaveAlternateScreen - 1);
+}
+
+void setHandler(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+}
+
+// Interrupt, quit, hang-up, terminate: the terminal as it was, then the signal's own end.
+void lineEditorEndingSignal(int signal) {
+    restoreTerminal();
+    setHandler(signal, SIG_DFL);
+    ::raise(signal);  // delivered when the handler returns
+}
+
+// Ctrl-Z: the terminal as it was while suspended; the editor's modes and screen on resuming.
+void lineEditorSuspendSignal(int) {
+    const int savedErrno = errno;
+    termios editing{};
+    const bool editingSaved = ::tcgetattr(STDIN_FILENO, &editing) == 0;
+    restoreTerminal();
+    setHandler(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);  // stops here until continued
+    setHandler(SIGTSTP, lineEditorSuspendSignal);
+    if (editingSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &editing);
+    writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
+    lineEditorRedrawAsked = 1;
+    errno = savedErrno;
+}
+
+void lineEditorResized(int) {
+    lineEditorResizeAsked = 1;
+    lineEditorRedrawAsked = 1;
+}
+
+}  // namespace
+
+LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
+    activeLineEditor = this;
+    terminalSaved = ::tcgetattr(STDIN_FILENO, &terminalBeforeEditor) == 0;
+    lineEditorRedrawAsked = 0;
+    lineEditorResizeAsked = 0;
+    for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
+        ::sigaction(lineEditorSignals[i], nullptr, &actionsBeforeEditor[i]);
+    for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM})
+        setHandler(signal, lineEditorEndingSignal);
+    setHandler(SIGTSTP, lineEditorSuspendSignal);
+    setHandler(SIGWINCH, lineEditorResized);
+    // The handlers above keep the terminal right; readline's own would act only when it
+    // next reads.
+    rl_catch_signals = 0;
+    rl_catch_sigwinch = 0;
+    rl_readline_name = "member-app";
+    std::fflush(stdout);
+    writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
+    rl_callback_handler_install(prompt_.c_str(), &LineEditor::acceptLine);
+}
+
+LineEditor::~LineEditor() {
+    rl_callback_handler_remove();
+    std::fflush(stdout);
+    restoreTerminal();
+    for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
+        ::sigaction(lineEditorSignals[i], &actionsBeforeEditor[i], nullptr);
+    clear_history();
+    activeLineEditor = nullptr;
+}
+
+bool LineEditor::inputReady() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0;
+}
+
+void LineEditor::acceptLine(char* line) {
+    LineEditor* editor = activeLineEditor;
+    if (!line) {
+        if (editor) editor->ended_ = true;
+        return;
+    }
+    std::string text(line);
+    std::free(line);
+    if (!editor) return;
+    if (text.find_first_not_of(" \t") != std::string::npos) add_history(text.c_str());
+    editor->lines_.push_back(std::move(text));
+}
+
+void LineEditor::readAvailable() {
+    // Bounded, so that a flood of input cannot hold the screen still.
+    for (int i = 0; i < 4096 && !ended_ && inputReady(); ++i) rl_callback_read_char();
+}
+
+std::string LineEditor::takeLine() {
+    if (lines_.empty()) return {};
+    std::string line = std::move(lines_.front());
+    lines_.pop_front();
+    return line;
+}
+
+bool LineEditor::needsRedraw() const {
+    return lineEditorRedrawAsked != 0;
+}
+
+void LineEditor::redraw(const std::string& screen) {
+    if (lineEditorResizeAsked) {
+        lineEditorResizeAsked = 0;
+        rl_resize_terminal();
+    }
+    lineEditorRedrawAsked = 0;
+    std::fwrite(screen.data(), 1, screen.size(), stdout);
+    // The screen ends at the start of a line: readline draws its prompt and line anew there.
+    rl_on_new_line();
+    rl_redisplay();
+    std::fflush(stdout);
+}
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#include "tests/support/ScriptedReplies.h"
+
+#include <chrono>
+#include <utility>
+
+#include "tests/support/ServiceTest.h"
+
+namespace support {
+
+using nlohmann::json;
+
+Reply accepted(json extra) {
+    json body = {{"ok", "true"}, {"result", json::array()}};
+    body.update(extra);
+    return Reply::json(body);
+}
+
+Reply refused(std::vector<std::string> result) {
+    return Reply::json({{"ok", "false"}, {"result", std::move(result)}});
+}
+
+Reply late(Reply reply) {
+    reply.delay = std::chrono::milliseconds(300);
+    return reply;
+}
+
+std::vector<json> bodies(const std::string& reqType) {
+    std::vector<json> all;
+    for (const auto& request : service().requests(reqType))
+        all.push_back(request.json.value_or(json()));
+    return all;
+}
+
+HeldReplies::HeldReplies(std::string reqType) : reqType_(std::move(reqType)) {
+    // The double calls this before it answers; the gate outlives this object, since the double
+    // keeps its observers until the next case resets it.
+    service().onRequest([gate = gate_, reqType = reqType_](const ReceivedRequest& request) {
+        if (request.reqType != reqType) return;
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+    });
+}
+
+HeldReplies::~HeldReplies() {
+    release();
+}
+
+bool HeldReplies::waitUntilHeld(std::size_t n) const {
+    return service().waitFor(reqType_, n);
+}
+
+void HeldReplies::release() {
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->open = true;
+    }
+    gate_->opened.notify_all();
+}
+
+}  // namespace support

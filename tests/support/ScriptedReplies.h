@@ -1,0 +1,51 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/ServiceDouble.h"
+
+// Replies the cases script on the service double, and what it received.
+namespace support {
+
+// {"ok":"true","result":[]} with the extra members.
+Reply accepted(nlohmann::json extra = nlohmann::json::object());
+// {"ok":"false","result":[...]}.
+Reply refused(std::vector<std::string> result);
+// The reply answered late enough that the busy state can be seen.
+Reply late(Reply reply);
+// The bodies the double received for that kind of request, in order.
+std::vector<nlohmann::json> bodies(const std::string& reqType);
+
+// Holds the double's answers to one kind of request until released, so that a case can act
+// while such a request is known to be out: the reply cannot reach the screen before then.
+// Released when it goes out of scope; a hold never lasts more than a few seconds, so a failed
+// case cannot hang the double.
+class HeldReplies {
+  public:
+    explicit HeldReplies(std::string reqType);
+    ~HeldReplies();
+    HeldReplies(const HeldReplies&) = delete;
+    HeldReplies& operator=(const HeldReplies&) = delete;
+
+    // Waits (real time) until n such requests have reached the double.
+    bool waitUntilHeld(std::size_t n = 1) const;
+    void release();
+
+  private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    std::string reqType_;
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
+}  // namespace support
