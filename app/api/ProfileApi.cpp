@@ -2,12 +2,10 @@
 
 #include <utility>
 
+#include "app/api/DashboardApi.h"
 #include "app/shell/StoredSettings.h"
 
 namespace {
-
-// How the upgrade history shows its dates.
-constexpr std::string_view kProfileHistoryDatePattern = "Y-m-d H:i:s";
 
 void readProfilePlanOptionRow(ReplyFields::RowFields& row) {
     row.text("id");
@@ -63,7 +61,7 @@ void ProfileReceived::read(const ReplyFields& reply) {
     readProfileUserRows(reply, "left_user_list", left_user_list, "3");
     readProfileUserRows(reply, "right_user_list", right_user_list, "5");
     reply.table("update_history_table", update_history_table, [](ReplyFields::RowFields& row) {
-        row.date("date", kProfileHistoryDatePattern);
+        row.date("date", dateTimePattern());
         row.text("reason");
         row.text("amount");
         row.text("detail");

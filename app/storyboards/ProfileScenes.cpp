@@ -2,7 +2,6 @@
 #include <string>
 
 #include "app/profile/MainProfileViewController.h"
-#include "app/profile/PlanPlaceholders.h"
 #include "app/profile/ProfileCollectionViewCell.h"
 #include "app/profile/UpgardeHistoryTableViewCell.h"
 #include "app/storyboards/AccountScenes.h"
@@ -248,41 +247,11 @@ std::shared_ptr<View> buildMainProfile(const std::shared_ptr<MainProfileViewCont
     return root;
 }
 
-// ---------------------------------------------------------------------------
-// Plan screen placeholders: until the plan screens are built, each plan screen of the main
-// storyboard is a screen of its class name with a back button alone. Remove this function
-// (and app/profile/PlanPlaceholders.*) when the plan screens are registered.
-void registerPlanPlaceholders() {
-    const std::pair<const char*, const char*> screens[] = {
-        {"increase", "IncreaseRegViewController"},
-        {"SetBinary", "SetBinaryViewController"},
-        {"UpgradeBinary", "UpgradeBinaryViewController"},
-        {"ActivateLeft", "ActivateLeftViewController"},
-        {"UpgradeLeft", "UpgradeLeftViewController"},
-        {"ActivateRight", "ActivateRightViewController"},
-        {"UpgradeRight", "UpgradeRightViewController"}};
-    for (const auto& [identifier, name] : screens) {
-        Storyboard::registerScene<PlanPlaceholderViewController>(
-            "MainPageStoryboard", identifier,
-            [](const std::shared_ptr<PlanPlaceholderViewController>& c) {
-                auto root = scene::root();
-                auto back = scene::button(*root, "btnBackClick", {20, 40, 80, 36}, "Back");
-                back->addTarget(c, "btnBackClick", &PlanPlaceholderViewController::btnBackClick,
-                                ControlEvent::touchUpInside);
-                return root;
-            },
-            [name = std::string(name)] {
-                return std::make_shared<PlanPlaceholderViewController>(name);
-            });
-    }
-}
-
 }  // namespace
 
 void registerProfileScenes() {
     Storyboard::registerScene<MainProfileViewController>("MainPageStoryboard", "mainProfile",
                                                          buildMainProfile);
-    registerPlanPlaceholders();
 }
 
 std::shared_ptr<platform::ViewController> profileTab() {

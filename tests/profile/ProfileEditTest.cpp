@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileLoginTypeTest,
                          CaseName());
 
 TEST_F(ProfileEditTest, SavingPersonalInformationSendsItAndKeepsWhatWasSent) {
-    service().on("profile_information", profileLate(profileAccepted()));
+    service().on("profile_information", support::late(support::accepted()));
     openEditPage();
     type("editName", " ").type(onEditPage("editPhoneNumber"), "+2 000");
     type("editNewPassword", "");
@@ -196,7 +196,7 @@ TEST_F(ProfileEditTest, SavingPersonalInformationSendsItAndKeepsWhatWasSent) {
     driver->settle();
     EXPECT_FALSE(busy());
     EXPECT_EQ(shown("editSavePersonal"), "Save");
-    EXPECT_EQ(profileBodies("profile_information"),
+    EXPECT_EQ(support::bodies("profile_information"),
               (std::vector<json>{{{"req_type", "profile_information"},
                                   {"token", "tok"},
                                   {"id", "1001"},
@@ -210,7 +210,7 @@ TEST_F(ProfileEditTest, SavingPersonalInformationSendsItAndKeepsWhatWasSent) {
 }
 
 TEST_F(ProfileEditTest, WhatIsTypedWhileTheSaveIsOutIsNotTakenAsSaved) {
-    service().on("profile_information", profileLate(profileAccepted()));
+    service().on("profile_information", support::late(support::accepted()));
     openEditPage();
     type("editName", "Ann Lee").type(onEditPage("editPhoneNumber"), "+3");
     type("editNewPassword", "secret");
@@ -226,7 +226,7 @@ TEST_F(ProfileEditTest, WhatIsTypedWhileTheSaveIsOutIsNotTakenAsSaved) {
 }
 
 TEST_F(ProfileEditTest, ARefusedSaveKeepsTheFieldsAndShowsTheMessage) {
-    service().on("profile_information", profileRefused({"Phone taken", "31"}));
+    service().on("profile_information", support::refused({"Phone taken", "31"}));
     openEditPage();
     type("editName", "Ann Lee");
     type("editNewPassword", "secret");
@@ -252,8 +252,8 @@ TEST_F(ProfileEditTest, AnEditThatCannotBeEncodedEndsInTheClientMessage) {
 // E-mail change
 
 TEST_F(ProfileEditTest, TheEmailChangeTakesTwoStepsAcrossARefill) {
-    service().on("profile_mail", profileLate(profileAccepted()));
-    service().on("profile_mail_activation", profileAccepted());
+    service().on("profile_mail", support::late(support::accepted()));
+    service().on("profile_mail_activation", support::accepted());
     openEditPage();
     type("editNewEmail", "new@example.com");
     type("editSecurityPinEmail", "012345");
@@ -261,11 +261,11 @@ TEST_F(ProfileEditTest, TheEmailChangeTakesTwoStepsAcrossARefill) {
     EXPECT_TRUE(busy());
     EXPECT_EQ(shown("editBtnChangeEmail"), "Loading ...");
     driver->settle();
-    EXPECT_EQ(profileBodies("profile_mail"), (std::vector<json>{{{"req_type", "profile_mail"},
-                                                                 {"token", "tok"},
-                                                                 {"id", "1001"},
-                                                                 {"mail", "new@example.com"},
-                                                                 {"pin", "012345"}}}));
+    EXPECT_EQ(support::bodies("profile_mail"), (std::vector<json>{{{"req_type", "profile_mail"},
+                                                                   {"token", "tok"},
+                                                                   {"id", "1001"},
+                                                                   {"mail", "new@example.com"},
+                                                                   {"pin", "012345"}}}));
     EXPECT_EQ(takeToast(), "Activation code has been send to your email!");
     EXPECT_EQ(shown("editBtnChangeEmail"), "Activate");
     EXPECT_EQ(shown("securityPinTitle"), "Activation code");
@@ -287,7 +287,7 @@ TEST_F(ProfileEditTest, TheEmailChangeTakesTwoStepsAcrossARefill) {
     type("editSecurityPinEmail", "00012345");
     tapOnEditPage("editBtnChangeEmail").settle();
     EXPECT_EQ(service().count("profile_mail"), 1u);
-    EXPECT_EQ(profileBodies("profile_mail_activation"),
+    EXPECT_EQ(support::bodies("profile_mail_activation"),
               (std::vector<json>{{{"req_type", "profile_mail_activation"},
                                   {"token", "tok"},
                                   {"id", "1001"},
@@ -308,7 +308,7 @@ TEST_F(ProfileEditTest, TheEmailChangeTakesTwoStepsAcrossARefill) {
 }
 
 TEST_F(ProfileEditTest, TheAddressKeptIsTheOneThatWasSent) {
-    service().on("profile_mail", profileLate(profileAccepted()));
+    service().on("profile_mail", support::late(support::accepted()));
     openEditPage();
     type("editNewEmail", "sent@example.com");
     type("editSecurityPinEmail", "123456");
@@ -319,9 +319,9 @@ TEST_F(ProfileEditTest, TheAddressKeptIsTheOneThatWasSent) {
 }
 
 TEST_F(ProfileEditTest, ARefusedStepStaysInItsStep) {
-    service().then("profile_mail", profileRefused({"Wrong pin", "40"}));
-    service().on("profile_mail", profileAccepted());
-    service().on("profile_mail_activation", profileRefused({"Wrong code", "41"}));
+    service().then("profile_mail", support::refused({"Wrong pin", "40"}));
+    service().on("profile_mail", support::accepted());
+    service().on("profile_mail_activation", support::refused({"Wrong code", "41"}));
     openEditPage();
     type("editNewEmail", "new@example.com");
     type("editSecurityPinEmail", "123456");
@@ -406,7 +406,7 @@ class ProfileWalletTest : public ProfileEditTest,
 
 TEST_P(ProfileWalletTest, ChangesOneAddressAndEmptiesOnlyItsFields) {
     const auto& c = GetParam();
-    service().on(c.reqType, profileLate(profileAccepted()));
+    service().on(c.reqType, support::late(support::accepted()));
     openEditPage();
     type(c.address, "  addr  ");
     type(c.pin, "012345");
@@ -415,11 +415,11 @@ TEST_P(ProfileWalletTest, ChangesOneAddressAndEmptiesOnlyItsFields) {
     EXPECT_TRUE(busy());
     EXPECT_EQ(shown(c.button), "Loading ...");
     driver->settle();
-    EXPECT_EQ(profileBodies(c.reqType), (std::vector<json>{{{"req_type", c.reqType},
-                                                            {"token", "tok"},
-                                                            {"id", "1001"},
-                                                            {"address", "  addr  "},
-                                                            {"pin", "012345"}}}));
+    EXPECT_EQ(support::bodies(c.reqType), (std::vector<json>{{{"req_type", c.reqType},
+                                                              {"token", "tok"},
+                                                              {"id", "1001"},
+                                                              {"address", "  addr  "},
+                                                              {"pin", "012345"}}}));
     EXPECT_EQ(takeToast(), "Your wallet address has been successfully changed!");
     EXPECT_EQ(shown(c.button), "Change");
     EXPECT_FALSE(busy());
@@ -427,7 +427,7 @@ TEST_P(ProfileWalletTest, ChangesOneAddressAndEmptiesOnlyItsFields) {
     EXPECT_EQ(driver->find<platform::TextField>(onEditPage(c.pin))->text(), "");
     EXPECT_EQ(shown(c.otherAddress), "kept");
 
-    service().on(c.reqType, profileRefused({"Bad address", "50"}));
+    service().on(c.reqType, support::refused({"Bad address", "50"}));
     type(c.address, "x");
     type(c.pin, "654321");
     tapOnEditPage(c.button).settle();
@@ -447,18 +447,18 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(ProfileEditTest, TheRenewalSendsTheCurrentPinAsTyped) {
-    service().on("profile_pin", profileAccepted());
+    service().on("profile_pin", support::accepted());
     openEditPage();
     type("editCurrentSecurityCode", "ab 12");
     tapOnEditPage("editchangeSecurityPin").settle();
     EXPECT_EQ(
-        profileBodies("profile_pin"),
+        support::bodies("profile_pin"),
         (std::vector<json>{
             {{"req_type", "profile_pin"}, {"token", "tok"}, {"id", "1001"}, {"pin", "ab 12"}}}));
     EXPECT_EQ(takeToast(), "New Security pin has been send to your email!");
     EXPECT_EQ(page(1)->editCurrentSecurityCode->text(), "");
 
-    service().on("profile_pin", profileRefused({"No", "51"}));
+    service().on("profile_pin", support::refused({"No", "51"}));
     type("editCurrentSecurityCode", "1");
     tapOnEditPage("editchangeSecurityPin").settle();
     EXPECT_EQ(takeToast(), "No\n");
@@ -470,10 +470,10 @@ TEST_F(ProfileEditTest, TheRenewalSendsTheCurrentPinAsTyped) {
 // Token refresh
 
 TEST_F(ProfileEditTest, AnExpiredTokenIsRenewedAndTheEditRunsAgainFromItsChecks) {
-    service().then("profile_mail_activation", profileRefused({"0003"}));
-    service().on("profile_mail_activation", profileAccepted());
-    service().on("profile_mail", profileAccepted());
-    service().on("login", profileAccepted({{"token", "fresh"}}));
+    service().then("profile_mail_activation", support::refused({"0003"}));
+    service().on("profile_mail_activation", support::accepted());
+    service().on("profile_mail", support::accepted());
+    service().on("login", support::accepted({{"token", "fresh"}}));
     openEditPage();
     type("editNewEmail", "new@example.com");
     type("editSecurityPinEmail", "123456");
@@ -481,7 +481,7 @@ TEST_F(ProfileEditTest, AnExpiredTokenIsRenewedAndTheEditRunsAgainFromItsChecks)
     takeToast();
     type("editSecurityPinEmail", "999");
     tapOnEditPage("editBtnChangeEmail").settle();
-    const auto sent = profileBodies("profile_mail_activation");
+    const auto sent = support::bodies("profile_mail_activation");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0]["token"], "tok");
     EXPECT_EQ(sent[1]["token"], "fresh");
@@ -492,8 +492,8 @@ TEST_F(ProfileEditTest, AnExpiredTokenIsRenewedAndTheEditRunsAgainFromItsChecks)
 }
 
 TEST_F(ProfileEditTest, ARepeatFindsTheFieldsAsTheyAreThen) {
-    service().on("profile_erc20", profileRefused({"0004"}));
-    service().on("login", profileLate(profileAccepted({{"token", "fresh"}})));
+    service().on("profile_erc20", support::refused({"0004"}));
+    service().on("login", support::late(support::accepted({{"token", "fresh"}})));
     openEditPage();
     type("editNewWalletAddress", "0x1");
     type("editSecurityPinChangeWallet", "123456");
@@ -506,8 +506,8 @@ TEST_F(ProfileEditTest, ARepeatFindsTheFieldsAsTheyAreThen) {
 }
 
 TEST_F(ProfileEditTest, ARepeatWhenTheEditPageIsOutOfViewEndsQuietly) {
-    service().on("profile_trc20", profileRefused({"0003"}));
-    service().on("login", profileLate(profileAccepted({{"token", "fresh"}})));
+    service().on("profile_trc20", support::refused({"0003"}));
+    service().on("login", support::late(support::accepted({{"token", "fresh"}})));
     openEditPage();
     type("editNewWalletAddressTRC", "T1");
     type("editSecurityPinChangeWalletTRC", "123456");
@@ -520,8 +520,8 @@ TEST_F(ProfileEditTest, ARepeatWhenTheEditPageIsOutOfViewEndsQuietly) {
 }
 
 TEST_F(ProfileEditTest, AServiceThatKeepsRefusingTheTokenIsNotAskedForEver) {
-    service().on("profile_pin", profileRefused({"0003"}));
-    service().on("login", profileAccepted({{"token", "fresh"}}));
+    service().on("profile_pin", support::refused({"0003"}));
+    service().on("login", support::accepted({{"token", "fresh"}}));
     openEditPage();
     type("editCurrentSecurityCode", "123456");
     tapOnEditPage("editchangeSecurityPin");
@@ -534,20 +534,20 @@ TEST_F(ProfileEditTest, AServiceThatKeepsRefusingTheTokenIsNotAskedForEver) {
 }
 
 TEST_F(ProfileEditTest, TheProfileIsAskedAgainAfterARenewedToken) {
-    service().then("profile", profileAccepted(binaryMember()));
-    service().then("profile", profileRefused({"Expired", "0003"}));
-    service().on("profile", profileAccepted(binaryMember()));
-    service().on("login", profileAccepted({{"token", "fresh"}}));
+    service().then("profile", support::accepted(binaryMember()));
+    service().then("profile", support::refused({"Expired", "0003"}));
+    service().on("profile", support::accepted(binaryMember()));
+    service().on("login", support::accepted({{"token", "fresh"}}));
     openProfile().tap("btnProfileText").settle();
-    const auto sent = profileBodies("profile");
+    const auto sent = support::bodies("profile");
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2]["token"], "fresh");
     EXPECT_FALSE(driver->isShowing("toast"));
 }
 
 TEST_F(ProfileEditTest, ARenewalRefusedWithAClientCodeEndsInItsMessage) {
-    service().then("profile", profileAccepted(binaryMember()));
-    service().on("profile", profileRefused({"0004"}));
+    service().then("profile", support::accepted(binaryMember()));
+    service().on("profile", support::refused({"0004"}));
     service().on("login", Reply::raw("not json"));
     openProfile().tap("btnProfileText").settle();
     EXPECT_EQ(driver->text("toast"), "unknown error! code: 1\nPlease exit Application!");
@@ -557,8 +557,8 @@ TEST_F(ProfileEditTest, ARenewalRefusedWithAClientCodeEndsInItsMessage) {
 TEST_F(ProfileEditTest, CodesThatEndTheSessionPresentTheSplashScreen) {
     for (const char* code : {"0201", "0104"}) {
         StoredSettings::write("1001", StoredSettings::userId);
-        service().then("profile", profileAccepted(binaryMember()));
-        service().on("profile", profileRefused({code}));
+        service().then("profile", support::accepted(binaryMember()));
+        service().on("profile", support::refused({code}));
         openProfile();
         auto profile = profileScreen();
         driver->tap("btnEditText");

@@ -67,10 +67,10 @@ class ProfileRepliesTest : public ProfileTest {
 };
 
 TEST_F(ProfileRepliesTest, TheRequestCarriesTheOperationTheStoredTokenAndTheId) {
-    profileFor(profileAccepted());
+    profileFor(support::accepted());
     StoredSettings::write("", StoredSettings::token);
-    profileFor(profileAccepted());
-    const auto sent = profileBodies("profile");
+    profileFor(support::accepted());
+    const auto sent = support::bodies("profile");
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], json({{"req_type", "profile"}, {"token", "tok"}, {"id", "1001"}}));
     EXPECT_EQ(sent[1], json({{"req_type", "profile"}, {"token", ""}, {"id", "1001"}}));
@@ -247,7 +247,7 @@ TEST_P(ProfileEditRequestTest, SendsItsFieldsAndBringsTheCellBack) {
     EXPECT_EQ(recorder->edit->ok, "true");
     EXPECT_EQ(recorder->edit->result, "Saved\n");
     EXPECT_EQ(recorder->edit->result_code, "12");
-    EXPECT_EQ(profileBodies(GetParam().reqType), std::vector<json>{GetParam().body});
+    EXPECT_EQ(support::bodies(GetParam().reqType), std::vector<json>{GetParam().body});
 }
 
 INSTANTIATE_TEST_SUITE_P(

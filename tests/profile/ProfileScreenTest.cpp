@@ -50,15 +50,15 @@ using ProfileScreenTest = ProfileTest;
 
 TEST_F(ProfileScreenTest, AsksForTheProfileAtShowingAndAtEveryPageButton) {
     auto& screen = openProfile();
-    ASSERT_EQ(profileBodies("profile").size(), 1u);
-    EXPECT_EQ(profileBodies("profile")[0],
+    ASSERT_EQ(support::bodies("profile").size(), 1u);
+    EXPECT_EQ(support::bodies("profile")[0],
               json({{"req_type", "profile"}, {"token", "tok"}, {"id", "1001"}}));
 
     // Every page button, the page already shown included.
     for (const char* button : {"btnProfileText", "btnProfileIcon", "btnEditText", "btnEditIcon",
                                "btnPlanText", "btnPlanIcon"})
         screen.tap(button).settle();
-    EXPECT_EQ(profileBodies("profile").size(), 7u);
+    EXPECT_EQ(support::bodies("profile").size(), 7u);
     EXPECT_EQ(profileScreen()->collectionView->indexPathsForVisibleItems(),
               std::vector<platform::IndexPath>{platform::IndexPath(2, 0)});
 }
@@ -77,6 +77,16 @@ TEST_F(ProfileScreenTest, IsTabTwoAndReturnsToTheProfilePageAtEachShowing) {
     EXPECT_EQ(service().count("profile"), 3u);
     EXPECT_TRUE(screen.isShowing("collectionView/0/phoneNumber"));
     EXPECT_FALSE(screen.isShowing("collectionView/1/editName"));
+}
+
+TEST_F(ProfileScreenTest, EveryControlOfEachPageCanBeReachedWhileIdle) {
+    service().on("profile", support::accepted(withFirstFlags(3)));
+    auto& screen = openProfile();
+    EXPECT_EQ(screen.untouchable(), std::vector<std::string>{});
+    for (const char* pageButton : {"btnEditText", "btnPlanText"}) {
+        screen.tap(pageButton).settle();
+        EXPECT_EQ(screen.untouchable(), std::vector<std::string>{}) << pageButton;
+    }
 }
 
 TEST_F(ProfileScreenTest, TheHeaderShowsTheStoredNamesAndKeepsOneGradient) {
@@ -119,7 +129,7 @@ TEST_F(ProfileScreenTest, AGoodReplyHandsTheListsToThePlanScreens) {
                                         "Activate Binary Plan for Right Hand"}));
 
     // A later reply with an empty list and a list spoilt by a non-object empties them.
-    service().on("profile", profileAccepted(
+    service().on("profile", support::accepted(
                                 withMember({{"left_user_list", json::array()},
                                             {"binary_plan_spin", json::array({"b", {{"id", "x"}}})},
                                             {"plan", "1"}})));
@@ -132,7 +142,7 @@ TEST_F(ProfileScreenTest, AGoodReplyHandsTheListsToThePlanScreens) {
 TEST_F(ProfileScreenTest, ARefusedReplyChangesNothing) {
     auto& screen = openProfile();
     const auto listsBefore = SaveData::binaryPlanSpin;
-    service().on("profile", profileRefused({"Not now", "17"}));
+    service().on("profile", support::refused({"Not now", "17"}));
     StoredSettings::write("9", StoredSettings::userType);
     screen.tap("btnPlanText").settle();
     EXPECT_EQ(screen.text("toast"), "Not now\n");
@@ -144,7 +154,7 @@ TEST_F(ProfileScreenTest, ARefusedReplyChangesNothing) {
 }
 
 TEST_F(ProfileScreenTest, BeforeAnyGoodReplyTheHistoryHasOneEmptyRowAndThePlanPageNoAction) {
-    service().on("profile", profileRefused({"Later", "5"}));
+    service().on("profile", support::refused({"Later", "5"}));
     auto& screen = openProfile();
     EXPECT_EQ(SaveData::binaryPlanSpin, RowList{Row{}});
     EXPECT_TRUE(page(0)->blurProfile->isVisibleInHierarchy());
@@ -158,13 +168,13 @@ TEST_F(ProfileScreenTest, BeforeAnyGoodReplyTheHistoryHasOneEmptyRowAndThePlanPa
 }
 
 TEST_F(ProfileScreenTest, TheProfilePageShowsTheMemberAndLeavesTheCoverOnceAPhoneArrives) {
-    service().on("profile", profileAccepted(withMember({{"phone", ""}})));
+    service().on("profile", support::accepted(withMember({{"phone", ""}})));
     auto& screen = openProfile();
     EXPECT_EQ(screen.text("collectionView/0/email"), "ann@example.com");
     EXPECT_TRUE(page(0)->blurProfile->isVisibleInHierarchy());
     EXPECT_TRUE(page(0)->indicatorProfile->isVisibleInHierarchy());
 
-    service().on("profile", profileAccepted(binaryMember()));
+    service().on("profile", support::accepted(binaryMember()));
     screen.tap("btnProfileIcon").settle();
     const std::pair<const char*, const char*> shown[] = {
         {"phoneNumber", "+10000001"},       {"email", "ann@example.com"},
@@ -194,7 +204,7 @@ class ProfilePlanLineTest : public ProfileTest,
 TEST_P(ProfilePlanLineTest, FollowsTheStoredUserType) {
     const auto& c = GetParam();
     service().on("profile",
-                 profileAccepted(withMember({{"plan", c.plan}, {"left_plan", c.leftPlan}})));
+                 support::accepted(withMember({{"plan", c.plan}, {"left_plan", c.leftPlan}})));
     auto& screen = openProfile();
     // The line is built from the type the reply stored, at the refill the reply asks for.
     EXPECT_EQ(screen.text("collectionView/0/planTitle"), c.title);
@@ -215,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(ProfileScreenTest, NoStoredUserTypeShowsTheBinaryLine) {
-    service().on("profile", profileRefused({"Later", "5"}));
+    service().on("profile", support::refused({"Later", "5"}));
     auto& screen = openProfile();
     EXPECT_EQ(screen.text("collectionView/0/planTitle"), "Binary Plan");
     EXPECT_TRUE(page(0)->leftHandPlanView->isVisibleInHierarchy());
@@ -231,7 +241,7 @@ class ProfilePlanPageTest : public ProfileTest,
 
 TEST_P(ProfilePlanPageTest, OffersUpToThreeActionsInOrder) {
     const std::size_t n = GetParam().flags;
-    service().on("profile", profileAccepted(withFirstFlags(n)));
+    service().on("profile", support::accepted(withFirstFlags(n)));
     auto& screen = openProfile();
     screen.tap("btnPlanText").settle();
     EXPECT_EQ(screen.isShowing("collectionView/2/labelDone"), n == 0);
@@ -250,12 +260,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfilePlanPageTest,
                          CaseName());
 
 TEST_F(ProfileScreenTest, ThePlanPageIsFilledAgainAfterEachReply) {
-    service().on("profile", profileAccepted(withFirstFlags(0)));
+    service().on("profile", support::accepted(withFirstFlags(0)));
     auto& screen = openProfile();
     screen.tap("btnPlanText").settle();
     EXPECT_TRUE(screen.isShowing("collectionView/2/labelDone"));
 
-    service().on("profile", profileAccepted(withFirstFlags(2)));
+    service().on("profile", support::accepted(withFirstFlags(2)));
     screen.tap("btnPlanIcon").settle();
     EXPECT_FALSE(screen.isShowing("collectionView/2/labelDone"));
     EXPECT_EQ(screen.text("collectionView/2/btnOne"), "Increase Register Cost");
@@ -264,7 +274,7 @@ TEST_F(ProfileScreenTest, ThePlanPageIsFilledAgainAfterEachReply) {
     // Refilled three times now, each button still has its one action.
     EXPECT_EQ(page(2)->btnOne->actions(platform::ControlEvent::touchUpInside).size(), 1u);
 
-    service().on("profile", profileAccepted(withFirstFlags(1)));
+    service().on("profile", support::accepted(withFirstFlags(1)));
     screen.tap("btnPlanIcon").settle();
     EXPECT_FALSE(screen.isShowing("collectionView/2/btnTwo"));
 }
@@ -274,7 +284,7 @@ class ProfilePlanScreenTest : public ProfileTest, public ::testing::WithParamInt
 TEST_P(ProfilePlanScreenTest, EachTitleOpensItsScreen) {
     json member = withFirstFlags(0);
     member[GetParam().flag] = "1";
-    service().on("profile", profileAccepted(member));
+    service().on("profile", support::accepted(member));
     auto& screen = openProfile();
     screen.tap("btnPlanText").settle();
     ASSERT_EQ(screen.text("collectionView/2/btnOne"), GetParam().title);
@@ -290,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Titles, ProfilePlanScreenTest, ::testing::ValuesIn(kPla
                          });
 
 TEST_F(ProfileScreenTest, APlanTagOutsideTheTitlesOpensNothing) {
-    service().on("profile", profileAccepted(withFirstFlags(1)));
+    service().on("profile", support::accepted(withFirstFlags(1)));
     auto& screen = openProfile();
     screen.tap("btnPlanText").settle();
     page(2)->btnOne->setTag(5);
@@ -326,7 +336,7 @@ TEST_F(ProfileScreenTest, AnyButtonOfAHistoryRowOpensItsDetail) {
 TEST_F(ProfileScreenTest, AMissingHistoryValueIsHiddenInTheDetail) {
     service().on(
         "profile",
-        profileAccepted(withMember(
+        support::accepted(withMember(
             {{"update_history_table",
               json::array({{{"date", "20200314153045"}, {"amount", 5}, {"reason", ""}}})}})));
     auto& screen = openProfile();
@@ -351,9 +361,9 @@ TEST_F(ProfileScreenTest, AHistoryTagOutsideTheListOpensNothing) {
 }
 
 TEST_F(ProfileScreenTest, MessagesUseTheStandardToast) {
-    service().on("profile", profileRefused({"First"}));
+    service().on("profile", support::refused({"First"}));
     auto& screen = openProfile();
-    service().on("profile", profileRefused({"Second"}));
+    service().on("profile", support::refused({"Second"}));
     screen.tap("btnProfileText").settle();
     // Each message has its own label, in the same place, until it fades.
     std::vector<std::shared_ptr<platform::View>> toasts;

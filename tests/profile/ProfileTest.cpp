@@ -14,28 +14,6 @@ using support::service;
 
 namespace profiletest {
 
-Reply profileAccepted(json extra) {
-    json body = {{"ok", "true"}, {"result", json::array()}};
-    body.update(extra);
-    return Reply::json(body);
-}
-
-Reply profileRefused(std::vector<std::string> result) {
-    return Reply::json({{"ok", "false"}, {"result", std::move(result)}});
-}
-
-Reply profileLate(Reply reply) {
-    reply.delay = std::chrono::milliseconds(300);
-    return reply;
-}
-
-std::vector<json> profileBodies(const std::string& reqType) {
-    std::vector<json> all;
-    for (const auto& request : service().requests(reqType))
-        all.push_back(request.json.value_or(json()));
-    return all;
-}
-
 json binaryMember() {
     auto options = [](const std::string& prefix) {
         return json::array({{{"id", prefix + "1"}, {"title", prefix + " 100"}, {"cost", 100}},
@@ -96,7 +74,7 @@ void ProfileTest::SetUp() {
     StoredSettings::write("tok", StoredSettings::token);
     StoredSettings::write("1001", StoredSettings::userId);
     StoredSettings::write("Ann", StoredSettings::userName);
-    service().on("profile", profileAccepted(binaryMember()));
+    service().on("profile", support::accepted(binaryMember()));
 }
 
 void ProfileTest::TearDown() {

@@ -12,6 +12,7 @@
 #include "app/profile/MainProfileViewController.h"
 #include "platform/dispatch/Clock.h"
 #include "tests/support/ScreenDriver.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceTest.h"
 
 namespace profiletest {
@@ -25,15 +26,6 @@ struct CaseName {
         return test.param.name;
     }
 };
-
-// {"ok":"true","result":[]} with the extra members.
-support::Reply profileAccepted(json extra = json::object());
-// {"ok":"false","result":[...]}.
-support::Reply profileRefused(std::vector<std::string> result);
-// Answered late enough that what shows while the request is out can be seen.
-support::Reply profileLate(support::Reply reply);
-// The bodies the double received for that kind of request, in order.
-std::vector<json> profileBodies(const std::string& reqType);
 
 // A binary-plan member with every field, two options per plan list, a user in each user list
 // and three history entries.

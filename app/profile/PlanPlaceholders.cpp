@@ -1,5 +1,0 @@
-#include "app/profile/PlanPlaceholders.h"
-
-void PlanPlaceholderViewController::btnBackClick(platform::View&) {
-    dismiss(true);
-}
