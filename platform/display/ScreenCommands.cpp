@@ -192,28 +192,48 @@ ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
         return {found, {}};
     }
 
-    if (parts.size() != 3) {
+    // LIST/ROW/ID, or LIST/ROW/LIST/ROW/ID for a list inside a cell (and so on).
+    if (parts.size() < 3 || parts.size() % 2 == 0) {
         return {nullptr, "malformed view path " + named(path) + " (ID or LIST/ROW/ID)"};
     }
-    auto list = findOnScreen(std::string(parts[0]));
-    if (!list) return list;
-    auto listView = as<ListView>(list);
-    if (!listView)
-        return {nullptr,
-                named(parts[0]) + " is a " + kindOf(*list.view) + ", not a table or collection"};
+    // The path up to and including part n.
+    auto upTo = [&](std::size_t n) {
+        return path.substr(
+            0, static_cast<std::size_t>(parts[n].data() + parts[n].size() - path.data()));
+    };
+    std::shared_ptr<View> cell;
     int row = 0;
-    if (!pathNumber(parts[1], row)) return {nullptr, "malformed row in " + named(path)};
-    const auto indexPath = pathForRow(*listView, row);
-    if (!indexPath) return {nullptr, named(parts[0]) + " has no row " + std::to_string(row)};
-    auto cell = listView->viewAt(*indexPath);
-    if (!cell)
-        return {nullptr, "row " + std::to_string(row) + " of " + named(parts[0]) +
-                             " is not in view (scroll to it first)"};
-    const std::string identifier(parts[2]);
+    for (std::size_t at = 0; at + 1 < parts.size(); at += 2) {
+        // The first list is on the screen, each further one inside the cell before it.
+        const std::string listId(parts[at]);
+        Lookup list;
+        if (!cell) {
+            list = findOnScreen(listId);
+        } else {
+            list = firstVisible(ScreenReader::withIdentifier(*cell, listId), upTo(at));
+            if (!list && list.error.empty())
+                list.error = "no view " + named(listId) + " in row " + std::string(parts[at - 1]) +
+                             " of " + named(upTo(at - 2));
+        }
+        if (!list) return list;
+        auto listView = as<ListView>(list);
+        if (!listView)
+            return {nullptr, named(upTo(at)) + " is a " + kindOf(*list.view) +
+                                 ", not a table or collection"};
+        if (!pathNumber(parts[at + 1], row)) return {nullptr, "malformed row in " + named(path)};
+        const auto indexPath = pathForRow(*listView, row);
+        if (!indexPath) return {nullptr, named(upTo(at)) + " has no row " + std::to_string(row)};
+        cell = listView->viewAt(*indexPath);
+        if (!cell)
+            return {nullptr, "row " + std::to_string(row) + " of " + named(upTo(at)) +
+                                 " is not in view (scroll to it first)"};
+    }
+    const std::size_t last = parts.size() - 1;
+    const std::string identifier(parts[last]);
     auto found = firstVisible(ScreenReader::withIdentifier(*cell, identifier), path);
     if (found.view || !found.error.empty()) return found;
     return {nullptr, "no view " + named(identifier) + " in row " + std::to_string(row) + " of " +
-                         named(parts[0])};
+                         named(upTo(last - 2))};
 }
 
 CommandResult ScreenCommands::tap(std::string_view path) {

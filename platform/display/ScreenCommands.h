@@ -41,7 +41,8 @@ class ScreenCommands {
 
     // A view by its path: an identifier on the top screen (inside the open sheet when there
     // is one), or LIST/ROW/identifier for a view inside the visible cell of that row of a
-    // table or collection. Views inside cells are reached only that way.
+    // table or collection; a list inside such a cell continues the path
+    // (LIST/ROW/LIST/ROW/identifier). Views inside cells are reached only that way.
     struct Lookup {
         std::shared_ptr<View> view;
         std::string error;

@@ -1,0 +1,16 @@
+#include "app/api/ProfileErc20Api.h"
+
+#include <utility>
+
+#include "app/shell/StoredSettings.h"
+
+ProfileErc20Send::ProfileErc20Send(std::string idText, std::string addressText, std::string pinText)
+    : token(StoredSettings::read(StoredSettings::token)),
+      id(std::move(idText)),
+      address(std::move(addressText)),
+      pin(std::move(pinText)) {}
+
+platform::json::Object ProfileErc20Send::toJson() const {
+    return {
+        {"req_type", req_type}, {"token", token}, {"id", id}, {"address", address}, {"pin", pin}};
+}
