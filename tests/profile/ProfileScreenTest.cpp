@@ -211,7 +211,9 @@ TEST_P(ProfilePlanLineTest, FollowsTheStoredUserType) {
     EXPECT_EQ(screen.text("collectionView/0/planText"), c.text);
     EXPECT_EQ(page(0)->leftHandPlanView->isVisibleInHierarchy(), c.handsShown);
     EXPECT_EQ(page(0)->rightHandPlanView->isVisibleInHierarchy(), c.handsShown);
-    if (c.handsShown) EXPECT_EQ(screen.text("collectionView/0/leftHandPlan"), c.leftShown);
+    if (c.handsShown) {
+        EXPECT_EQ(screen.text("collectionView/0/leftHandPlan"), c.leftShown);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,7 +251,9 @@ TEST_P(ProfilePlanPageTest, OffersUpToThreeActionsInOrder) {
     for (std::size_t i = 0; i < 3; ++i) {
         const std::string path = std::string("collectionView/2/") + buttons[i];
         EXPECT_EQ(screen.isShowing(path), i < n) << buttons[i];
-        if (i < n) EXPECT_EQ(screen.text(path), kPlanFlags[i].title);
+        if (i < n) {
+            EXPECT_EQ(screen.text(path), kPlanFlags[i].title);
+        }
     }
 }
 
@@ -295,8 +299,8 @@ TEST_P(ProfilePlanScreenTest, EachTitleOpensItsScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, ProfilePlanScreenTest, ::testing::ValuesIn(kPlanFlags),
-                         [](const ::testing::TestParamInfo<PlanFlag>& info) {
-                             return std::string(info.param.screen);
+                         [](const ::testing::TestParamInfo<PlanFlag>& flag) {
+                             return std::string(flag.param.screen);
                          });
 
 TEST_F(ProfileScreenTest, APlanTagOutsideTheTitlesOpensNothing) {
