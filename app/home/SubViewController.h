@@ -3,21 +3,15 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/PairRowCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/ViewController.h"
 
 // A row of the sub-member list; its texts and images are the layout's.
-class SubTableViewCell : public platform::TableViewCell {
+class SubTableViewCell : public PairRowCell {
   public:
-    std::shared_ptr<platform::Button> btnMore;
-    std::shared_ptr<platform::Button> btnDetail2;
-    std::shared_ptr<platform::Button> btnDetail1;
-    std::shared_ptr<platform::Button> btnTitle2;
-    std::shared_ptr<platform::Button> btnTitle1;
-    std::shared_ptr<platform::View> viewHolder;
-    std::shared_ptr<platform::Button> btnPurpleIcon;
     std::shared_ptr<platform::Button> btnDateDetail;
     std::shared_ptr<platform::Button> btnCostDetail;
     std::shared_ptr<platform::Button> btnRegisterDate;
