@@ -261,7 +261,6 @@ void registerSubList() {
         });
 }
 
-
 }  // namespace
 
 void registerHomeScenes() {

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/dispatch/Clock.h"
-#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ScreenDriver.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceTest.h"
 
 namespace wallettest {
