@@ -37,28 +37,10 @@ void markCard(const std::vector<std::shared_ptr<Button>>& buttons, std::size_t c
         buttons[i]->imageView()->setImage(Image::named(i == chosen ? "circle" : "nil"));
 }
 
-std::string rowValue(const Row& row, const std::string& key) {
-    auto found = row.find(key);
-    return found == row.end() ? std::string() : found->second;
-}
-
 const Row* rowAtTag(const RowList& rows, std::size_t shown, const View& sender) {
     const auto tag = sender.tag();
     if (tag < 0 || static_cast<std::size_t>(tag) >= std::min(shown, rows.size())) return nullptr;
     return &rows[static_cast<std::size_t>(tag)];
-}
-
-void openDetailPopup(ViewController& from, const std::string& heading, const PopupPairs& pairs) {
-    SaveData::title = heading;
-    std::string* titles[] = {&SaveData::title1, &SaveData::title2, &SaveData::title3,
-                             &SaveData::title4, &SaveData::title5, &SaveData::title6};
-    std::string* details[] = {&SaveData::detail1, &SaveData::detail2, &SaveData::detail3,
-                              &SaveData::detail4, &SaveData::detail5, &SaveData::detail6};
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        *titles[i] = pairs[i].first;
-        *details[i] = pairs[i].second;
-    }
-    from.present(Storyboard::instantiate<PopupViewController>("PopupStoryboard", "popup"), true);
 }
 
 void openWithdrawal(ViewController& from) {

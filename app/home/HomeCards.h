@@ -27,17 +27,8 @@ void paintCard(platform::View& holder, double width);
 // The "circle" image on the chosen card's button, "nil" on the others.
 void markCard(const std::vector<std::shared_ptr<platform::Button>>& buttons, std::size_t chosen);
 
-// A row's value for a key; "" when the row lacks it.
-std::string rowValue(const Row& row, const std::string& key);
-
 // The row a tapped button's tag names, or null when the tag names none.
 const Row* rowAtTag(const RowList& rows, std::size_t shown, const platform::View& sender);
-
-// Writes the popup's heading and its six title/value pairs (empty ones for the unused) to the
-// hand-over store, then presents the detail popup over `from`.
-using PopupPairs = std::array<std::pair<std::string, std::string>, 6>;
-void openDetailPopup(platform::ViewController& from, const std::string& heading,
-                     const PopupPairs& pairs);
 
 // The withdrawal and transfer screens, presented over `from`.
 void openWithdrawal(platform::ViewController& from);

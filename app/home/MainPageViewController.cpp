@@ -7,6 +7,7 @@
 #include "app/home/HomeCards.h"
 #include "app/shell/Functions.h"
 #include "app/shell/PagedList.h"
+#include "app/shell/PopupViewController.h"
 #include "app/shell/Preferences.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shell/Toast.h"
@@ -56,8 +57,8 @@ std::optional<double> mainPageCost(const std::string& text) {
 // The row's two costs added, as the service writes a decimal number, with its unit; empty when
 // either cost is not a number.
 std::string totalRegisterCost(const Row& row) {
-    auto left = mainPageCost(home::rowValue(row, "left_cost"));
-    auto right = mainPageCost(home::rowValue(row, "right_cost"));
+    auto left = mainPageCost(rowValue(row, "left_cost"));
+    auto right = mainPageCost(rowValue(row, "right_cost"));
     if (!left || !right) return {};
     auto sum = json::decimalNumberText(json::Value(*left + *right));
     return sum ? *sum + " USDT" : std::string();
@@ -316,9 +317,9 @@ std::shared_ptr<TableViewCell> MainPageViewController::cellForRowAt(TableView& t
     if (isNormalPlanMember()) {
         if (r == 0) return titleRow("Statistic");
         const Row& row = normal_statistic_table[r - 1];
-        auto cell = dataRow("Profit", home::rowValue(row, "profit"), "User Count",
-                            home::rowValue(row, "count"));
-        cell->btnPurpleIcon->setTitle(home::rowValue(row, "level"), ControlState::normal);
+        auto cell =
+            dataRow("Profit", rowValue(row, "profit"), "User Count", rowValue(row, "count"));
+        cell->btnPurpleIcon->setTitle(rowValue(row, "level"), ControlState::normal);
         cell->btnPurpleIcon->setImage(nullptr, ControlState::normal);
         home::wireRowButtons(*cell, self, "pressed", &MainPageViewController::pressed,
                              static_cast<std::int64_t>(r - 1));
@@ -340,7 +341,7 @@ std::shared_ptr<TableViewCell> MainPageViewController::cellForRowAt(TableView& t
         case BinaryRow::weekly: {
             const bool isTotal = at.kind == BinaryRow::total;
             const Row& row = (isTotal ? binary_total_table : binary_weekly_table)[at.entry];
-            auto cell = dataRow("Source", home::rowValue(row, "source"), "Total Register Cost",
+            auto cell = dataRow("Source", rowValue(row, "source"), "Total Register Cost",
                                 totalRegisterCost(row));
             if (isTotal)
                 home::wireRowButtons(*cell, self, "pressedTotal",
@@ -352,8 +353,8 @@ std::shared_ptr<TableViewCell> MainPageViewController::cellForRowAt(TableView& t
         }
         case BinaryRow::profit: {
             const Row& row = binary_profit_table[at.entry];
-            auto cell = dataRow("Amount", home::rowValue(row, "amount"), "Date and Time",
-                                home::rowValue(row, "date"));
+            auto cell =
+                dataRow("Amount", rowValue(row, "amount"), "Date and Time", rowValue(row, "date"));
             home::wireRowButtons(*cell, self, "pressedProfit",
                                  &MainPageViewController::pressedProfit, tag);
             return cell;
@@ -370,26 +371,26 @@ void MainPageViewController::pressed(View& sender) {
         normal_statistic_table,
         shownRowCount(normal_statistic_count, normal_statistic_table.size()), sender);
     if (!row) return;
-    home::openDetailPopup(*this, "Statistic",
-                          {{{"Level", home::rowValue(*row, "level")},
-                            {"User Count", home::rowValue(*row, "count")},
-                            {"Profit", home::rowValue(*row, "profit")},
-                            {"Today User Count", home::rowValue(*row, "today_count")},
-                            {"Today Profit", home::rowValue(*row, "today_profit")},
-                            {"", ""}}});
+    presentDetailPopup(*this, "Statistic",
+                       {{{"Level", rowValue(*row, "level")},
+                         {"User Count", rowValue(*row, "count")},
+                         {"Profit", rowValue(*row, "profit")},
+                         {"Today User Count", rowValue(*row, "today_count")},
+                         {"Today Profit", rowValue(*row, "today_profit")},
+                         {"", ""}}});
 }
 
 void MainPageViewController::openCostPopup(const std::string& heading, const RowList& rows,
                                            const std::string& count, const View& sender) {
     const Row* row = home::rowAtTag(rows, shownRowCount(count, rows.size()), sender);
     if (!row) return;
-    home::openDetailPopup(*this, heading,
-                          {{{"Source", home::rowValue(*row, "source")},
-                            {"Total Register Cost", totalRegisterCost(*row)},
-                            {"Left Register Cost", home::rowValue(*row, "left_cost")},
-                            {"Left Register Count", home::rowValue(*row, "left_count")},
-                            {"Right Register Cost", home::rowValue(*row, "right_cost")},
-                            {"Right Register Count", home::rowValue(*row, "right_count")}}});
+    presentDetailPopup(*this, heading,
+                       {{{"Source", rowValue(*row, "source")},
+                         {"Total Register Cost", totalRegisterCost(*row)},
+                         {"Left Register Cost", rowValue(*row, "left_cost")},
+                         {"Left Register Count", rowValue(*row, "left_count")},
+                         {"Right Register Cost", rowValue(*row, "right_cost")},
+                         {"Right Register Count", rowValue(*row, "right_count")}}});
 }
 
 void MainPageViewController::pressedTotal(View& sender) {
@@ -405,11 +406,11 @@ void MainPageViewController::pressedProfit(View& sender) {
         home::rowAtTag(binary_profit_table,
                        shownRowCount(binary_profit_count, binary_profit_table.size()), sender);
     if (!row) return;
-    home::openDetailPopup(*this, "Last Profit",
-                          {{{"Date and Time", home::rowValue(*row, "date")},
-                            {"Amount", home::rowValue(*row, "amount")},
-                            {"Detail", home::rowValue(*row, "detail")},
-                            {"", ""},
-                            {"", ""},
-                            {"", ""}}});
+    presentDetailPopup(*this, "Last Profit",
+                       {{{"Date and Time", rowValue(*row, "date")},
+                         {"Amount", rowValue(*row, "amount")},
+                         {"Detail", rowValue(*row, "detail")},
+                         {"", ""},
+                         {"", ""},
+                         {"", ""}}});
 }

@@ -1,6 +1,7 @@
 #include "app/home/MainProfitsViewController.h"
 
 #include "app/home/HomeCards.h"
+#include "app/shell/PopupViewController.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shell/Toast.h"
 #include "platform/dispatch/Queue.h"
@@ -198,8 +199,8 @@ std::shared_ptr<TableViewCell> MainProfitsViewController::cellForRowAt(TableView
     auto cell = table.dequeue<ProfitTableViewCell>("purpleIconTable", path);
     cell->viewHolder->layer()->setCornerRadius(5);
     const Row& row = result_table[static_cast<std::size_t>(path.row - 1)];
-    cell->btnDetail1->setTitle(home::rowValue(row, "amount"), ControlState::normal);
-    cell->btnDetail2->setTitle(home::rowValue(row, "date"), ControlState::normal);
+    cell->btnDetail1->setTitle(rowValue(row, "amount"), ControlState::normal);
+    cell->btnDetail2->setTitle(rowValue(row, "date"), ControlState::normal);
     cell->btnTitle1->setTitle("Amount", ControlState::normal);
     cell->btnTitle2->setTitle("Date and Time", ControlState::normal);
     home::wireRowButtons(*cell, sharedAs<MainProfitsViewController>(), "pressed",
@@ -211,12 +212,12 @@ void MainProfitsViewController::pressed(View& sender) {
     const Row* row =
         home::rowAtTag(result_table, shownRowCount(result_count, result_table.size()), sender);
     if (!row) return;
-    home::openDetailPopup(*this, "Profit",
-                          {{{"Date and Time", home::rowValue(*row, "date")},
-                            {"Amount", home::rowValue(*row, "amount")},
-                            {"Detail", home::rowValue(*row, "detail_title") + ":\n" +
-                                           home::rowValue(*row, "detail_text")},
-                            {"", ""},
-                            {"", ""},
-                            {"", ""}}});
+    presentDetailPopup(
+        *this, "Profit",
+        {{{"Date and Time", rowValue(*row, "date")},
+          {"Amount", rowValue(*row, "amount")},
+          {"Detail", rowValue(*row, "detail_title") + ":\n" + rowValue(*row, "detail_text")},
+          {"", ""},
+          {"", ""},
+          {"", ""}}});
 }

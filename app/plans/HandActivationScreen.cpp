@@ -43,12 +43,12 @@ std::shared_ptr<TableViewCell> HandActivationScreen::cellForRowAt(TableView& tab
                                                                   const IndexPath& indexPath) {
     auto cell = table.dequeue<PlanUserTableViewCell>(reuseIdentifier_, indexPath);
     const Row& user = userList.at(indexPath.row);
-    cell->userLabel().setText("Set " + planRowValue(user, "id") + " (" +
-                              planRowValue(user, "name") + ") in Hand");
+    cell->userLabel().setText("Set " + rowValue(user, "id") + " (" + rowValue(user, "name") +
+                              ") in Hand");
     SegmentedControl& segment = cell->handSegment();
     segment.setTag(indexPath.row);
     // A reused cell shows its own row's hand, not the one it showed before.
-    const std::string& hand = planRowValue(user, "hand");
+    const std::string& hand = rowValue(user, "hand");
     int value = 0;
     auto [end, error] = std::from_chars(hand.data(), hand.data() + hand.size(), value);
     const bool whole = error == std::errc() && end == hand.data() + hand.size() && !hand.empty();

@@ -28,12 +28,6 @@ bool planCostIsZero(const std::string& cost) {
 
 }  // namespace
 
-const std::string& planRowValue(const Row& row, const std::string& key) {
-    static const std::string kNone;
-    auto found = row.find(key);
-    return found == row.end() ? kNone : found->second;
-}
-
 void PlanPaymentScreen::viewDidLoad() {
     ServiceScreen::viewDidLoad();
     btnIncrease->layer()->setCornerRadius(5);
@@ -61,14 +55,13 @@ const Row& PlanPaymentScreen::selectedOption() const {
 }
 
 void PlanPaymentScreen::showAmountToPay() {
-    youShouldPay->setText("You should pay " + planRowValue(selectedOption(), "cost") + " USDT!");
+    youShouldPay->setText("You should pay " + rowValue(selectedOption(), "cost") + " USDT!");
 }
 
 std::optional<PlanPayment> PlanPaymentScreen::takePayment() {
     const int way = paymentWaySegment->selectedSegmentIndex();
     const Row& option = selectedOption();
-    if (way == 0 &&
-        !(form_.freeOptionSkipsChecks && planCostIsZero(planRowValue(option, "cost")))) {
+    if (way == 0 && !(form_.freeOptionSkipsChecks && planCostIsZero(rowValue(option, "cost")))) {
         if (transactionIdTextField->text().empty()) {
             showToast(form_.transactionCheck);
             return std::nullopt;
@@ -79,7 +72,7 @@ std::optional<PlanPayment> PlanPaymentScreen::takePayment() {
         }
     }
     btnIncrease->setTitle(form_.busyTitle);
-    return PlanPayment{StoredSettings::read(StoredSettings::userId), planRowValue(option, "id"),
+    return PlanPayment{StoredSettings::read(StoredSettings::userId), rowValue(option, "id"),
                        std::to_string(way), transactionIdTextField->text(),
                        paymentApprovalTextField->text()};
 }

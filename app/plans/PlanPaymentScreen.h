@@ -84,6 +84,3 @@ class PlanPaymentScreen : public ServiceScreen {
     Form form_;
     const RowList& savedOptions_;
 };
-
-// A value of a list row, "" when the row lacks the key.
-const std::string& planRowValue(const Row& row, const std::string& key);

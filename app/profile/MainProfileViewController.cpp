@@ -41,12 +41,6 @@ const ProfilePlanAction kProfilePlanActions[] = {
     {&ProfileReceived::allow_upgrade_right, "Upgrade Binary Plan For Right Hand", "UpgradeRight"},
 };
 
-// A key of a row, "" when the row lacks it.
-std::string profileRowValue(const Row& row, const char* key) {
-    auto it = row.find(key);
-    return it == row.end() ? std::string() : it->second;
-}
-
 // "Not Activated!" for a hand whose plan is exactly "0".
 std::string profileHandPlanText(const std::string& plan) {
     return plan == "0" ? "Not Activated!" : plan;
@@ -292,20 +286,11 @@ void MainProfileViewController::pressed(Button& sender) {
     const auto index = sender.tag();
     if (index < 0 || index >= static_cast<std::int64_t>(update_history_table.size())) return;
     const Row& entry = update_history_table[static_cast<std::size_t>(index)];
-    SaveData::title = "Upgrade history";
-    SaveData::title1 = "Amount";
-    SaveData::detail1 = profileRowValue(entry, "amount");
-    SaveData::title2 = "Date";
-    SaveData::detail2 = profileRowValue(entry, "date");
-    SaveData::title3 = "Reason";
-    SaveData::detail3 = profileRowValue(entry, "reason");
-    SaveData::title4 = "Detail";
-    SaveData::detail4 = profileRowValue(entry, "detail");
-    SaveData::title5.clear();
-    SaveData::detail5.clear();
-    SaveData::title6.clear();
-    SaveData::detail6.clear();
-    present(Storyboard::instantiate<PopupViewController>("PopupStoryboard", "popup"), true);
+    presentDetailPopup(*this, "Upgrade history",
+                       {{"Amount", rowValue(entry, "amount")},
+                        {"Date", rowValue(entry, "date")},
+                        {"Reason", rowValue(entry, "reason")},
+                        {"Detail", rowValue(entry, "detail")}});
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/shell/PopupViewController.h"
 
 #include "app/shell/SaveData.h"
+#include "platform/ui/Storyboard.h"
 
 using namespace platform;
 
@@ -34,4 +35,18 @@ void PopupViewController::viewDidLoad() {
 
 void PopupViewController::btnClick(View&) {
     dismiss(true);
+}
+
+void presentDetailPopup(ViewController& from, const std::string& heading, const PopupRows& rows) {
+    SaveData::title = heading;
+    std::string* titles[] = {&SaveData::title1, &SaveData::title2, &SaveData::title3,
+                             &SaveData::title4, &SaveData::title5, &SaveData::title6};
+    std::string* details[] = {&SaveData::detail1, &SaveData::detail2, &SaveData::detail3,
+                              &SaveData::detail4, &SaveData::detail5, &SaveData::detail6};
+    for (std::size_t i = 0; i < std::size(titles); ++i) {
+        const bool given = i < rows.size();
+        *titles[i] = given ? rows[i].first : std::string();
+        *details[i] = given ? rows[i].second : std::string();
+    }
+    from.present(Storyboard::instantiate<PopupViewController>("PopupStoryboard", "popup"), true);
 }

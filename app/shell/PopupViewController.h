@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -21,3 +24,9 @@ class PopupViewController : public platform::ViewController {
     std::shared_ptr<platform::Label> detail6, title6, detail5, title5, detail4, title4;
     std::shared_ptr<platform::Label> detail3, title3, detail2, title2, detail1, title1;
 };
+
+// Writes the popup's heading and up to six title/value rows to the hand-over store (the rows
+// not given are emptied, so they hide), then presents the popup over `from`.
+using PopupRows = std::vector<std::pair<std::string, std::string>>;
+void presentDetailPopup(platform::ViewController& from, const std::string& heading,
+                        const PopupRows& rows);

@@ -107,10 +107,10 @@ std::shared_ptr<TableViewCell> MainShopViewController::cellForRowAt(TableView& t
     cell->viewHolderInner->layer()->setCornerRadius(5);
     cell->imageViewImage->layer()->setCornerRadius(5);
     const Row& row = pages_.row(r);
-    cell->labelSize->setText(shopRowText(row, "size"));
-    cell->labelCost->setText(shopRowText(row, "cost") + " USDT");
-    cell->labelTitle->setText(shopRowText(row, "title"));
-    cell->imageViewCheck->setHidden(shopRowText(row, "added") != "1");
+    cell->labelSize->setText(rowValue(row, "size"));
+    cell->labelCost->setText(rowValue(row, "cost") + " USDT");
+    cell->labelTitle->setText(rowValue(row, "title"));
+    cell->imageViewCheck->setHidden(rowValue(row, "added") != "1");
     cell->btnClick->setTag(r);
     cell->btnClick->addTarget(sharedAs<MainShopViewController>(), "pressed",
                               &MainShopViewController::pressed, ControlEvent::touchUpInside);

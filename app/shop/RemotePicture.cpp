@@ -39,11 +39,6 @@ void loadRemoteImage(const std::string& address, const std::shared_ptr<ImageView
     });
 }
 
-std::string shopRowText(const Row& row, const std::string& key) {
-    auto found = row.find(key);
-    return found == row.end() ? std::string() : found->second;
-}
-
 std::string shopRowFileUrl(const Row& row, const std::string& idKey, const std::string& extKey) {
     auto id = row.find(idKey);
     auto ext = row.find(extKey);

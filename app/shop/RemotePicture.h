@@ -18,8 +18,6 @@ bool isShopAddress(const std::string& text);
 void loadRemoteImage(const std::string& address, const std::shared_ptr<platform::ImageView>& target,
                      std::function<bool()> stillWanted);
 
-// A row's text for a key, "" when the row has none.
-std::string shopRowText(const Row& row, const std::string& key);
 // The file address of a row's picture or attachment; "" (no address) when the row lacks the
 // id or the extension.
 std::string shopRowFileUrl(const Row& row, const std::string& idKey, const std::string& extKey);

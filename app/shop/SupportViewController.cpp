@@ -128,13 +128,13 @@ std::shared_ptr<TableViewCell> SupportViewController::cellForRowAt(TableView& ta
     cell->mainViewSupport->layer()->setCornerRadius(5);
     const Row& row = pages_.row(r);
     cell->setTransform(AffineTransform::rotation(std::numbers::pi));
-    cell->labelDate->setText(shopRowText(row, "date"));
-    cell->labelTextMesaage->setText(shopRowText(row, "text"));
-    cell->labelSender->setText(shopRowText(row, "name"));
+    cell->labelDate->setText(rowValue(row, "date"));
+    cell->labelTextMesaage->setText(rowValue(row, "text"));
+    cell->labelSender->setText(rowValue(row, "name"));
     auto attachment = row.find("attach_img_id");
     cell->btnAttach->setHidden(attachment != row.end() && attachment->second.empty());
     cell->iconRead->setImage(
-        Image::named(shopRowText(row, "seen") == "1" ? "message_read" : "message_unread"));
+        Image::named(rowValue(row, "seen") == "1" ? "message_read" : "message_unread"));
     cell->btnAttach->setTag(r);
     cell->btnAttach->addTarget(sharedAs<SupportViewController>(), "pressed",
                                &SupportViewController::pressed, ControlEvent::touchUpInside);

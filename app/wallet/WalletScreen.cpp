@@ -32,11 +32,6 @@ RowList walletRowsCounted(const WalletPageReceived& reply) {
                    reply.result_table.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
-std::string walletRowValue(const Row& row, const std::string& key) {
-    auto value = row.find(key);
-    return value == row.end() ? std::string() : value->second;
-}
-
 }  // namespace
 
 void WalletScreen::setUpWallet(WalletParts parts) {
@@ -149,17 +144,9 @@ void WalletScreen::pressedWithSender(View& sender) {
     auto tag = sender.tag();
     if (tag < 0 || static_cast<std::size_t>(tag) >= shownRows()) return;
     const Row& row = result_table[static_cast<std::size_t>(tag)];
-    SaveData::title = parts_.popupHeading;
-    std::string* titles[] = {&SaveData::title1, &SaveData::title2, &SaveData::title3,
-                             &SaveData::title4, &SaveData::title5, &SaveData::title6};
-    std::string* details[] = {&SaveData::detail1, &SaveData::detail2, &SaveData::detail3,
-                              &SaveData::detail4, &SaveData::detail5, &SaveData::detail6};
-    for (std::size_t i = 0; i < 6; ++i) {
-        const bool used = i < parts_.popupRows.size();
-        *titles[i] = used ? parts_.popupRows[i].first : std::string();
-        *details[i] = used ? walletRowValue(row, parts_.popupRows[i].second) : std::string();
-    }
-    present(Storyboard::instantiate<PopupViewController>("PopupStoryboard", "popup"), true);
+    PopupRows rows;
+    for (const auto& [title, key] : parts_.popupRows) rows.emplace_back(title, rowValue(row, key));
+    presentDetailPopup(*this, parts_.popupHeading, rows);
 }
 
 // ---------------------------------------------------------------------------
