@@ -59,6 +59,8 @@ void PlanPaymentScreen::showAmountToPay() {
 }
 
 std::optional<PlanPayment> PlanPaymentScreen::takePayment() {
+    // One payment at a time: a tap while one is out (or renewing its token) sends nothing.
+    if (actionIsOut(form_.planTag)) return std::nullopt;
     const int way = paymentWaySegment->selectedSegmentIndex();
     const Row& option = selectedOption();
     if (way == 0 && !(form_.freeOptionSkipsChecks && planCostIsZero(rowValue(option, "cost")))) {
@@ -72,6 +74,7 @@ std::optional<PlanPayment> PlanPaymentScreen::takePayment() {
         }
     }
     btnIncrease->setTitle(form_.busyTitle);
+    actionSent(form_.planTag);
     return PlanPayment{StoredSettings::read(StoredSettings::userId), rowValue(option, "id"),
                        std::to_string(way), transactionIdTextField->text(),
                        paymentApprovalTextField->text()};
@@ -91,7 +94,9 @@ void PlanPaymentScreen::btnBackClick(View&) {
 }
 
 void PlanPaymentScreen::sendSendApproval() {
+    if (actionIsOut(kApprovalTag)) return;
     informationButton().setTitle(kInformationBusyTitle);
+    actionSent(kApprovalTag);
     SendApprovalApi().request(
         SendApprovalSend(SaveData::userMail, StoredSettings::read(StoredSettings::userId)),
         sharedAs<PlanPaymentScreen>());

@@ -37,7 +37,8 @@ class PlanPaymentScreen : public ServiceScreen {
 
     void btnIncreaseClick(platform::View&);
     void btnBackClick(platform::View&);
-    // The payment information mailed to the member's address; no check first.
+    // The payment information mailed to the member's address; no check first. A tap while
+    // the mail is asked for sends nothing.
     void sendSendApproval();
     void deliverSendApprovalReply(SendApprovalReceived reply);
     void handleSendApprovalReply(const SendApprovalReceived& reply);
@@ -62,7 +63,7 @@ class PlanPaymentScreen : public ServiceScreen {
     // The pay label for the selected option.
     void showAmountToPay();
     // The checks of the first payment way, then the busy title; the payment as it stands, or
-    // nothing when a check stopped the request (its toast shown).
+    // nothing when a check stopped the request (its toast shown) or a payment is out.
     std::optional<PlanPayment> takePayment();
     // The send button's title, then the service's message or the ladder.
     void handlePlanReply(const PlanReplyRecord& reply);

@@ -58,6 +58,8 @@ void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std:
 void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {
     if (reply.ok == "true") {
         tokenRequests_.erase(tag);
+        // The repeat takes the action up again; what it sends marks it out anew.
+        actionDone(tag);
         // A tag with nothing to repeat, or whose action stopped at a field check, ends its
         // chain here: the member's next try starts afresh.
         const unsigned before = requestsSent_.load();
@@ -85,6 +87,7 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
 void ServiceScreen::endChain(const std::string& tag) {
     tokenRequests_.erase(tag);
     refreshCycles_.erase(tag);
+    actionDone(tag);
 }
 
 void ServiceScreen::giveUp(const std::string& tag) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <string>
 
 #include "app/api/Envelope.h"
@@ -44,6 +45,14 @@ class ServiceScreen : public platform::ViewController {
     // The ladder alone, for a reply already known to be refused.
     void runReplyLadder(const ReplyRecord& reply, const std::string& tag);
 
+    // One member action at a time: while an action's request is out, a further tap sends
+    // nothing. An action is out from its request until its reply has been handled; one named
+    // by its token tag stays out through a token refresh, whose repeat is the same action and
+    // goes out once. Main queue only.
+    bool actionIsOut(const std::string& action) const { return actionsOut_.count(action) != 0; }
+    void actionSent(const std::string& action) { actionsOut_.insert(action); }
+    void actionDone(const std::string& action) { actionsOut_.erase(action); }
+
     // A token request with the application's credentials, carrying the tag.
     void askForToken(const std::string& tag);
 
@@ -55,5 +64,6 @@ class ServiceScreen : public platform::ViewController {
     // Main queue only.
     std::map<std::string, int> tokenRequests_;  // in a row, for the tag's refused request
     std::map<std::string, int> refreshCycles_;  // in a row, for the tag
+    std::set<std::string> actionsOut_;
     std::atomic<unsigned> requestsSent_{0};
 };

@@ -86,19 +86,27 @@ TEST_P(PlanFormTest, BlankFieldsPassTheChecks) {
               std::vector<json>{planBody(plan, "t1", option(1), "0", " ", " ")});
 }
 
-TEST_P(PlanFormTest, TwoTapsSendTwoRequestsAndTheFirstReplyResetsTheTitle) {
+// Two quick taps pay once: while the payment is out a tap sends nothing, and the button pays
+// again once the reply has been handled.
+TEST_P(PlanFormTest, ATapWhileThePaymentIsOutSendsNothing) {
     const PlanScreen& plan = GetParam();
     service().on(plan.reqType, accepted({{"message", "m"}}));
     auto screen = open(plan);
     screen.segment("paymentWaySegment", 1);
-    HeldReplies held(plan.reqType);
-    screen.tap("btnIncrease").tap("btnIncrease");
-    ASSERT_TRUE(held.waitUntilHeld(2));
-    EXPECT_EQ(screen.text("btnIncrease"), plan.busyTitle);
-    held.release();
+    {
+        HeldReplies held(plan.reqType);
+        screen.tap("btnIncrease").tap("btnIncrease");
+        ASSERT_TRUE(held.waitUntilHeld());
+        screen.tap("btnIncrease");
+        EXPECT_EQ(screen.text("btnIncrease"), plan.busyTitle);
+        EXPECT_FALSE(screen.isShowing("toast"));
+    }
     screen.settle();
-    EXPECT_EQ(service().count(plan.reqType), 2u);
+    EXPECT_EQ(service().count(plan.reqType), 1u);
     EXPECT_EQ(screen.text("btnIncrease"), plan.repliedTitle);
+
+    screen.advance(5).tap("btnIncrease").settle();
+    EXPECT_EQ(service().count(plan.reqType), 2u);
 }
 
 TEST_P(PlanFormTest, ARefusalResetsTheTitleAndShowsTheServicesMessage) {

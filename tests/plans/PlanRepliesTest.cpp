@@ -78,13 +78,22 @@ TEST_P(PlanRepliesTest, ARefusedMailResetsOnlyItsButtonAndShowsTheMessage) {
     EXPECT_EQ(screen.text("btnIncrease"), plan.sendTitle);
 }
 
+// The repeat after a renewed token is the same payment: a tap meanwhile sends nothing, and
+// the payment goes out once more, not twice.
 TEST_P(PlanRepliesTest, AFreshTokenRepeatsThePlanRequestWithIt) {
     const PlanScreen& plan = GetParam();
     service().then(plan.reqType, refused({"0003"}));
     service().on(plan.reqType, accepted({{"message", "Done"}}));
     service().on("login", accepted({{"token", "fresh"}}));
     auto screen = openFilled();
-    screen.tap("btnIncrease").settle();
+    {
+        HeldReplies token("login");
+        screen.tap("btnIncrease");
+        ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
+        EXPECT_EQ(screen.text("btnIncrease"), plan.repliedTitle);
+        screen.tap("btnIncrease").tap("btnIncrease");
+    }
+    screen.settle();
 
     EXPECT_EQ(service().count("login"), 1u);
     EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
@@ -92,6 +101,21 @@ TEST_P(PlanRepliesTest, AFreshTokenRepeatsThePlanRequestWithIt) {
     EXPECT_EQ(service().count("send_approval"), 0u);
     EXPECT_EQ(screen.text("btnIncrease"), plan.repliedTitle);
     EXPECT_EQ(screen.text("toast"), "Done");
+}
+
+TEST_P(PlanRepliesTest, ATapWhileTheMailIsAskedForSendsNothing) {
+    const PlanScreen& plan = GetParam();
+    service().on("send_approval", accepted());
+    auto screen = open(plan);
+    {
+        HeldReplies held("send_approval");
+        screen.tap(plan.informationButton).tap(plan.informationButton);
+        ASSERT_TRUE(held.waitUntilHeld());
+    }
+    screen.settle();
+    EXPECT_EQ(service().count("send_approval"), 1u);
+    screen.advance(5).tap(plan.informationButton).settle();
+    EXPECT_EQ(service().count("send_approval"), 2u);
 }
 
 TEST_P(PlanRepliesTest, AFreshTokenRepeatsOnlyTheMail) {
@@ -127,6 +151,9 @@ TEST_P(PlanRepliesTest, TheRepeatChecksTheFieldsAsTheyStandThen) {
     EXPECT_EQ(service().count(plan.reqType), 1u);
     EXPECT_EQ(screen.text("toast"), plan.transactionCheck);
     EXPECT_EQ(screen.text("btnIncrease"), plan.repliedTitle);
+    // The payment ended at its check: the button pays again.
+    screen.type("transactionIdTextField", "tx").tap("btnIncrease").settle();
+    EXPECT_EQ(service().count(plan.reqType), 2u);
 }
 
 TEST_P(PlanRepliesTest, CodeZeroTwoZeroOneForgetsTheMemberAndStartsAgain) {
