@@ -69,9 +69,19 @@ void SupportViewController::sendMoreTicket() {
                             *ticket, sharedAs<SupportViewController>());
 }
 
+namespace {
+
+// The send as a member action: its reply repeats nothing, so it is done once handled.
+const std::string kSupportSendAction = "ticket_send";
+
+}  // namespace
+
 void SupportViewController::sendTicketSend() {
+    // One message at a time: Send while one is out sends nothing.
+    if (actionIsOut(kSupportSendAction)) return;
     indicator->setHidden(false);
     tableView->setHidden(true);
+    actionSent(kSupportSendAction);
     TicketSendApi().request(TicketSendSend(StoredSettings::read(StoredSettings::userId),
                                            textFieldMessage->text(), strBase64),
                             sharedAs<SupportViewController>());
@@ -106,6 +116,7 @@ void SupportViewController::deliverTicketSendReply(TicketSendReceived reply) {
 }
 
 void SupportViewController::handleTicketSendReply(const TicketSendReceived& reply) {
+    actionDone(kSupportSendAction);
     if (!accepted(reply, "list")) return;
     textFieldMessage->setText("");
     strBase64.clear();

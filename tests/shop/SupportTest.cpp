@@ -200,6 +200,30 @@ TEST_F(SupportTest, ARefusedSendKeepsTheTextAndThePicture) {
     EXPECT_EQ(sends[1].at("attach"), kAttachmentText);
 }
 
+// Two taps on Send post the message and its picture once; Send sends again once the reply
+// has been handled.
+TEST_F(SupportTest, SendWhileAMessageIsOutSendsNothing) {
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture();
+    screen.type("textFieldMessage", "Only once");
+    {
+        support::HeldReplies held("ticket_send");
+        screen.tap("btnSendClick").tap("btnSendClick");
+        ASSERT_TRUE(held.waitUntilHeld());
+        screen.tap("btnSendClick");
+    }
+    screen.settle();
+    auto sends = bodies("ticket_send");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ(sends[0].at("text"), "Only once");
+    EXPECT_EQ(sends[0].at("attach"), kAttachmentText);
+    EXPECT_EQ(screen.text("toast"), "Your message has been send successfully!");
+
+    screen.wait(5).type("textFieldMessage", "Next").tap("btnSendClick").settle();
+    EXPECT_EQ(service().count("ticket_send"), 2u);
+}
+
 TEST_F(SupportTest, ARenewalAfterASendReloadsWithoutSendingAgain) {
     service().on("ticket_send", refused({"0003"}));
     auto& screen = openSupport();
