@@ -55,6 +55,8 @@ void SendViewController::sendUsername() {
         receiverNameTextView->setText(kUnknownName);
         return;
     }
+    // The name shown so far belongs to another text: none until this lookup answers.
+    receiverNameTextView->setText("");
     UsernameApi().request(UsernameSend(StoredSettings::read(StoredSettings::userId), user),
                           sharedAs<SendViewController>(), lookup);
 }
@@ -64,6 +66,7 @@ void SendViewController::btnTransferClick(View&) {
 }
 
 void SendViewController::sendTransferRequest() {
+    if (actionIsOut("transfer")) return;
     const std::string amount = amountTextField->text();
     if (!amountPasses(amount)) return;
     const std::string user = reciverIdTextField->text();
@@ -71,7 +74,7 @@ void SendViewController::sendTransferRequest() {
         showToast(kNoReceiverMessage);
         return;
     }
-    showRequestBusy();
+    showRequestBusy("transfer");
     TransferRequestApi().request(
         TransferRequestSend(StoredSettings::read(StoredSettings::userId), amount, user),
         sharedAs<SendViewController>());

@@ -2,7 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+
+#include <locale.h>
 
 #include "app/shell/Functions.h"
 #include "app/shell/PopupViewController.h"
@@ -16,12 +20,28 @@ using namespace platform;
 
 namespace {
 
-// A decimal text as a number; anything that is not a finite number counts as 0.
-double walletAmountIn(std::string_view text) {
+// A decimal text read as a double, as the amount tests read it: a number too large for a
+// double reads as infinite (larger than any wallet), one too small as 0 or near it; none
+// when the text is not a number.
+std::optional<double> walletNumberIn(std::string_view text) {
     double value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return 0;
+    if (text.empty() || stop != end) return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+        value = strtod_l(std::string(text).c_str(), nullptr, cLocale);
+    } else if (error != std::errc()) {
+        return std::nullopt;
+    }
+    if (std::isnan(value)) return std::nullopt;
+    return value;
+}
+
+// The card's balance or minimum: a finite number, or none (the wallet is not known).
+std::optional<double> walletCardValue(std::string_view text) {
+    auto value = walletNumberIn(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
@@ -61,6 +81,8 @@ PagedList::Ticket WalletScreen::startFirstPage() {
     parts_.table->setHidden(true);
     parts_.balance->setText(kLoading);
     parts_.minimum->setText(kLoading);
+    // Until this page has come, the card is not known: no request goes out.
+    walletKnown_ = false;
     return pages.firstPage();
 }
 
@@ -77,9 +99,12 @@ void WalletScreen::takeFirstPage(const WalletPageReceived& reply) {
     if (!pages.isCurrent(reply.ticket)) return;
     if (!accepted(reply, "view")) return;  // still loading, as the ladder leaves it
     parts_.balance->setText(reply.wallet + " USDT");
-    wallet = walletAmountIn(reply.wallet);
+    const auto balance = walletCardValue(reply.wallet);
+    wallet = balance.value_or(0);
     parts_.minimum->setText("Amount (minimum " + reply.minimum + " USDT)");
-    minimum = walletAmountIn(reply.minimum);
+    const auto least = walletCardValue(reply.minimum);
+    minimum = least.value_or(0);
+    walletKnown_ = balance && least;
     pages.firstPageArrived(reply.ticket, reply.page_count);
     result_table = walletRowsCounted(reply);
     result_count = std::to_string(result_table.size());
@@ -161,8 +186,10 @@ bool WalletScreen::amountPasses(const std::string& amount) {
         showToast(parts_.invalidAmountMessage);
         return false;
     }
-    const double value = walletAmountIn(amount);
-    if (wallet < value) {
+    // Passing the decimal test, the text always reads as a number.
+    const double value = walletNumberIn(amount).value_or(0);
+    // Nothing is sent before the wallet and the minimum are known.
+    if (!walletKnown_ || wallet < value) {
         showToast("The amount you entered is more than your available wallet inventory!");
         return false;
     }
@@ -173,7 +200,8 @@ bool WalletScreen::amountPasses(const std::string& amount) {
     return true;
 }
 
-void WalletScreen::showRequestBusy() {
+void WalletScreen::showRequestBusy(const std::string& tag) {
+    actionSent(tag);
     parts_.blur->setHidden(false);
     parts_.spinner->setHidden(false);
     parts_.request->titleLabel()->setText(kLoading);

@@ -68,9 +68,12 @@ class WalletScreen : public ServiceScreen, public platform::TableViewDataSource 
     void takeFirstPage(const WalletPageReceived& reply);
     void takeNextPage(const WalletPageReceived& reply);
 
-    // The amount tests in order; the first that fails shows its toast.
+    // The amount tests in order; the first that fails shows its toast. Until a first page
+    // has brought the wallet and the minimum, the wallet's test fails.
     bool amountPasses(const std::string& amount);
-    void showRequestBusy();
+    // The request of `tag` goes out: the screen is covered, and a further tap sends nothing
+    // until its reply has been handled (a token refresh and its repeat included).
+    void showRequestBusy(const std::string& tag);
     void endRequestBusy();
 
     void showToast(const std::string& text) override;
@@ -87,4 +90,6 @@ class WalletScreen : public ServiceScreen, public platform::TableViewDataSource 
     void showHistory();
 
     WalletParts parts_;
+    // Whether the last first page brought a wallet and a minimum that read as numbers.
+    bool walletKnown_ = false;
 };

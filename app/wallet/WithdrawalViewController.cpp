@@ -49,9 +49,10 @@ void WithdrawalViewController::requestClick(View&) {
 }
 
 void WithdrawalViewController::sendWithdrawalRequest() {
+    if (actionIsOut("request")) return;
     const std::string amount = textFieldAmount->text();
     if (!amountPasses(amount)) return;
-    showRequestBusy();
+    showRequestBusy("request");
     WithdrawalRequesApi().request(
         WithdrawalRequesSend(StoredSettings::read(StoredSettings::userId), amount,
                              std::to_string(selectWalletSegment->selectedSegmentIndex())),

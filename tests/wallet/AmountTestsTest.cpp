@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
             AmountCase{"SixtyFourFractionDigitsAndMore", "1." + std::string(65, '0'), kInvalid},
             // The format admits it; the wallet does not.
             AmountCase{"SixtyFourDigits", std::string(64, '1'), kMore},
+            // Too large for a double: larger than any wallet, not 0.
+            AmountCase{"BeyondADouble", std::string(400, '9') + ".5", kMore},
             AmountCase{"AboveTheWallet", "250.51", kMore},
             AmountCase{"AboveTheWalletAndBelowTheMinimumIsTheWalletsMessage", "9999", kMore},
             AmountCase{"BelowTheMinimum", "9.99", kLess},

@@ -86,6 +86,27 @@ TEST_F(SendTest, ALookupRefusedForItsTokenIsRepeatedWithTheFieldsCurrentText) {
     EXPECT_EQ(screen.text("receiverNameTextView"), "Bo");
 }
 
+// The name on the label always belongs to the text in the field: once the id changes, the
+// earlier recipient's name is gone until the new lookup answers.
+TEST_F(SendTest, TheNameOfTheEarlierRecipientGoesWhenTheIdChanges) {
+    service().then("user_name", named("Forty-two"));
+    service().then("user_name", named("Forty-three"));
+    auto screen = openLoaded(c);
+    screen.type("reciverIdTextField", "42").settle();
+    ASSERT_EQ(screen.text("receiverNameTextView"), "Forty-two");
+    {
+        HeldReplies held("user_name");
+        screen.type("reciverIdTextField", "43");
+        EXPECT_EQ(screen.text("receiverNameTextView"), "");
+        ASSERT_TRUE(held.waitUntilHeld());
+        screen.runUntilIdle();
+        EXPECT_EQ(screen.text("receiverNameTextView"), "");
+    }
+    screen.settle();
+    EXPECT_EQ(screen.text("receiverNameTextView"), "Forty-three");
+    EXPECT_EQ(service().count("user_name"), 2u);
+}
+
 // Answers in another order than asked: only the newest lookup names the recipient.
 TEST_F(SendTest, OnlyTheNewestLookupNamesTheRecipient) {
     service().then("user_name", slow(named("One")));

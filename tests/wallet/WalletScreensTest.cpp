@@ -251,39 +251,68 @@ TEST_P(BothScreensTest, ARefusedRequestEndsTheBusyStateAndShowsTheMessage) {
     EXPECT_EQ(service().count(c.pageType), 1u);
 }
 
-TEST_P(BothScreensTest, TheWalletAndMinimumAreZeroBeforeTheFirstPage) {
+// Before the card's first good page (or after it failed) the wallet and the minimum are not
+// known: every amount, "0" too, meets the wallet's message and nothing is sent.
+TEST_P(BothScreensTest, NothingIsSentBeforeTheWalletAndMinimumAreKnown) {
     const auto& c = GetParam();
-    service().on(c.pageType, historyPage(c, 1, 0, 10));
+    const std::string more = "The amount you entered is more than your available wallet inventory!";
+    service().then(c.pageType, refused({"Try again soon", "5"}));
     service().on(c.requestType, accepted());
     HeldReplies held(c.pageType);
     auto screen = show(c);
     ASSERT_TRUE(held.waitUntilHeld());
-    fillRequest(screen, c, "0.01");
-    screen.tap(c.button);
-    EXPECT_EQ(screen.text("toast"),
-              "The amount you entered is more than your available wallet inventory!");
-    EXPECT_EQ(service().count(c.requestType), 0u);
-    screen.type(c.amountField, "0").tap(c.button);
-    ASSERT_TRUE(service().waitFor(c.requestType, 1));
-    EXPECT_EQ(bodies(c.requestType).at(0).at("amount"), "0");
+    for (const char* amount : {"0.01", "0", "0.0"}) {
+        fillRequest(screen, c, amount);
+        screen.tap(c.button);
+        EXPECT_EQ(screen.text("toast"), more) << amount;
+        screen.advance(5);
+    }
     held.release();
     screen.settle();
+    ASSERT_EQ(screen.text("toast"), "Try again soon\n");
+    screen.advance(5);
+    screen.type(c.amountField, "0").tap(c.button).settle();
+    EXPECT_EQ(screen.text("toast"), more);
+    EXPECT_EQ(service().count(c.requestType), 0u);
 }
 
-TEST_P(BothScreensTest, AWalletOrMinimumThatIsNoNumberCountsAsZero) {
-    const auto& c = GetParam();
-    service().on(c.pageType, historyPage(c, 1, 0, 1, "plenty", "1e999"));
+struct CardValues {
+    std::string name;
+    std::string wallet;
+    std::string minimum;
+};
+
+class CardValuesTest : public WalletTest,
+                       public ::testing::WithParamInterface<std::tuple<WalletCase, CardValues>> {};
+
+// A wallet or minimum that reads as no finite number leaves the card unknown.
+TEST_P(CardValuesTest, AWalletOrMinimumThatIsNoNumberSendsNothing) {
+    const auto& [c, card] = GetParam();
+    service().on(c.pageType, historyPage(c, 1, 0, 1, card.wallet, card.minimum));
     service().on(c.requestType, accepted());
     auto screen = open(c);
-    EXPECT_EQ(screen.text(c.balance), "plenty USDT");
-    EXPECT_EQ(screen.text("minimumAmount"), "Amount (minimum 1e999 USDT)");
-    fillRequest(screen, c, "1");
-    screen.tap(c.button).settle();
-    EXPECT_EQ(screen.text("toast"),
-              "The amount you entered is more than your available wallet inventory!");
-    screen.type(c.amountField, "0.0").tap(c.button).settle();
-    EXPECT_EQ(service().count(c.requestType), 1u);
+    EXPECT_EQ(screen.text(c.balance), card.wallet + " USDT");
+    EXPECT_EQ(screen.text("minimumAmount"), "Amount (minimum " + card.minimum + " USDT)");
+    for (const char* amount : {"1", "0.0"}) {
+        fillRequest(screen, c, amount);
+        screen.tap(c.button).settle();
+        EXPECT_EQ(screen.text("toast"),
+                  "The amount you entered is more than your available wallet inventory!")
+            << amount;
+        screen.advance(5);
+    }
+    EXPECT_EQ(service().count(c.requestType), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CardValuesTest,
+    ::testing::Combine(::testing::ValuesIn(bothScreens()),
+                       ::testing::Values(CardValues{"WalletNoNumber", "plenty", "0"},
+                                         CardValues{"WalletEmpty", "", "0"},
+                                         CardValues{"WalletBeyondADouble", "1e999", "0"},
+                                         CardValues{"MinimumNoNumber", "250.5", "none"},
+                                         CardValues{"MinimumBeyondADouble", "250.5", "1e999"})),
+    [](const auto& test) { return std::get<0>(test.param).name + std::get<1>(test.param).name; });
 
 TEST_P(BothScreensTest, TheBackButtonClosesTheScreen) {
     const auto& c = GetParam();
@@ -366,6 +395,8 @@ TEST_P(BothScreensTest, AFurtherPageAskedBeforeANewFirstPageIsDropped) {
 // ---------------------------------------------------------------------------
 // The reply ladder, by tag
 
+// While the refused request renews its token the cover is gone, but the request is still
+// under way: a tap then sends nothing, and the repeat goes out once, with the texts of then.
 TEST_P(BothScreensTest, ARenewedTokenRepeatsTheRequestWithTheCurrentTexts) {
     const auto& c = GetParam();
     service().then(c.requestType, refused({"0003"}));
@@ -377,6 +408,8 @@ TEST_P(BothScreensTest, ARenewedTokenRepeatsTheRequestWithTheCurrentTexts) {
         screen.tap(c.button);
         ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
         screen.type(c.amountField, "30");
+        EXPECT_FALSE(screen.isShowing("blur"));
+        screen.tap(c.button).tap(c.button);
     }
     screen.settle();
     auto sent = bodies(c.requestType);
