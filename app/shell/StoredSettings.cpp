@@ -8,8 +8,8 @@ std::string read(const char* key) {
     return platform::UserDefaults::standard().stringForKey(key);
 }
 
-void write(const std::string& value, const char* key) {
-    platform::UserDefaults::standard().setString(value, key);
+bool write(const std::string& value, const char* key) {
+    return platform::UserDefaults::standard().setString(value, key);
 }
 
 }  // namespace StoredSettings

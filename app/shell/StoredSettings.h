@@ -15,6 +15,8 @@ inline constexpr const char* userType = "USER_TYPE";
 inline constexpr const char* userName = "USER_NAME";
 
 std::string read(const char* key);
-void write(const std::string& value, const char* key);
+// False when the store did not keep the value (too large, or not saved to disk): a save
+// that depends on it must not be shown as done.
+bool write(const std::string& value, const char* key);
 
 }  // namespace StoredSettings

@@ -174,6 +174,11 @@ bool isValidUtf8(const std::string& text) {
     return json::encode(json::Value(text)).has_value();
 }
 
+// The bytes a value takes in the file: its JSON text, escapes and replacements included.
+std::size_t storedBytes(const std::string& value) {
+    return json::Value(value).dump(-1, ' ', false, json::Value::error_handler_t::replace).size();
+}
+
 }  // namespace
 
 struct UserDefaults::Loaded {
@@ -208,19 +213,37 @@ std::string UserDefaults::stringForKey(const std::string& key) const {
 }
 
 bool UserDefaults::setString(const std::string& value, const std::string& key) {
+    if (storedBytes(key) + storedBytes(value) > maxValueBytes) {
+        trace("settings: a value of " + std::to_string(value.size()) + " bytes for " +
+              key.substr(0, 64) + " is over the bound and is not kept");
+        return false;
+    }
     const bool utf8 = isValidUtf8(value) && isValidUtf8(key);
     if (!utf8) trace("settings: a key or value that is not UTF-8 is written with replacements");
     bool written = false;
     WriteObserver observer;
     {
         std::lock_guard writing(fileMutex_);
+        std::string text;
         {
             std::lock_guard lock(mutex_);
-            values_[key] = value;
-            others_.erase(key);
+            Values values = values_;
+            Values others = others_;
+            values[key] = value;
+            others.erase(key);
+            text = encodeSettings(values, others);
+            // A file the store would refuse to read is never written: the write is refused
+            // whole and the earlier value stays.
+            if (text.size() > maxFileBytes) {
+                trace("settings: " + key.substr(0, 64) +
+                      " is not kept: the file would be too large");
+                return false;
+            }
+            values_ = std::move(values);
+            others_ = std::move(others);
             observer = observer_;
         }
-        written = writeFile();
+        written = writeFile(text);
     }
     if (observer) observer(key, value);
     return written && utf8;
@@ -243,7 +266,7 @@ void UserDefaults::clearAll() {
         values_.clear();
         others_.clear();
     }
-    writeFile();
+    writeFile(encodeSettings({}, {}));
 }
 
 // Caller holds fileMutex_.
@@ -278,16 +301,13 @@ void UserDefaults::adopt(Loaded loaded) {
     unreadable_ = !loaded.unreadable.empty();
 }
 
-// Caller holds fileMutex_; writes the values as they are now.
-bool UserDefaults::writeFile() {
-    std::string text;
+// Caller holds fileMutex_; `text` is the values as they are now, within maxFileBytes.
+bool UserDefaults::writeFile(const std::string& text) {
     {
         std::lock_guard lock(mutex_);
         if (unreadable_) return false;  // what it holds is not ours to replace
-        text = encodeSettings(values_, others_);
     }
-    std::string problem = text.size() > maxFileBytes ? "larger than the file may be"
-                                                     : replaceFileAtomically(file_, text);
+    std::string problem = replaceFileAtomically(file_, text);
     if (problem.empty()) return true;
     sayOnce(saidUnsaved_, "settings: cannot save to " + file_.string() + " (" + problem +
                               "); what is set lasts only until the program ends");

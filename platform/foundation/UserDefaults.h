@@ -21,6 +21,9 @@ namespace platform {
 class UserDefaults {
   public:
     static constexpr std::size_t maxFileBytes = 1024 * 1024;
+    // The most one setting may take in the file (its key and value as JSON text): a dozen
+    // settings at their largest still fit in one file.
+    static constexpr std::size_t maxValueBytes = 64 * 1024;
 
     explicit UserDefaults(std::filesystem::path file);
 
@@ -32,10 +35,11 @@ class UserDefaults {
     // A key never written reads as "".
     std::string stringForKey(const std::string& key) const;
     // Every write is seen by the next read. Returns false when the value was not kept on
-    // disk as given: a file that cannot be written (or read, or would grow past
-    // maxFileBytes) leaves the new value in memory for this run only, and bytes that are not
-    // UTF-8 are kept in memory as given but written to the file with each bad sequence
-    // replaced by U+FFFD.
+    // disk as given: a setting over maxValueBytes, or one that would make the file grow past
+    // maxFileBytes, is refused whole (the earlier value stays, in memory and on disk, and
+    // later writes go on as before); a file that cannot be written (or read) leaves the new
+    // value in memory for this run only; bytes that are not UTF-8 are kept in memory as
+    // given but written to the file with each bad sequence replaced by U+FFFD.
     bool setString(const std::string& value, const std::string& key);
 
     // Called after every write, on the writing thread (tests watch the order of writes).
@@ -53,7 +57,7 @@ class UserDefaults {
     struct Loaded;
     Loaded readFile();
     void adopt(Loaded loaded);
-    bool writeFile();
+    bool writeFile(const std::string& text);
     void sayOnce(bool& said, const std::string& message);
 
     std::filesystem::path file_;

@@ -364,17 +364,60 @@ TEST_F(UserDefaultsTest, AFileLargerThanTheCapIsKeptAsideUnread) {
     }
 }
 
-// The store never writes a file it would refuse to read.
-TEST_F(UserDefaultsTest, AValueThatWouldOutgrowTheCapIsKeptForThisRunOnly) {
+// One setting over the bound (its JSON text, escapes included) is refused alone: the earlier
+// value stays, in memory and on disk, and every later write is kept as before.
+struct BoundCase {
+    std::string name;
+    std::string value;
+    bool kept;
+};
+
+class SettingBoundTest : public UserDefaultsTest,
+                         public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(SettingBoundTest, ASettingOverTheBoundIsRefusedAndBlocksNoOtherWrite) {
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.setString("Ann", "K"));
+    EXPECT_EQ(defaults.setString(GetParam().value, "K"), GetParam().kept);
+    const std::string expected = GetParam().kept ? GetParam().value : "Ann";
+    EXPECT_EQ(defaults.stringForKey("K"), expected);
+    EXPECT_TRUE(defaults.setString("2", "LOGIN_TYPE"));
+    EXPECT_TRUE(defaults.setString("012345", "LOGIN_PIN"));
+    EXPECT_TRUE(defaults.setString("tok-2", "TOKEN"));
+    UserDefaults again(file);
+    EXPECT_EQ(again.stringForKey("K"), expected);
+    EXPECT_EQ(again.stringForKey("LOGIN_TYPE"), "2");
+    EXPECT_EQ(again.stringForKey("LOGIN_PIN"), "012345");
+    EXPECT_EQ(again.stringForKey("TOKEN"), "tok-2");
+}
+
+// "K" and the quotes of both take five bytes of the bound.
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingBoundTest,
+    ::testing::Values(
+        BoundCase{"AtTheBound", std::string(UserDefaults::maxValueBytes - 5, 'n'), true},
+        BoundCase{"OneByteOver", std::string(UserDefaults::maxValueBytes - 4, 'n'), false},
+        BoundCase{"TwoMebibytes", std::string(std::size_t{2} << 20, 'n'), false},
+        // Each control character takes six bytes in the file.
+        BoundCase{"EscapesCount", std::string(UserDefaults::maxValueBytes / 6 + 1, '\x01'), false}),
+    [](const auto& test) { return test.param.name; });
+
+// The store never writes a file it would refuse to read: a write that would make it outgrow
+// the cap is refused whole, and writes that fit go on.
+TEST_F(UserDefaultsTest, AWriteThatWouldOutgrowTheCapIsRefusedAlone) {
     UserDefaults defaults(file);
     ASSERT_TRUE(defaults.setString("1001", "USER_ID"));
-    const std::string huge(UserDefaults::maxFileBytes, 't');
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(defaults.setString(huge, "TOKEN"));
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(linesSaying(errors, "cannot save to"), 1u) << errors;
-    EXPECT_EQ(defaults.stringForKey("TOKEN"), huge);
-    EXPECT_EQ(readFile(file), R"({"USER_ID":"1001"})");
+    const std::string pad(60000, 'p');
+    int n = 0;
+    while (fs::file_size(file) + pad.size() + 20 <= UserDefaults::maxFileBytes)
+        ASSERT_TRUE(defaults.setString(pad, "PAD" + std::to_string(n++)));
+    const std::string before = readFile(file);
+    EXPECT_FALSE(defaults.setString(pad, "PAD" + std::to_string(n)));
+    EXPECT_EQ(defaults.stringForKey("PAD" + std::to_string(n)), "");
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_TRUE(defaults.setString("1002", "USER_ID"));
+    EXPECT_EQ(UserDefaults(file).stringForKey("USER_ID"), "1002");
+    EXPECT_LE(fs::file_size(file), UserDefaults::maxFileBytes);
 }
 
 TEST_F(UserDefaultsTest, ClearAllEmptiesStoreAndFile) {
