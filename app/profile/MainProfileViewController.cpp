@@ -57,6 +57,10 @@ int loginTypeSegment(const std::string& stored) {
     return 0;
 }
 
+// The edits of the edit page, by their token tags.
+const char* const kProfileEditTags[] = {"profile_info", "email_change", "email_activation",
+                                        "wallet_erc",   "wallet_trc",   "change_pin"};
+
 // An action is attached to a button once, whatever the number of fills.
 template <class Method>
 void attachProfileActionOnce(Button& button,
@@ -216,8 +220,11 @@ void MainProfileViewController::fillEditPage(ProfileCollectionViewCell& cell) {
     attachProfileActionOnce(*cell.editchangeSecurityPin, self, "editchangeSecurityPinPressed",
                             &Screen::editchangeSecurityPinPressed);
 
-    cell.indicatorEdit->setHidden(true);
-    cell.blurEdit->setHidden(true);
+    // The cover of an edit still out stays until its reply.
+    if (!anyEditOut()) {
+        cell.indicatorEdit->setHidden(true);
+        cell.blurEdit->setHidden(true);
+    }
 }
 
 void MainProfileViewController::fillPlanPage(ProfileCollectionViewCell& cell) {
@@ -368,13 +375,33 @@ void MainProfileViewController::endEditBusy(ProfileCollectionViewCell& cell, But
     cell.blurEdit->setHidden(true);
 }
 
+bool MainProfileViewController::anyEditOut() const {
+    for (const char* edit : kProfileEditTags)
+        if (actionIsOut(edit)) return true;
+    return false;
+}
+
+std::shared_ptr<ProfileCollectionViewCell> MainProfileViewController::editCellFor(
+    const std::string& tag) const {
+    // One request of an edit at a time: a tap while it is out (or renewing its token) sends
+    // nothing.
+    if (actionIsOut(tag)) return nullptr;
+    return editCell();
+}
+
+void MainProfileViewController::sendEdit(const std::string& tag, SentEdit edit) {
+    showEditBusy(*edit.cell, *(*edit.cell.*edit.button));
+    actionSent(tag);
+    edit.post(edit.cell);
+    sentEdits_[tag] = std::move(edit);
+}
+
 void MainProfileViewController::editSavePersonalPressed(Button&) {
     sendProfileInformation();
 }
 
 void MainProfileViewController::sendProfileInformation() {
-    // The edit page out of view (a repeat after a token refresh): nothing to read or send.
-    auto cell = editCell();
+    auto cell = editCellFor("profile_info");
     if (!cell) return;
     if (cell->editName->text().empty()) {
         showToast("Full name can not be empty!");
@@ -384,11 +411,15 @@ void MainProfileViewController::sendProfileInformation() {
         showToast("Phone number can not be empty!");
         return;
     }
-    showEditBusy(*cell, *cell->editSavePersonal);
-    ProfileInformationSend record(StoredSettings::read(StoredSettings::userId),
-                                  cell->editName->text(), cell->editPhoneNumber->text(),
-                                  cell->editNewPassword->text());
-    ProfileInformationApi().request(record, cell, sharedAs<MainProfileViewController>());
+    sendEdit("profile_info",
+             {cell, &ProfileCollectionViewCell::editSavePersonal,
+              [this, name = cell->editName->text(), phone = cell->editPhoneNumber->text(),
+               pass = cell->editNewPassword->text()](const auto& editCell) {
+                  ProfileInformationApi().request(
+                      ProfileInformationSend(StoredSettings::read(StoredSettings::userId), name,
+                                             phone, pass),
+                      editCell, sharedAs<MainProfileViewController>());
+              }});
 }
 
 void MainProfileViewController::deliverProfileInformationReply(ProfileInformationReceived reply) {
@@ -414,7 +445,7 @@ void MainProfileViewController::editBtnChangeEmailPressed(Button&) {
 }
 
 void MainProfileViewController::sendProfileMail() {
-    auto cell = editCell();
+    auto cell = editCellFor("email_change");
     if (!cell) return;
     const std::string& address = cell->editNewEmail->text();
     const std::string& pin = cell->editSecurityPinEmail->text();
@@ -434,9 +465,13 @@ void MainProfileViewController::sendProfileMail() {
         showToast("Security Pin should be 6 digit number!");
         return;
     }
-    showEditBusy(*cell, *cell->editBtnChangeEmail);
-    ProfileMailSend record(StoredSettings::read(StoredSettings::userId), address, pin);
-    ProfileMailApi().request(record, cell, sharedAs<MainProfileViewController>());
+    sendEdit("email_change",
+             {cell, &ProfileCollectionViewCell::editBtnChangeEmail,
+              [this, address, pin](const auto& editCell) {
+                  ProfileMailApi().request(
+                      ProfileMailSend(StoredSettings::read(StoredSettings::userId), address, pin),
+                      editCell, sharedAs<MainProfileViewController>());
+              }});
 }
 
 void MainProfileViewController::deliverProfileMailReply(ProfileMailReceived reply) {
@@ -470,7 +505,7 @@ void MainProfileViewController::editBtnChangeActivationEmail() {
 }
 
 void MainProfileViewController::sendProfileMailActivation() {
-    auto cell = editCell();
+    auto cell = editCellFor("email_activation");
     if (!cell) return;
     const std::string& code = cell->editSecurityPinEmail->text();
     if (code.empty()) {
@@ -481,9 +516,14 @@ void MainProfileViewController::sendProfileMailActivation() {
         showToast("Security Pin should be 6 digit number!");
         return;
     }
-    showEditBusy(*cell, *cell->editBtnChangeEmail);
-    ProfileMailActivationSend record(StoredSettings::read(StoredSettings::userId), newEmail, code);
-    ProfileMailActivationApi().request(record, cell, sharedAs<MainProfileViewController>());
+    sendEdit("email_activation",
+             {cell, &ProfileCollectionViewCell::editBtnChangeEmail,
+              [this, mail = newEmail, code](const auto& editCell) {
+                  ProfileMailActivationApi().request(
+                      ProfileMailActivationSend(StoredSettings::read(StoredSettings::userId), mail,
+                                                code),
+                      editCell, sharedAs<MainProfileViewController>());
+              }});
 }
 
 void MainProfileViewController::deliverProfileMailActivationReply(
@@ -533,8 +573,16 @@ void MainProfileViewController::saveLoginSettings() {
             return;
         }
     }
-    StoredSettings::write(std::to_string(choice), StoredSettings::loginType);
-    StoredSettings::write(pin, StoredSettings::loginPin);
+    const std::string earlierType = StoredSettings::read(StoredSettings::loginType);
+    const std::string earlierPin = StoredSettings::read(StoredSettings::loginPin);
+    if (!StoredSettings::write(std::to_string(choice), StoredSettings::loginType) ||
+        !StoredSettings::write(pin, StoredSettings::loginPin)) {
+        // Half a lock (a PIN lock without its PIN) must not stay: the earlier pair is put back.
+        StoredSettings::write(earlierType, StoredSettings::loginType);
+        StoredSettings::write(earlierPin, StoredSettings::loginPin);
+        showToast(kLockNotSavedMessage);
+        return;
+    }
     showToast("Your changes have been saved successfully");
 }
 
@@ -555,11 +603,10 @@ void MainProfileViewController::sendProfileTrc20() {
 }
 
 void MainProfileViewController::sendWalletChange(bool erc20) {
-    auto cell = editCell();
+    auto cell = editCellFor(erc20 ? "wallet_erc" : "wallet_trc");
     if (!cell) return;
     auto& address = erc20 ? *cell->editNewWalletAddress : *cell->editNewWalletAddressTRC;
     auto& pin = erc20 ? *cell->editSecurityPinChangeWallet : *cell->editSecurityPinChangeWalletTRC;
-    auto& button = erc20 ? *cell->editBtnChangeERC : *cell->editBtnChangeTRC;
     if (address.text().empty()) {
         showToast("Wallet address can not be empty!");
         return;
@@ -572,13 +619,18 @@ void MainProfileViewController::sendWalletChange(bool erc20) {
         showToast("Security Pin should be 6 digit number!");
         return;
     }
-    showEditBusy(*cell, button);
-    const std::string id = StoredSettings::read(StoredSettings::userId);
-    auto self = sharedAs<MainProfileViewController>();
-    if (erc20)
-        ProfileErc20Api().request(ProfileErc20Send(id, address.text(), pin.text()), cell, self);
-    else
-        ProfileTrc20Api().request(ProfileTrc20Send(id, address.text(), pin.text()), cell, self);
+    sendEdit(erc20 ? "wallet_erc" : "wallet_trc",
+             {cell,
+              erc20 ? &ProfileCollectionViewCell::editBtnChangeERC
+                    : &ProfileCollectionViewCell::editBtnChangeTRC,
+              [this, erc20, address = address.text(), pin = pin.text()](const auto& editCell) {
+                  const std::string id = StoredSettings::read(StoredSettings::userId);
+                  auto self = sharedAs<MainProfileViewController>();
+                  if (erc20)
+                      ProfileErc20Api().request(ProfileErc20Send(id, address, pin), editCell, self);
+                  else
+                      ProfileTrc20Api().request(ProfileTrc20Send(id, address, pin), editCell, self);
+              }});
 }
 
 void MainProfileViewController::deliverProfileErc20Reply(ProfileErc20Received reply) {
@@ -618,16 +670,19 @@ void MainProfileViewController::editchangeSecurityPinPressed(Button&) {
 }
 
 void MainProfileViewController::sendProfilePin() {
-    auto cell = editCell();
+    auto cell = editCellFor("change_pin");
     if (!cell) return;
     if (cell->editCurrentSecurityCode->text().empty()) {
         showToast("Password can not be empty!");
         return;
     }
-    showEditBusy(*cell, *cell->editchangeSecurityPin);
-    ProfilePinSend record(StoredSettings::read(StoredSettings::userId),
-                          cell->editCurrentSecurityCode->text());
-    ProfilePinApi().request(record, cell, sharedAs<MainProfileViewController>());
+    sendEdit("change_pin",
+             {cell, &ProfileCollectionViewCell::editchangeSecurityPin,
+              [this, pin = cell->editCurrentSecurityCode->text()](const auto& editCell) {
+                  ProfilePinApi().request(
+                      ProfilePinSend(StoredSettings::read(StoredSettings::userId), pin), editCell,
+                      sharedAs<MainProfileViewController>());
+              }});
 }
 
 void MainProfileViewController::deliverProfilePinReply(ProfilePinReceived reply) {
@@ -659,8 +714,13 @@ bool MainProfileViewController::repeatAction(const std::string& tag) {
     };
     for (const auto& [name, send] : kRepeats) {
         if (tag != name) continue;
-        // An edit whose page has gone out of view ends here, sending nothing.
-        if (send != &Screen::sendProfile && !editCell()) return false;
+        // An edit whose page has gone out of view goes again with the values it sent.
+        if (send != &Screen::sendProfile && !editCell()) {
+            auto sent = sentEdits_.find(tag);
+            if (sent == sentEdits_.end()) return false;
+            sendEdit(tag, sent->second);
+            return true;
+        }
         (this->*send)();
         return true;
     }

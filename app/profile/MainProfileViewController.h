@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,8 @@ class MainProfileViewController : public ServiceScreen,
     static constexpr int kProfilePage = 0;
     static constexpr int kEditPage = 1;
     static constexpr int kPlanPage = 2;
+    // The lock save when the stored settings did not keep it.
+    static inline const std::string kLockNotSavedMessage = "Your changes could not be saved!";
 
     std::string className() const override { return "MainProfileViewController"; }
     void viewDidLoad() override;
@@ -144,6 +148,21 @@ class MainProfileViewController : public ServiceScreen,
     static void showEditBusy(ProfileCollectionViewCell& cell, platform::Button& button);
     static void endEditBusy(ProfileCollectionViewCell& cell, platform::Button& button,
                             const std::string& title);
+    // Whether an edit's request is out (or renewing its token).
+    bool anyEditOut() const;
+
+    // An edit as it was sent: the page's cell, the tapped button, and the request, built anew
+    // (with the token stored by then) from the values that passed the checks.
+    struct SentEdit {
+        std::shared_ptr<ProfileCollectionViewCell> cell;
+        std::shared_ptr<platform::Button> ProfileCollectionViewCell::*button;
+        std::function<void(const std::shared_ptr<ProfileCollectionViewCell>&)> post;
+    };
+    // Whether a tap of the edit of `tag` may send: not while that edit is out. The edit page's
+    // cell when it may, else null.
+    std::shared_ptr<ProfileCollectionViewCell> editCellFor(const std::string& tag) const;
+    // The busy state, the edit marked out, its request; kept for a repeat.
+    void sendEdit(const std::string& tag, SentEdit edit);
     // What the two wallet changes share.
     void sendWalletChange(bool erc20);
     void handleWalletReply(const ProfileEditReceived& reply, platform::Button& button,
@@ -151,4 +170,7 @@ class MainProfileViewController : public ServiceScreen,
                            const std::string& tag);
 
     std::shared_ptr<platform::GradientLayer> headerGradient_;
+    // The last edit sent of each tag: a repeat after a token refresh while the edit page is
+    // out of view sends these values again. Main queue only.
+    std::map<std::string, SentEdit> sentEdits_;
 };

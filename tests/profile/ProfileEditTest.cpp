@@ -1,12 +1,14 @@
 // The edit page: each edit's checks in order, its body, its busy state and its outcome; the
 // two steps of the e-mail change; the lock save; token refreshes and the mended cases.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ProfileTest.h"
 #include "app/shell/StoredSettings.h"
+#include "platform/foundation/UserDefaults.h"
 
 using support::Reply;
 using support::service;
@@ -392,6 +394,57 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"NoneWithPin", 0, "654321", kLockSaved, true}),
     CaseName());
 
+// A name far larger than any setting, as a service might send it: the store refuses it
+// alone, and the lock is still saved, on disk.
+TEST_F(ProfileEditTest, AnOversizedNameBlocksNoLaterSave) {
+    openEditPage();
+    EXPECT_FALSE(
+        StoredSettings::write(std::string(std::size_t{2} << 20, 'n'), StoredSettings::userName));
+    EXPECT_EQ(StoredSettings::read(StoredSettings::userName), "Ann");
+    driver->segment(onEditPage("editSegmentLoginType"), 2);
+    type("editLoginPin", "012345");
+    tapOnEditPage("editSaveApp");
+    EXPECT_EQ(takeToast(), kLockSaved);
+    platform::UserDefaults onDisk(platform::UserDefaults::standard().file());
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), "2");
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "012345");
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::userName), "Ann");
+}
+
+// Fills the store with other settings until its file has `room` bytes left.
+void fillStoreLeaving(std::size_t room) {
+    auto& store = platform::UserDefaults::standard();
+    const auto fileSize = [&] { return std::filesystem::file_size(store.file()); };
+    const std::size_t full = platform::UserDefaults::maxFileBytes - room;
+    int n = 0;
+    while (full - fileSize() > 60100)
+        store.setString(std::string(60000, 'p'), "PAD" + std::to_string(n++));
+    const std::string last = "PAD" + std::to_string(n);
+    ASSERT_TRUE(store.setString("", last));
+    ASSERT_TRUE(store.setString(std::string(full - fileSize(), 'p'), last));
+    ASSERT_EQ(fileSize(), full);
+}
+
+// A lock the store did not keep is not shown as saved, and leaves the earlier lock whole: a
+// PIN lock is never kept without its PIN.
+TEST_F(ProfileEditTest, ALockTheStoreDidNotKeepIsNotShownAsSaved) {
+    StoredSettings::write("0", StoredSettings::loginType);
+    StoredSettings::write("", StoredSettings::loginPin);
+    openEditPage();
+    fillStoreLeaving(3);  // room for the lock's new choice, not for its PIN
+    driver->segment(onEditPage("editSegmentLoginType"), 2);
+    type("editLoginPin", "012345");
+    tapOnEditPage("editSaveApp");
+    EXPECT_EQ(takeToast(), MainProfileViewController::kLockNotSavedMessage);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::loginType), "0");
+    EXPECT_EQ(StoredSettings::read(StoredSettings::loginPin), "");
+    platform::UserDefaults onDisk(platform::UserDefaults::standard().file());
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), "0");
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "");
+    driver->settle();
+    EXPECT_EQ(editRequests(), 0u);
+}
+
 struct WalletCase {
     std::string name;
     std::string reqType;
@@ -505,18 +558,159 @@ TEST_F(ProfileEditTest, ARepeatFindsTheFieldsAsTheyAreThen) {
     EXPECT_EQ(takeToast(), "Wallet address can not be empty!");
 }
 
-TEST_F(ProfileEditTest, ARepeatWhenTheEditPageIsOutOfViewEndsQuietly) {
-    service().on("profile_trc20", support::refused({"0003"}));
-    service().on("login", support::late(support::accepted({{"token", "fresh"}})));
+// An edit refused for its token while the member has moved to another page goes again, with
+// the values that were sent, once the new token is here.
+struct AwayCase {
+    std::string name;
+    std::string reqType;
+    std::string button;
+    std::vector<std::pair<std::string, std::string>> typed;
+    json sent;  // the fields after "id"
+    std::string toast;
+};
+
+class ProfileAwayTest : public ProfileEditTest, public ::testing::WithParamInterface<AwayCase> {};
+
+TEST_P(ProfileAwayTest, ARepeatWhenTheEditPageIsOutOfViewSendsWhatWasSent) {
+    const auto& c = GetParam();
+    service().then(c.reqType, support::refused({"0003"}));
+    service().on(c.reqType, support::accepted());
+    service().on("login", support::accepted({{"token", "fresh"}}));
     openEditPage();
-    type("editNewWalletAddressTRC", "T1");
-    type("editSecurityPinChangeWalletTRC", "123456");
-    tapOnEditPage("editBtnChangeTRC");
-    ASSERT_TRUE(driver->runUntil([] { return service().count("login") >= 1; }));
-    driver->tap("btnPlanText").settle();
-    EXPECT_EQ(service().count("profile_trc20"), 1u);
-    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
-    EXPECT_FALSE(driver->isShowing("toast"));
+    for (const auto& [id, text] : c.typed) type(id, text);
+    {
+        support::HeldReplies token("login");
+        tapOnEditPage(c.button);
+        ASSERT_TRUE(driver->runUntil([] { return service().count("login") >= 1; }));
+        driver->tap("btnPlanText");
+    }
+    driver->settle();
+    json expected = {{"req_type", c.reqType}, {"token", "fresh"}, {"id", "1001"}};
+    expected.update(c.sent);
+    const auto sent = support::bodies(c.reqType);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], expected);
+    EXPECT_EQ(takeToast(), c.toast);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, ProfileAwayTest,
+    ::testing::Values(
+        AwayCase{"Information",
+                 "profile_information",
+                 "editSavePersonal",
+                 {{"editName", "Bea"}, {"editPhoneNumber", "+1 2"}, {"editNewPassword", "pw"}},
+                 {{"name", "Bea"}, {"phone", "+1 2"}, {"pass", "pw"}},
+                 "Your changes has been saved successfully"},
+        AwayCase{"Email",
+                 "profile_mail",
+                 "editBtnChangeEmail",
+                 {{"editNewEmail", "bea@example.com"}, {"editSecurityPinEmail", "123456"}},
+                 {{"mail", "bea@example.com"}, {"pin", "123456"}},
+                 "Activation code has been send to your email!"},
+        AwayCase{"Erc20",
+                 "profile_erc20",
+                 "editBtnChangeERC",
+                 {{"editNewWalletAddress", "0xE"}, {"editSecurityPinChangeWallet", "123456"}},
+                 {{"address", "0xE"}, {"pin", "123456"}},
+                 "Your wallet address has been successfully changed!"},
+        AwayCase{"Trc20",
+                 "profile_trc20",
+                 "editBtnChangeTRC",
+                 {{"editNewWalletAddressTRC", "T1"}, {"editSecurityPinChangeWalletTRC", "654321"}},
+                 {{"address", "T1"}, {"pin", "654321"}},
+                 "Your wallet address has been successfully changed!"},
+        AwayCase{"SecurityPin",
+                 "profile_pin",
+                 "editchangeSecurityPin",
+                 {{"editCurrentSecurityCode", "cur 1"}},
+                 {{"pin", "cur 1"}},
+                 "New Security pin has been send to your email!"}),
+    CaseName());
+
+// The activation step goes again with the address the change step sent.
+TEST_F(ProfileEditTest, AnActivationRepeatedOutOfViewSendsTheAddressAndCodeThatWereSent) {
+    service().on("profile_mail", support::accepted());
+    service().then("profile_mail_activation", support::refused({"0004"}));
+    service().on("profile_mail_activation", support::accepted());
+    service().on("login", support::accepted({{"token", "fresh"}}));
+    openEditPage();
+    type("editNewEmail", "cy@example.com");
+    type("editSecurityPinEmail", "123456");
+    tapOnEditPage("editBtnChangeEmail").settle();
+    takeToast();
+    type("editSecurityPinEmail", "4242");
+    {
+        support::HeldReplies token("login");
+        tapOnEditPage("editBtnChangeEmail");
+        ASSERT_TRUE(driver->runUntil([] { return service().count("login") >= 1; }));
+        driver->tap("btnProfileText");
+    }
+    driver->settle();
+    const auto sent = support::bodies("profile_mail_activation");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], (json{{"req_type", "profile_mail_activation"},
+                             {"token", "fresh"},
+                             {"id", "1001"},
+                             {"mail", "cy@example.com"},
+                             {"activation", "4242"}}));
+    EXPECT_EQ(takeToast(), "Your email has been successfully changed!");
+}
+
+// ---------------------------------------------------------------------------
+// One request of an edit at a time
+
+// The page buttons refill the pages while an edit is out: the edit keeps its cover, so it
+// cannot be sent again.
+TEST_F(ProfileEditTest, ARefillKeepsTheCoverOfAnEditStillOut) {
+    service().on("profile_erc20", support::accepted());
+    openEditPage();
+    type("editNewWalletAddress", "0x1");
+    type("editSecurityPinChangeWallet", "123456");
+    type("editName", "Typed, not saved");
+    const auto profiles = service().count("profile");
+    {
+        support::HeldReplies held("profile_erc20");
+        tapOnEditPage("editBtnChangeERC");
+        ASSERT_TRUE(held.waitUntilHeld());
+        driver->tap("btnPlanText").tap("btnEditText");
+        // The edit page was filled anew.
+        ASSERT_EQ(page(1)->editName->text(), "Ann");
+        EXPECT_TRUE(busy());
+        EXPECT_EQ(shown("editBtnChangeERC"), "Loading ...");
+        EXPECT_NE(driver->command("tap " + onEditPage("editBtnChangeERC")), "");
+    }
+    driver->settle();
+    EXPECT_EQ(service().count("profile_erc20"), 1u);
+    EXPECT_EQ(service().count("profile"), profiles + 2);
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(takeToast(), "Your wallet address has been successfully changed!");
+}
+
+// The refused reply ends the busy state while the token is renewed, but the edit is still
+// under way: a tap sends nothing, and the repeat goes out once.
+TEST_F(ProfileEditTest, ATapWhileAnEditRenewsItsTokenSendsNothing) {
+    service().then("profile_pin", support::refused({"0003"}));
+    service().on("profile_pin", support::accepted());
+    service().on("login", support::accepted({{"token", "fresh"}}));
+    openEditPage();
+    type("editCurrentSecurityCode", "123456");
+    {
+        support::HeldReplies token("login");
+        tapOnEditPage("editchangeSecurityPin");
+        ASSERT_TRUE(driver->runUntil([] { return service().count("login") >= 1; }));
+        EXPECT_FALSE(busy());
+        tapOnEditPage("editchangeSecurityPin").tap(onEditPage("editchangeSecurityPin"));
+    }
+    driver->settle();
+    const auto sent = support::bodies("profile_pin");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["token"], "fresh");
+    EXPECT_EQ(takeToast(), "New Security pin has been send to your email!");
+    // Its reply handled, the edit may go again.
+    type("editCurrentSecurityCode", "654321");
+    tapOnEditPage("editchangeSecurityPin").settle();
+    EXPECT_EQ(service().count("profile_pin"), 3u);
 }
 
 TEST_F(ProfileEditTest, AServiceThatKeepsRefusingTheTokenIsNotAskedForEver) {
