@@ -138,12 +138,3 @@ bool DetailShopViewController::repeatAction(const std::string& tag) {
         return false;
     return true;
 }
-
-void DetailShopViewController::didPresentSplash() {
-    // This screen leaves, and the splash screen just presented over it stays on top, running
-    // its flow: a dismissal removes whatever was presented above, so it is shown again.
-    auto splash = presentedViewController();
-    auto presenter = presentingViewController();
-    dismiss(true);
-    if (splash && presenter) presenter->present(splash, true);
-}
