@@ -1,6 +1,9 @@
 #include "app/api/Envelope.h"
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,7 +29,19 @@ bool ReplyFields::text(std::string_view key, std::string& field) const {
 }
 
 bool ReplyFields::wholeNumber(std::string_view key, std::string& field) const {
-    return take(json::wholeNumberAt(object_, key), field);
+    // Only what a signed 64-bit integer holds: 1e300 or 18446744073709551615 are kept out. A
+    // number with a fraction, an exponent or too many digits for an integer arrives as a
+    // double, which from 2^63 in size cannot tell -2^63 from what lies beyond it.
+    auto digits = json::wholeNumberAt(object_, key);
+    if (!digits) return false;
+    if (auto member = object_.find(key);
+        member->is_number_float() && std::fabs(member->get<double>()) >= 0x1p63)
+        return false;
+    std::int64_t value = 0;
+    const char* end = digits->data() + digits->size();
+    auto [stop, error] = std::from_chars(digits->data(), end, value);
+    if (error != std::errc() || stop != end) return false;
+    return take(std::move(digits), field);
 }
 
 bool ReplyFields::decimalNumber(std::string_view key, std::string& field) const {

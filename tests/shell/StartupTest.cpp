@@ -86,7 +86,11 @@ TEST_F(StartupTest, APauseOpensTheCountdown) {
     };
     for (const auto& c :
          {Case{30, "SplashTimerViewController", "30"}, Case{-1, "SplashTimerViewController", "-1"},
-          Case{0, "SplashBtnViewController", "0"}, Case{"30", "SplashBtnViewController", "0"}}) {
+          Case{0, "SplashBtnViewController", "0"}, Case{"30", "SplashBtnViewController", "0"},
+          Case{9223372036854775807, "SplashTimerViewController", "9223372036854775807"},
+          // Beyond a signed 64-bit integer: no time the countdown could hold, so no pause.
+          Case{1e300, "SplashBtnViewController", "0"},
+          Case{18446744073709551615u, "SplashBtnViewController", "0"}}) {
         SCOPED_TRACE(c.timer.dump());
         SaveData::resetForTesting();
         service().on("panel_status",
