@@ -3,27 +3,167 @@
 // The platform's path against the same work done directly with libjpeg-turbo and libpng,
 // and with libjpeg-turbo and libspng (both at their fast compression level). Prints the
 // ratio to the fastest pair and exits non-zero when the path is over the goal.
+//
+// And what it costs in memory: the support screen, driven as a member uses it, picks the
+// photograph and sends it to a local sink that reads and drops the request. Every heap
+// allocation of the process is counted (malloc and its kin are wrapped, below), and the peak
+// of bytes in use over the screen's idle state is compared with the request body: while
+// picking, and while sending (the kept attachment text counts there). Both must stay within
+// three times the body. Sanitized builds replace malloc themselves: there the memory is not
+// measured.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <netinet/in.h>
 #include <png.h>
 #include <spng.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "app/shell/StoredSettings.h"
 #include "app/shop/SupportViewController.h"
+#include "app/storyboards/Storyboards.h"
 #include "bench/RatioReporter.h"
+#include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/Base64.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImagePicker.h"
+#include "platform/ui/Storyboard.h"
+#include "tests/support/ScreenDriver.h"
+#include "tests/support/TestEnvironment.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ATTACHMENT_BENCH_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define ATTACHMENT_BENCH_SANITIZED 1
+#endif
+#endif
+
+// ---------------------------------------------------------------------------
+// Heap bytes in use, and their peak, across every thread of the process.
+
+namespace {
+
+std::atomic<long long> heapInUse{0};
+std::atomic<long long> heapPeak{0};
+
+[[maybe_unused]] void heapPeakAtLeast(long long bytes) {
+    long long peak = heapPeak.load(std::memory_order_relaxed);
+    while (bytes > peak &&
+           !heapPeak.compare_exchange_weak(peak, bytes, std::memory_order_relaxed)) {
+    }
+}
+
+// The peak starts again from what is in use now.
+void restartHeapPeak() {
+    heapPeak.store(heapInUse.load());
+}
+
+}  // namespace
+
+#ifndef ATTACHMENT_BENCH_SANITIZED
+
+#include <malloc.h>
+
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* pointer);
+}
+
+namespace {
+
+void* counted(void* pointer) {
+    if (pointer) {
+        const auto bytes = static_cast<long long>(malloc_usable_size(pointer));
+        heapPeakAtLeast(heapInUse.fetch_add(bytes, std::memory_order_relaxed) + bytes);
+    }
+    return pointer;
+}
+
+void uncounted(void* pointer) {
+    if (pointer)
+        heapInUse.fetch_sub(static_cast<long long>(malloc_usable_size(pointer)),
+                            std::memory_order_relaxed);
+}
+
+}  // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+    return counted(__libc_malloc(size));
+}
+void* calloc(std::size_t count, std::size_t size) {
+    return counted(__libc_calloc(count, size));
+}
+void* realloc(void* pointer, std::size_t size) {
+    const auto before = pointer ? static_cast<long long>(malloc_usable_size(pointer)) : 0;
+    void* moved = __libc_realloc(pointer, size);
+    if (!moved) {
+        if (size == 0) heapInUse.fetch_sub(before, std::memory_order_relaxed);  // freed
+        return moved;
+    }
+    const auto bytes = static_cast<long long>(malloc_usable_size(moved));
+    // While it moves, the old block and the new one are both in use.
+    heapPeakAtLeast(heapInUse.load(std::memory_order_relaxed) + bytes);
+    heapInUse.fetch_add(bytes - before, std::memory_order_relaxed);
+    return moved;
+}
+void free(void* pointer) {
+    uncounted(pointer);
+    __libc_free(pointer);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    return counted(__libc_memalign(alignment, size));
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    return counted(__libc_memalign(alignment, size));
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    void* pointer = counted(__libc_memalign(alignment, size));
+    if (!pointer) return ENOMEM;
+    *out = pointer;
+    return 0;
+}
+void* valloc(std::size_t size) {
+    return counted(__libc_memalign(static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), size));
+}
+void* pvalloc(std::size_t size) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return counted(__libc_memalign(page, (size + page - 1) / page * page));
+}
+void* reallocarray(void* pointer, std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / size) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return realloc(pointer, count * size);
+}
+}
+
+#endif  // ATTACHMENT_BENCH_SANITIZED
 
 namespace {
 
@@ -188,12 +328,12 @@ std::string asAttachmentText(const Bytes& png) {
 void AttachmentPath(benchmark::State& state) {
     for (auto _ : state) {
         auto picture = platform::Image::fromData(photograph());
-        auto text = picture ? supportAttachmentText(*picture) : std::nullopt;
-        if (!text) {
+        auto attachment = picture ? supportAttachment(*picture) : SupportAttachment{};
+        if (!attachment.text) {
             state.SkipWithError("the photograph has no PNG representation");
             return;
         }
-        benchmark::DoNotOptimize(text->data());
+        benchmark::DoNotOptimize(attachment.text->data());
     }
 }
 
@@ -215,6 +355,153 @@ void DirectPair(benchmark::State& state) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The memory of attaching and sending
+
+// A local service that reads each request whole into a small buffer, drops it, notes the
+// largest body, and answers every request with one good reply. It keeps nothing of what it
+// reads, so the process's heap holds only what the application holds.
+class Sink {
+  public:
+    Sink() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 16) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { acceptAll(); });
+    }
+    ~Sink() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        if (acceptor_.joinable()) acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (int connection : connections_) shutdown(connection, SHUT_RDWR);
+        for (auto& thread : threads_) thread.join();
+        for (int connection : connections_) close(connection);
+    }
+
+    int port() const { return port_; }
+    std::size_t largestBody() const { return largestBody_.load(); }
+
+  private:
+    void acceptAll() {
+        for (;;) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            std::lock_guard lock(mutex_);
+            connections_.push_back(connection);
+            threads_.emplace_back([this, connection] { answerAll(connection); });
+        }
+    }
+
+    // Requests one after another on a kept-alive connection, until it closes.
+    void answerAll(int connection) {
+        static constexpr std::string_view kReply =
+            R"({"ok":"true","result":[],"result_count":"0","page_count":1,"result_table":[]})";
+        char buffer[16384];
+        std::size_t held = 0;
+        for (;;) {
+            // The head, up to its blank line.
+            std::string_view head;
+            while (head.empty()) {
+                const std::string_view seen(buffer, held);
+                if (auto end = seen.find("\r\n\r\n"); end != std::string_view::npos) {
+                    head = seen.substr(0, end + 4);
+                    break;
+                }
+                if (held == sizeof buffer) return;
+                const auto got = recv(connection, buffer + held, sizeof buffer - held, 0);
+                if (got <= 0) return;
+                held += static_cast<std::size_t>(got);
+            }
+            std::size_t body = 0;
+            for (std::string_view name : {"Content-Length: ", "content-length: "})
+                if (auto at = head.find(name); at != std::string_view::npos)
+                    body = std::strtoull(head.data() + at + name.size(), nullptr, 10);
+            std::size_t extra = held - head.size();
+            // The body, dropped as it comes.
+            std::size_t dropped = std::min(extra, body);
+            std::memmove(buffer, buffer + head.size() + dropped, extra - dropped);
+            held = extra - dropped;
+            while (dropped < body) {
+                const auto got =
+                    recv(connection, buffer, std::min(sizeof buffer, body - dropped), 0);
+                if (got <= 0) return;
+                dropped += static_cast<std::size_t>(got);
+            }
+            std::size_t largest = largestBody_.load();
+            while (body > largest && !largestBody_.compare_exchange_weak(largest, body)) {
+            }
+            char answer[256];
+            const int length =
+                std::snprintf(answer, sizeof answer,
+                              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: %zu\r\n\r\n%.*s",
+                              kReply.size(), static_cast<int>(kReply.size()), kReply.data());
+            if (send(connection, answer, static_cast<std::size_t>(length), MSG_NOSIGNAL) != length)
+                return;
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<int> connections_;
+    std::vector<std::thread> threads_;
+    std::atomic<std::size_t> largestBody_{0};
+};
+
+Sink& sink() {
+    static Sink instance;
+    return instance;
+}
+
+constexpr double kMemoryGoal = 3.0;  // times the request body
+
+struct MemoryFigures {
+    double pickPeak = 0;  // bytes over the idle screen
+    double sendPeak = 0;
+    double body = 0;
+};
+std::vector<MemoryFigures> memoryFigures;
+
+// The support tab picks the photograph from the album and sends it; the heap's peak over the
+// idle screen is read after each step.
+[[maybe_unused]] void AttachmentMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        auto screen = support::ScreenDriver::show(
+            platform::Storyboard::instantiate("MainPageStoryboard", "supportViewController"));
+        screen.settle();
+        screen.tap("btnAttachClick").tap("sheet/1");
+        auto picker = screen.topController<platform::ImagePicker>();
+        const long long idle = heapInUse.load();
+        restartHeapPeak();
+        picker->pick(platform::Image::fromData(photograph()));
+        picker.reset();
+        screen.settle();
+        MemoryFigures figures;
+        figures.pickPeak = double(heapPeak.load() - idle);
+        restartHeapPeak();
+        screen.tap("btnSendClick").settle();
+        figures.sendPeak = double(heapPeak.load() - idle);
+        figures.body = double(sink().largestBody());
+        if (screen.text("toast") != "Your message has been send successfully!") {
+            state.SkipWithError(("the message was not sent: " + screen.text("toast")).c_str());
+            return;
+        }
+        memoryFigures.push_back(figures);
+        state.counters["pick_x_body"] = figures.pickPeak / figures.body;
+        state.counters["send_x_body"] = figures.sendPeak / figures.body;
+    }
+}
+
 void LibjpegTurboLibpng(benchmark::State& state) {
     DirectPair<encodeWithLibpng>(state);
 }
@@ -225,6 +512,56 @@ void LibjpegTurboLibspng(benchmark::State& state) {
 BENCHMARK(AttachmentPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibjpegTurboLibpng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibjpegTurboLibspng)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifndef ATTACHMENT_BENCH_SANITIZED
+BENCHMARK(AttachmentMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+#endif
+
+// The process the screen runs in: its main loop on this thread, its scenes, a member signed in,
+// and the service at the sink.
+bool prepareSupportScreen() {
+    if (sink().port() == 0) return false;
+    support::testDataDir();  // the stored settings in a folder of their own
+    const std::string base = "http://127.0.0.1:" + std::to_string(sink().port());
+    setenv("MEMBER_APP_BASE_URL", base.c_str(), 1);
+    platform::MainLoop::shared().adoptCurrentThread();
+    registerStoryboards();
+    StoredSettings::write("15", StoredSettings::userId);
+    StoredSettings::write("tok", StoredSettings::token);
+    return true;
+}
+
+// The worst of the runs against the goal; false when it is missed or nothing was measured.
+bool reportMemory() {
+#ifdef ATTACHMENT_BENCH_SANITIZED
+    std::printf("%-12s not measured: a sanitizer replaces the allocator here\n", "memory");
+    return true;
+#else
+    if (memoryFigures.empty()) {
+        std::printf("%-12s not judged: nothing was measured\n", "memory");
+        return false;
+    }
+    // Every run sends the same photograph: the largest peaks against the smallest body.
+    MemoryFigures worst = memoryFigures.front();
+    for (const auto& f : memoryFigures) {
+        worst.pickPeak = std::max(worst.pickPeak, f.pickPeak);
+        worst.sendPeak = std::max(worst.sendPeak, f.sendPeak);
+        worst.body = std::min(worst.body, f.body);
+    }
+    constexpr double kMiB = 1024.0 * 1024.0;
+    bool ok = true;
+    for (const auto& [what, peak] :
+         {std::pair{"pick", worst.pickPeak}, std::pair{"send", worst.sendPeak}}) {
+        const double ratio = peak / worst.body;
+        ok = ok && ratio <= kMemoryGoal;
+        std::printf(
+            "%-12s %s peak %.1f MiB over the idle screen / body %.1f MiB = %.2fx "
+            "(goal <= %.2fx): %s\n",
+            "memory", what, peak / kMiB, worst.body / kMiB, ratio, kMemoryGoal,
+            ratio <= kMemoryGoal ? "met" : "MISSED");
+    }
+    return ok;
+#endif
+}
 
 }  // namespace
 
@@ -235,6 +572,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
     if (photograph().empty()) {
         std::fprintf(stderr, "could not make the photograph\n");
+        return 1;
+    }
+    if (!prepareSupportScreen()) {
+        std::fprintf(stderr, "could not start the local sink\n");
         return 1;
     }
     bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
@@ -263,6 +604,7 @@ int main(int argc, char** argv) {
         std::printf("%-12s not judged: the path and a pair were not both measured\n", "attachment");
         ok = ok && !ours && !fastest;
     }
+    ok = reportMemory() && ok;
     for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
     std::fflush(stdout);
     benchmark::Shutdown();

@@ -1,6 +1,9 @@
 #include "app/api/Envelope.h"
 
 #include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,7 +29,19 @@ bool ReplyFields::text(std::string_view key, std::string& field) const {
 }
 
 bool ReplyFields::wholeNumber(std::string_view key, std::string& field) const {
-    return take(json::wholeNumberAt(object_, key), field);
+    // Only what a signed 64-bit integer holds: 1e300 or 18446744073709551615 are kept out. A
+    // number with a fraction, an exponent or too many digits for an integer arrives as a
+    // double, which from 2^63 in size cannot tell -2^63 from what lies beyond it.
+    auto digits = json::wholeNumberAt(object_, key);
+    if (!digits) return false;
+    if (auto member = object_.find(key);
+        member->is_number_float() && std::fabs(member->get<double>()) >= 0x1p63)
+        return false;
+    std::int64_t value = 0;
+    const char* end = digits->data() + digits->size();
+    auto [stop, error] = std::from_chars(digits->data(), end, value);
+    if (error != std::errc() || stop != end) return false;
+    return take(std::move(digits), field);
 }
 
 bool ReplyFields::decimalNumber(std::string_view key, std::string& field) const {
@@ -153,6 +168,109 @@ std::optional<json::Value> parseStatus(const platform::UrlResult& exchange, Repl
 }
 
 // ---------------------------------------------------------------------------
+// Encoding
+
+namespace {
+
+// The length of a valid UTF-8 sequence starting at `at`, or 0 (RFC 3629: no overlong forms,
+// no surrogates, nothing past U+10FFFF).
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+// How a byte below 0x80 is written inside a JSON string ("" when as itself).
+std::string_view jsonEscapeOf(unsigned char c, char (&scratch)[7]) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            break;
+    }
+    if (c >= 0x20) return {};
+    std::snprintf(scratch, sizeof scratch, "\\u%04x", c);
+    return {scratch, 6};
+}
+
+// Writes the text as the inside of a JSON string when `out` is given; returns its length
+// there, or nothing when the text is not valid UTF-8. Runs of bytes that need no escape are
+// copied whole.
+std::optional<std::size_t> writeJsonText(std::string_view text, std::string* out) {
+    std::size_t length = 0;
+    std::size_t run = 0;  // where the bytes not yet written begin
+    char scratch[7];
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t sequence = utf8SequenceAt(text, at);
+        if (sequence == 0) return std::nullopt;
+        if (sequence == 1) {
+            const auto escape = jsonEscapeOf(static_cast<unsigned char>(text[at]), scratch);
+            if (!escape.empty()) {
+                if (out) out->append(text.substr(run, at - run)).append(escape);
+                length += at - run + escape.size();
+                run = at + 1;
+            }
+        }
+        at += sequence;
+    }
+    if (out) out->append(text.substr(run));
+    return length + text.size() - run;
+}
+
+}  // namespace
+
+std::optional<std::string> encode(const RequestBody& body) {
+    auto members = json::encode(body.members);
+    if (!members || body.longTextKey.empty()) return members;
+    auto key = json::encode(json::Value(body.longTextKey));
+    const std::string_view text = body.longText ? std::string_view(*body.longText) : "";
+    const auto textLength = writeJsonText(text, nullptr);
+    if (!key || !textLength) return std::nullopt;
+    // The members' closing brace gives way to the long member; the body is sized once.
+    std::string encoded;
+    encoded.reserve(members->size() + 1 + key->size() + 1 + *textLength + 2);
+    encoded.append(*members, 0, members->size() - 1);
+    if (!body.members.empty()) encoded += ',';
+    encoded += *key;
+    encoded += ":\"";
+    writeJsonText(text, &encoded);
+    encoded += "\"}";
+    return encoded;
+}
+
+// ---------------------------------------------------------------------------
 // Transport
 
 namespace {
@@ -170,14 +288,14 @@ void setSession(platform::UrlSession* s) {
 
 namespace detail {
 
-bool postEncoded(const json::Object& body,
+bool postEncoded(const RequestBody& body,
                  std::function<void(const platform::UrlResult&)> completion) {
     std::string address = Functions::setting("server_url");
     if (address.rfind("https://", 0) != 0 && address.rfind("http://", 0) != 0) {
         std::fprintf(stderr, "fatal: the service address is not a URL: %s\n", address.c_str());
         std::abort();
     }
-    auto encoded = json::encode(body);
+    auto encoded = encode(body);
     if (!encoded) return false;
 
     platform::UrlRequest request;

@@ -92,6 +92,27 @@ void parseReply(const platform::UrlResult& exchange, Received& record) {
     if (auto object = parseStatus(exchange, record)) record.read(ReplyFields(*object));
 }
 
+// A long text of a request (a picture attachment) that the screen keeps and the record shares
+// rather than copies. Null stands for the empty text.
+using SharedText = std::shared_ptr<const std::string>;
+
+// A request body: the record's members in field order, and, when a record has one, its long
+// text member, last. That one is written straight into the encoded body from the text it
+// shares, so a large text is copied once, into the body, not through the record and a JSON
+// value as well (whatever the size, the body costs little more than itself).
+struct RequestBody {
+    platform::json::Object members;
+    std::string longTextKey;  // "" when the record has no long text member
+    SharedText longText;
+
+    RequestBody(platform::json::Object memberList) : members(std::move(memberList)) {}
+    RequestBody(platform::json::Object memberList, std::string key, SharedText text)
+        : members(std::move(memberList)), longTextKey(std::move(key)), longText(std::move(text)) {}
+};
+
+// The compact JSON text of the body, or nothing when a text in it is not valid UTF-8.
+std::optional<std::string> encode(const RequestBody& body);
+
 // The URL session every endpoint posts on.
 platform::UrlSession& session();
 void setSession(platform::UrlSession* session);  // nullptr restores the shared one
@@ -99,7 +120,7 @@ void setSession(platform::UrlSession* session);  // nullptr restores the shared 
 // Encodes the body and posts it to "server_url". Returns false, sending nothing, when the
 // body cannot be encoded. Otherwise `parsed` runs on the session's queue with the record.
 template <class Received>
-bool post(const platform::json::Object& body, std::function<void(Received)> parsed);
+bool post(const RequestBody& body, std::function<void(Received)> parsed);
 
 // Posts and hands the reply to the screen: its deliver operation runs on the session's
 // queue and moves to the main queue (handOver below). A body that cannot be encoded reaches
@@ -116,7 +137,7 @@ void releaseOnMain(std::shared_ptr<T> object) {
 // `stamp`, when given, marks the record before it reaches the screen with what the screen
 // must know of the request it answers (a page asked for, the values that were sent).
 template <class Received, class Screen>
-void request(const platform::json::Object& body, std::shared_ptr<Screen> screen,
+void request(const RequestBody& body, std::shared_ptr<Screen> screen,
              void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&),
              std::type_identity_t<std::function<void(Received&)>> stamp = {}) {
     // A screen that follows the chains of its refused requests (the reply ladder) hears of
@@ -154,12 +175,12 @@ void handOver(HandOver mode, std::shared_ptr<Screen> screen,
 // ---------------------------------------------------------------------------
 
 namespace detail {
-bool postEncoded(const platform::json::Object& body,
+bool postEncoded(const RequestBody& body,
                  std::function<void(const platform::UrlResult&)> completion);
 }
 
 template <class Received>
-bool post(const platform::json::Object& body, std::function<void(Received)> parsed) {
+bool post(const RequestBody& body, std::function<void(Received)> parsed) {
     return detail::postEncoded(body,
                                [parsed = std::move(parsed)](const platform::UrlResult& exchange) {
                                    Received record;

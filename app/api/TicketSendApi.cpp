@@ -5,15 +5,16 @@
 #include "app/api/TicketApi.h"
 #include "app/shell/StoredSettings.h"
 
-TicketSendSend::TicketSendSend(std::string memberId, std::string message, std::string picture)
+TicketSendSend::TicketSendSend(std::string memberId, std::string message,
+                               envelope::SharedText picture)
     : token(StoredSettings::read(StoredSettings::token)),
       id(std::move(memberId)),
       text(std::move(message)),
       attach(std::move(picture)) {}
 
-platform::json::Object TicketSendSend::toJson() const {
+envelope::RequestBody TicketSendSend::toJson() const {
     return {
-        {"req_type", req_type}, {"token", token}, {"id", id}, {"text", text}, {"attach", attach}};
+        {{"req_type", req_type}, {"token", token}, {"id", id}, {"text", text}}, "attach", attach};
 }
 
 void TicketSendReceived::read(const ReplyFields& reply) {

@@ -11,10 +11,12 @@ struct TicketSendSend {
     std::string token;
     std::string id;
     std::string text;
-    std::string attach;  // the picture's PNG bytes as Base64 in 64-character lines, or ""
+    // The picture's PNG bytes as Base64 in 64-character lines, or "" (null): the text the
+    // screen keeps, shared, not copied.
+    envelope::SharedText attach;
 
-    TicketSendSend(std::string id, std::string text, std::string attach);
-    platform::json::Object toJson() const;
+    TicketSendSend(std::string id, std::string text, envelope::SharedText attach);
+    envelope::RequestBody toJson() const;
 };
 
 // `result_count` is taken only as text; the rows are message rows as in "ticket".

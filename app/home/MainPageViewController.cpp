@@ -73,6 +73,7 @@ void MainPageViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
     collectionFlow->setItemSize({mainView->frame().size.width, collectionFlow->itemSize().height});
     setCardIndicator(kWalletCard);
+    normalPlanTable_ = isNormalPlanMember();
     sendDashboard();
 }
 
@@ -108,6 +109,7 @@ void MainPageViewController::handleDashboardReply(const DashboardReceived& reply
     binary_profit_table = reply.binary_profit_table;
     normal_statistic_count = reply.normal_statistic_count;
     normal_statistic_table = reply.normal_statistic_table;
+    normalPlanTable_ = isNormalPlanMember();
     tableView->reloadData();
     collectionView->reloadData();
     spinner->setHidden(true);
@@ -270,11 +272,17 @@ BinaryRow binaryRowAt(std::size_t r, std::size_t totals, std::size_t weeklies) {
     return {BinaryRow::profit, r - (totals + weeklies + 3)};
 }
 
+// An entry of a list, or an empty row for an index the list does not hold.
+const Row& mainPageEntry(const RowList& rows, std::size_t entry) {
+    static const Row kNoEntry;
+    return entry < rows.size() ? rows[entry] : kNoEntry;
+}
+
 }  // namespace
 
 int MainPageViewController::numberOfRowsInSection(TableView&, int) {
     // Each count is shown clamped to the rows its list holds.
-    if (isNormalPlanMember())
+    if (normalPlanTable_)
         return static_cast<int>(
             shownRowCount(normal_statistic_count, normal_statistic_table.size()) + 1);
     return static_cast<int>(shownRowCount(binary_total_count, binary_total_table.size()) +
@@ -314,9 +322,9 @@ std::shared_ptr<TableViewCell> MainPageViewController::cellForRowAt(TableView& t
         return cell;
     };
 
-    if (isNormalPlanMember()) {
+    if (normalPlanTable_) {
         if (r == 0) return titleRow("Statistic");
-        const Row& row = normal_statistic_table[r - 1];
+        const Row& row = mainPageEntry(normal_statistic_table, r - 1);
         auto cell =
             dataRow("Profit", rowValue(row, "profit"), "User Count", rowValue(row, "count"));
         cell->btnPurpleIcon->setTitle(rowValue(row, "level"), ControlState::normal);
@@ -340,7 +348,8 @@ std::shared_ptr<TableViewCell> MainPageViewController::cellForRowAt(TableView& t
         case BinaryRow::total:
         case BinaryRow::weekly: {
             const bool isTotal = at.kind == BinaryRow::total;
-            const Row& row = (isTotal ? binary_total_table : binary_weekly_table)[at.entry];
+            const Row& row =
+                mainPageEntry(isTotal ? binary_total_table : binary_weekly_table, at.entry);
             auto cell = dataRow("Source", rowValue(row, "source"), "Total Register Cost",
                                 totalRegisterCost(row));
             if (isTotal)
@@ -352,7 +361,7 @@ std::shared_ptr<TableViewCell> MainPageViewController::cellForRowAt(TableView& t
             return cell;
         }
         case BinaryRow::profit: {
-            const Row& row = binary_profit_table[at.entry];
+            const Row& row = mainPageEntry(binary_profit_table, at.entry);
             auto cell =
                 dataRow("Amount", rowValue(row, "amount"), "Date and Time", rowValue(row, "date"));
             home::wireRowButtons(*cell, self, "pressedProfit",

@@ -94,4 +94,8 @@ class MainPageViewController : public ServiceScreen,
     RowList normal_statistic_table{Row{}};
     std::vector<std::string> position;
     platform::IndexPath indexPath;
+    // The table's layout, chosen from "USER_TYPE" when its counts and lists are replaced and
+    // kept until the next reload: the profile reply may change the setting in between, and the
+    // row count and the rows must come from one state.
+    bool normalPlanTable_ = false;
 };

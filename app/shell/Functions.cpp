@@ -158,11 +158,33 @@ bool Functions::isDecimalNumber(std::string_view text) {
     return !whole.empty() && isAsciiDigits(whole) && isNumber(fraction);
 }
 
+namespace {
+
+// A part of one path segment: every byte but letters, digits, "-", "_" and "~" written as %XX,
+// so that no "/", "?", "#" or dot segment ("..") can come from the service's text.
+void appendFileUrlPart(std::string& url, std::string_view part) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~';
+        if (kept) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0x0F];
+        }
+    }
+}
+
+}  // namespace
+
 std::string Functions::fileUrl(std::string_view name, std::string_view extension) {
     std::string url = baseUrl();
     url += "/assets/files/";
-    url += name;
+    appendFileUrlPart(url, name);
     url += ".";
-    url += extension;
+    appendFileUrlPart(url, extension);
     return url;
 }

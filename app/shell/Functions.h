@@ -32,6 +32,8 @@ class Functions {
     // The whole text is a whole number, or digits, one point and 1 to 64 digits.
     static bool isDecimalNumber(std::string_view text);
 
-    // The address of a remote file: base address, "/assets/files/", name, ".", extension.
+    // The address of a remote file: base address, "/assets/files/", name, ".", extension. The
+    // name and the extension come from the service: each is percent-encoded (all but letters,
+    // digits, "-", "_" and "~"), so the two stay within one path segment of that folder.
     static std::string fileUrl(std::string_view name, std::string_view extension);
 };

@@ -1,30 +1,65 @@
 #include "app/shell/Restart.h"
 
+#include <chrono>
+
 #include "app/shell/SaveData.h"
 #include "app/shell/SplashViewController.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
 
 namespace {
 
-std::shared_ptr<SplashViewController> newSplash() {
-    return platform::Storyboard::instantiate<SplashViewController>("SplashStoryboard",
-                                                                   "splashLoading");
+enum class Pace { member, service, countdownRan, countdownEndedAtOnce };
+
+// The new splash screen over the window's first screen, everything else dismissed.
+void presentOverFirstScreen(ViewController& over, std::shared_ptr<SplashViewController> splash) {
+    auto window = over.window();
+    if (!window) window = Application::shared().keyWindow();
+    auto first = window ? window->rootViewController() : nullptr;
+    if (!first) {
+        over.present(std::move(splash), true);
+        return;
+    }
+    first->dismiss(false);
+    first->present(std::move(splash), true);
 }
 
-}  // namespace
+void startOver(ViewController& over, Pace pace) {
+    const TimePoint now = MainLoop::shared().now();
+    const bool recent =
+        SaveData::lastRestart &&
+        now - *SaveData::lastRestart < std::chrono::duration_cast<Duration>(
+                                           std::chrono::duration<double>(kRestartInARowWindow));
+    SaveData::lastRestart = now;
+    if (!recent) SaveData::restartsInARow = 0;
+    const bool inARow = (pace == Pace::service && recent) || pace == Pace::countdownEndedAtOnce;
 
-void restartSession(platform::ViewController& over) {
-    over.present(newSplash(), true);
-}
-
-void restartAfterCountdown(platform::ViewController& over, bool endedAtOnce) {
-    auto splash = newSplash();
-    if (!endedAtOnce) {
-        SaveData::countdownsEndedAtOnce = 0;
-    } else if (++SaveData::countdownsEndedAtOnce > SplashViewController::kMaxStartsOver) {
+    auto splash =
+        Storyboard::instantiate<SplashViewController>("SplashStoryboard", "splashLoading");
+    if (!inARow) {
+        SaveData::restartsInARow = 0;
+    } else if (++SaveData::restartsInARow > SplashViewController::kMaxStartsOver) {
         splash->startNever();
     } else {
         splash->startAfterPause();
     }
-    over.present(splash, true);
+    presentOverFirstScreen(over, std::move(splash));
+}
+
+}  // namespace
+
+void restartSession(ViewController& over) {
+    startOver(over, Pace::member);
+}
+
+void restartForService(ViewController& over) {
+    startOver(over, Pace::service);
+}
+
+void restartAfterCountdown(ViewController& over, bool endedAtOnce) {
+    startOver(over, endedAtOnce ? Pace::countdownEndedAtOnce : Pace::countdownRan);
 }

@@ -2,11 +2,23 @@
 
 #include "platform/ui/ViewController.h"
 
-// Starts the session over: a new splash screen presented over whatever shows, which asks
-// for a token again. The screens underneath stay where they are.
+// Starting the session over: a new splash screen, which asks for a token again. It goes over
+// the window's first screen alone: the screens the session showed are let go (a splash screen
+// never dismisses itself, so nothing beneath it would show again), and a session started over
+// and over does not pile screens up.
+//
+// Restarts in a row (one within kRestartInARowWindow of the one before, or a countdown that
+// ended at its first tick) start over after a pause; after SplashViewController::kMaxStartsOver
+// of them the new splash screen asks nothing and tells the member to try later.
+
+inline constexpr double kRestartInARowWindow = 10.0;  // seconds
+
+// At the member's request (the lock's cancel, signing out): at once, and the count begins afresh.
 void restartSession(platform::ViewController& over);
 
-// The restart at the end of a countdown. One that ended at its first tick (the service sent
-// no time to wait) starts over only after a pause, and after kMaxStartsOver such ends in a
-// row the new splash screen asks nothing and tells the member to try later.
+// Asked for by a refused reply ("0201", "0103", "0104").
+void restartForService(platform::ViewController& over);
+
+// At the end of a countdown; `endedAtOnce` when it ended at its first tick (the service sent no
+// time to wait).
 void restartAfterCountdown(platform::ViewController& over, bool endedAtOnce);

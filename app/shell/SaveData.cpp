@@ -2,7 +2,8 @@
 
 void SaveData::resetForTesting() {
     timer = "0";
-    countdownsEndedAtOnce = 0;
+    restartsInARow = 0;
+    lastRestart.reset();
     for (auto* text :
          {&message, &introducerMail, &introducerId, &allowHand, &email,    &title,   &title1,
           &title2,  &title3,         &title4,       &title5,    &title6,   &detail1, &detail2,

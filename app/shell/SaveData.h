@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/api/RowList.h"
+#include "platform/dispatch/Clock.h"
 
 // Values one screen hands to the next for the life of the process. Main queue only; a restart
 // of the session resets nothing.
@@ -13,9 +15,11 @@ class SaveData {
     // The countdown's pair.
     static inline std::string timer = "0";
     static inline std::string message;
-    // Countdowns in a row that ended at their first tick: each starts the session over, so
-    // a service that keeps sending such a time is asked again at a bounded pace.
-    static inline int countdownsEndedAtOnce = 0;
+    // The restarts of the session that came in a row, and when the last one came (app/shell/
+    // Restart.h): a service that keeps starting the session over is asked again at a bounded
+    // pace, a bounded number of times.
+    static inline int restartsInARow = 0;
+    static inline std::optional<platform::TimePoint> lastRestart;
 
     // Registration.
     static inline std::string introducerMail;

@@ -35,11 +35,9 @@ void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& 
         showToast(reply.result + kExitHint);
     } else if (code == "0201" || code == "0103") {
         StoredSettings::write("", StoredSettings::userId);
-        restartSession(*this);
-        didPresentSplash();
+        restartForService(*this);
     } else if (code == "0104") {
-        restartSession(*this);
-        didPresentSplash();
+        restartForService(*this);
     } else {
         showToast(reply.result);
     }

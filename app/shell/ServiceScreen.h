@@ -11,8 +11,8 @@
 
 // A screen that talks to the service: the one reply ladder for refused replies and the
 // standard token callback that renews the session token and repeats the refused request.
-// A screen supplies its toast, the action each of its tags repeats, and (rarely) what it
-// does after presenting the splash screen.
+// A screen supplies its toast and the action each of its tags repeats. A restart lets the
+// screen go with the rest of the session's screens (app/shell/Restart.h).
 class ServiceScreen : public platform::ViewController {
   public:
     // A renewal is asked for at most this many times in a row for one refused request,
@@ -36,8 +36,6 @@ class ServiceScreen : public platform::ViewController {
     // Runs again the action of a tag after a fresh token. False for a tag with no action.
     // An action that stops at a field check sends nothing: the tag's chain ends there.
     virtual bool repeatAction(const std::string& tag) = 0;
-    // Called right after the ladder presented the splash screen.
-    virtual void didPresentSplash() {}
 
     // For reply handlers, after their own busy-state work: true when `ok` is "true";
     // otherwise the reply ladder runs and the answer is false.

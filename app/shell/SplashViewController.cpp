@@ -35,7 +35,14 @@ void SplashViewController::viewDidLoad() {
 }
 
 void SplashViewController::requestToken() {
+    if (wasLetGo()) return;
     TokenApi().request(TokenModelSend(), "panel", sharedAs<SplashViewController>());
+}
+
+bool SplashViewController::wasLetGo() const {
+    // Out of every window's stack: a later restart let this start go, and the new splash
+    // screen above runs the start now.
+    return !window();
 }
 
 void SplashViewController::handleTokenReply(const TokenModelReceived& reply,
@@ -76,6 +83,7 @@ void SplashViewController::deliverPanelStatusReply(PanelStatusReceived reply) {
 }
 
 void SplashViewController::handlePanelStatusReply(const PanelStatusReceived& reply) {
+    if (wasLetGo()) return;
     if (reply.ok == "true") {
         startsOver_ = 0;
         if (reply.timer != "0" && !reply.timer.empty()) {
@@ -113,7 +121,6 @@ void SplashViewController::startOver() {
 }
 
 void SplashViewController::route() {
-    SaveData::countdownsEndedAtOnce = 0;
     if (StoredSettings::read(StoredSettings::userId).empty()) {
         present(Storyboard::instantiate<SplashBtnViewController>("SplashStoryboard", "splashBtn"),
                 true);

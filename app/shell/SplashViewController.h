@@ -33,6 +33,7 @@ class SplashViewController : public platform::ViewController {
     void showToast(const std::string& text);
 
   private:
+    bool wasLetGo() const;
     void requestToken();
     void requestTokenAfterPause();
     void afterRefusedToken(const TokenModelReceived& reply);

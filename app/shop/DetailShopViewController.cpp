@@ -1,5 +1,7 @@
 #include "app/shop/DetailShopViewController.h"
 
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "app/shell/Functions.h"
@@ -13,6 +15,20 @@
 #include "platform/ui/Image.h"
 
 using namespace platform;
+
+namespace {
+
+// The item's address is opened only as a web address with a host: another scheme ("file:",
+// "javascript:", an application's own) would reach what a shop item has no business opening.
+bool isItemWebAddress(const std::string& url) {
+    std::string scheme = url.substr(0, url.find(':'));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return false;
+    const std::string_view rest = std::string_view(url).substr(scheme.size());
+    return rest.starts_with("://") && rest.size() > 3 && rest[3] != '/' && isShopAddress(url);
+}
+
+}  // namespace
 
 void DetailShopViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
@@ -48,7 +64,7 @@ void DetailShopViewController::sendStoreItemAdd() {
 }
 
 void DetailShopViewController::openAppUrl() {
-    if (isShopAddress(url)) Application::shared().openURL(url);
+    if (isItemWebAddress(url)) Application::shared().openURL(url);
 }
 
 void DetailShopViewController::deliverStoreItemReply(StoreItemReceived reply) {
@@ -137,13 +153,4 @@ bool DetailShopViewController::repeatAction(const std::string& tag) {
     else
         return false;
     return true;
-}
-
-void DetailShopViewController::didPresentSplash() {
-    // This screen leaves, and the splash screen just presented over it stays on top, running
-    // its flow: a dismissal removes whatever was presented above, so it is shown again.
-    auto splash = presentedViewController();
-    auto presenter = presentingViewController();
-    dismiss(true);
-    if (splash && presenter) presenter->present(splash, true);
 }

@@ -53,7 +53,6 @@ class DetailShopViewController : public ServiceScreen, public platform::Collecti
   protected:
     void showToast(const std::string& text) override;
     bool repeatAction(const std::string& tag) override;
-    void didPresentSplash() override;
 
   private:
     void showAddState();

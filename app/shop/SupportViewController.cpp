@@ -1,8 +1,11 @@
 #include "app/shop/SupportViewController.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <numbers>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/shell/StoredSettings.h"
 #include "app/shell/Toast.h"
@@ -15,11 +18,35 @@
 
 using namespace platform;
 
-std::optional<std::string> supportAttachmentText(const Image& picture) {
+namespace {
+
+// Base64 in 64-character lines, encoded a slice at a time into text sized once, so that the
+// only large things alive are the bytes and the text. 48 bytes make one whole line: slices of
+// whole lines joined by "\r\n" read as the bytes encoded at once.
+std::string supportBase64Lines(const std::vector<std::uint8_t>& bytes) {
+    constexpr std::size_t kSlice = 48 * 1024;
+    const std::size_t unbroken = (bytes.size() + 2) / 3 * 4;
+    const std::size_t lines = (unbroken + 63) / 64;
+    std::string text;
+    text.reserve(unbroken + (lines > 0 ? 2 * (lines - 1) : 0));
+    for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
+        if (at > 0) text += "\r\n";
+        const std::string_view slice(reinterpret_cast<const char*>(bytes.data()) + at,
+                                     std::min(kSlice, bytes.size() - at));
+        text += base64::encode(slice, base64::Lines::every64);
+    }
+    return text;
+}
+
+}  // namespace
+
+SupportAttachment supportAttachment(const Image& picture) {
+    constexpr auto kMax = SupportViewController::kMaxAttachmentBytes;
+    if (picture.data().size() > kMax) return {nullptr, true};
     auto png = picture.pngData();
-    if (!png) return std::nullopt;
-    return base64::encode(std::string_view(reinterpret_cast<const char*>(png->data()), png->size()),
-                          base64::Lines::every64);
+    if (!png) return {};
+    if (png->size() > kMax) return {nullptr, true};
+    return {std::make_shared<const std::string>(supportBase64Lines(*png))};
 }
 
 void SupportViewController::viewDidLoad() {
@@ -119,7 +146,7 @@ void SupportViewController::handleTicketSendReply(const TicketSendReceived& repl
     actionDone(kSupportSendAction);
     if (!accepted(reply, "list")) return;
     textFieldMessage->setText("");
-    strBase64.clear();
+    strBase64.reset();
     sendTicket();
     showToast("Your message has been send successfully!");
 }
@@ -173,14 +200,24 @@ void SupportViewController::openImagePicker(ImagePickerSourceType source) {
     if (!ImagePicker::isSourceTypeAvailable(source)) return;
     auto picker = ImagePicker::make(source);
     picker->setDelegate(sharedAs<SupportViewController>());
+    picker->setMaximumFileSize(kMaxAttachmentBytes);  // a larger file is not even read
     present(picker, true);
 }
 
 void SupportViewController::imagePickerDidFinishPicking(ImagePicker& picker,
                                                         const ImagePickerInfo& info) {
     picker.dismiss(true);
+    // A picture refused, or an item that gives none, leaves the earlier picture in place.
+    if (info.fileTooLarge) {
+        showToast(kAttachmentTooLarge);
+        return;
+    }
     if (!info.originalImage) return;
-    if (auto text = supportAttachmentText(*info.originalImage)) strBase64 = std::move(*text);
+    auto attachment = supportAttachment(*info.originalImage);
+    if (attachment.tooLarge)
+        showToast(kAttachmentTooLarge);
+    else if (attachment.text)
+        strBase64 = std::move(attachment.text);
 }
 
 void SupportViewController::imagePickerDidCancel(ImagePicker& picker) {

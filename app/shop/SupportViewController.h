@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/api/TicketApi.h"
@@ -19,6 +19,12 @@ class SupportViewController : public ServiceScreen,
                               public platform::TableViewDataSource,
                               public platform::ImagePickerDelegate {
   public:
+    // The largest picture a message carries, as the picked file and as its PNG representation
+    // (the README names it); a larger one is refused with kAttachmentTooLarge.
+    static constexpr std::size_t kMaxAttachmentBytes = 32 * 1024 * 1024;
+    static inline const std::string kAttachmentTooLarge =
+        "This picture is too large to send! Please choose one of at most 32 MB.";
+
     std::string className() const override { return "SupportViewController"; }
     void viewDidLoad() override;
 
@@ -60,9 +66,17 @@ class SupportViewController : public ServiceScreen,
 
   private:
     PagedTable pages_;
-    std::string strBase64;  // the picked picture, sent as `attach`
+    // The picked picture, sent as `attach` (null: none). Shared with the request that sends it,
+    // which writes it into the body without another copy.
+    envelope::SharedText strBase64;
 };
 
-// A picture's PNG representation as Base64 text in 64-character lines joined by "\r\n", as a
-// message carries it; none when the picture has no PNG representation.
-std::optional<std::string> supportAttachmentText(const platform::Image& picture);
+// A picture as a message carries it: its PNG representation as Base64 text in 64-character
+// lines joined by "\r\n". No text when the picture has no PNG representation (not a picture,
+// or one that does not decode), or when it is too large (the picture's file or its PNG
+// representation over SupportViewController::kMaxAttachmentBytes).
+struct SupportAttachment {
+    envelope::SharedText text;
+    bool tooLarge = false;
+};
+SupportAttachment supportAttachment(const platform::Image& picture);

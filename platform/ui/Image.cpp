@@ -4,12 +4,14 @@
 #include <png.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace platform {
@@ -287,11 +289,54 @@ std::optional<Bytes> encodePng(const DecodedPicture& picture) {
     return out;
 }
 
+// The bytes libpng reads from, in the order it asks; running out is a PNG cut short.
+struct ImagePngSource {
+    const Bytes* data;
+    std::size_t at = 0;
+};
+
+void imagePngRead(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<ImagePngSource*>(png_get_io_ptr(png));
+    if (source->data->size() - source->at < length) png_error(png, "cut short");
+    std::copy_n(source->data->data() + source->at, length, out);
+    source->at += length;
+}
+
+// Whether a PNG decodes whole, every row of every pass and its end, one row in memory at a
+// time: a header alone (a file cut short, a damaged stream) is no picture.
+bool pngDecodesWhole(const Bytes& data) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, imagePngFailed,
+                                             imagePngIgnoreWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    // Owned outside the frame that setjmp saves, so its state survives a failure's jump.
+    auto row = std::make_unique<Bytes>();
+    ImagePngSource source{&data};
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, imagePngRead);
+    png_read_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    row->resize(png_get_rowbytes(png, info));
+    const png_uint_32 height = png_get_image_height(png, info);
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row->data(), nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> Image::pngData() const {
-    if (format_ == Format::png) return data_;
     if (isAsset() || size_.width * size_.height > kMaxPixels) return std::nullopt;
+    if (format_ == Format::png) {
+        if (!pngDecodesWhole(data_)) return std::nullopt;
+        return data_;
+    }
     DecodedPicture picture;
     const bool decoded =
         (format_ == Format::jpeg && decodeJpeg(data_, picture)) || decodeOther(data_, picture);

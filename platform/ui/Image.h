@@ -35,9 +35,10 @@ class Image {
     // The original bytes (empty for assets).
     const std::vector<std::uint8_t>& data() const { return data_; }
 
-    // The PNG representation: the bytes themselves for a PNG picture, the decoded picture
-    // written as PNG for JPEG, GIF (its first frame) and BMP. Assets, WebP pictures and
-    // pictures that cannot be decoded have none.
+    // The PNG representation: the bytes themselves for a PNG picture that decodes whole, the
+    // decoded picture written as PNG for JPEG, GIF (its first frame) and BMP. Assets, WebP
+    // pictures, pictures larger than a camera's (64 megapixels) and pictures that cannot be
+    // decoded (a file cut short) have none.
     std::optional<std::vector<std::uint8_t>> pngData() const;
 
     // A short description for the display: the asset name, or "FORMAT WxH".

@@ -50,12 +50,16 @@ void ImagePicker::resetSourceAvailability() {
 }
 
 void ImagePicker::pick(std::shared_ptr<Image> image) {
+    answer(ImagePickerInfo{std::move(image)});
+}
+
+void ImagePicker::answer(ImagePickerInfo info) {
     PLATFORM_UI_MAIN_THREAD();
     if (answered_) return;
     answered_ = true;
     auto keep = shared_from_this();
     if (auto delegate = delegate_.lock()) {
-        delegate->imagePickerDidFinishPicking(*this, ImagePickerInfo{std::move(image)});
+        delegate->imagePickerDidFinishPicking(*this, info);
     } else {
         dismiss(true);  // without a delegate the picker closes itself
     }
@@ -64,8 +68,13 @@ void ImagePicker::pick(std::shared_ptr<Image> image) {
 bool ImagePicker::pickFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
     std::ifstream probe(path, std::ios::binary);
-    if (!probe) return false;
+    if (error || !probe) return false;
+    if (size > maximumFileSize_) {
+        answer(ImagePickerInfo{nullptr, true});
+        return true;
+    }
     pick(Image::fromFile(path));  // null: the file is not a picture
     return true;
 }

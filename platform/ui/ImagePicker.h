@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,9 +14,11 @@ class ImagePicker;
 
 enum class ImagePickerSourceType { photoLibrary, camera, savedPhotosAlbum };
 
-// What the member picked. `originalImage` is null when the picked item is not a picture.
+// What the member picked. `originalImage` is null when the picked item is not a picture, and
+// when it is a file larger than the picker's maximum, which is not read (`fileTooLarge`).
 struct ImagePickerInfo {
     std::shared_ptr<Image> originalImage;
+    bool fileTooLarge = false;
 };
 
 class ImagePickerDelegate {
@@ -46,10 +49,15 @@ class ImagePicker : public ViewController {
     std::shared_ptr<ImagePickerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<ImagePickerDelegate>& delegate) { delegate_ = delegate; }
 
+    // The largest file the picker reads (unlimited unless the presenter sets one).
+    std::uintmax_t maximumFileSize() const { return maximumFileSize_; }
+    void setMaximumFileSize(std::uintmax_t bytes) { maximumFileSize_ = bytes; }
+
     // Answers: the delegate is told (a picture, or an item that is not one: null).
     void pick(std::shared_ptr<Image> image);
-    // Reads the file whole; a file that is not a picture is picked as such (no picture).
-    // False when the file cannot be read (nothing is answered then).
+    // Reads the file whole; a file that is not a picture is picked as such (no picture), and
+    // so is one larger than the maximum, unread. False when the file cannot be read (nothing
+    // is answered then).
     bool pickFile(const std::filesystem::path& path);
     void cancel();
     bool hasAnswered() const { return answered_; }
@@ -57,7 +65,10 @@ class ImagePicker : public ViewController {
     void loadView() override;
 
   private:
+    void answer(ImagePickerInfo info);
+
     ImagePickerSourceType source_;
+    std::uintmax_t maximumFileSize_ = UINTMAX_MAX;
     std::weak_ptr<ImagePickerDelegate> delegate_;
     bool answered_ = false;
 };

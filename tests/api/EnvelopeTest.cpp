@@ -380,3 +380,43 @@ TEST_F(EnvelopeTest, AStampAlsoMarksTheRecordOfABodyThatCannotBeEncoded) {
 }
 
 }  // namespace
+
+// A long text member is written straight into the body, exactly as the JSON encoder writes
+// the same member; a text that is not UTF-8 makes the body one that cannot be encoded.
+TEST(RequestBodyTest, ALongTextIsEncodedAsTheEncoderWritesIt) {
+    struct Case {
+        std::string text;
+        bool encodable;
+    };
+    const std::string controls = std::string("a\0b\x01\x1f\x7f", 6);
+    for (const auto& c : {Case{"", true}, Case{"iVBO\r\nRw==", true},
+                          Case{"\"quoted\" back\\slash\ttab\b\f", true}, Case{controls, true},
+                          Case{"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", true},
+                          Case{"bad\xff", false}, Case{"cut \xe2\x82", false},
+                          Case{"overlong \xc0\xaf", false}, Case{"surrogate \xed\xa0\x80", false},
+                          Case{"past \xf4\x90\x80\x80", false}, Case{"lone \x80", false}}) {
+        SCOPED_TRACE(json(c.encodable ? c.text : "").dump());
+        platform::json::Object members{{"req_type", "ticket_send"}, {"id", "15"}};
+        auto encoded = envelope::encode(
+            envelope::RequestBody(members, "attach", std::make_shared<const std::string>(c.text)));
+        if (!c.encodable) {
+            EXPECT_FALSE(encoded);
+            continue;
+        }
+        platform::json::Object whole = members;
+        whole["attach"] = c.text;
+        ASSERT_TRUE(encoded);
+        EXPECT_EQ(*encoded, platform::json::encode(whole));
+    }
+}
+
+TEST(RequestBodyTest, AMissingLongTextIsTheEmptyTextAndMembersMayBeNone) {
+    EXPECT_EQ(envelope::encode(
+                  envelope::RequestBody(platform::json::Object{{"id", "15"}}, "attach", nullptr)),
+              R"({"id":"15","attach":""})");
+    EXPECT_EQ(envelope::encode(envelope::RequestBody(platform::json::Object::object(), "attach",
+                                                     std::make_shared<const std::string>("x"))),
+              R"({"attach":"x"})");
+    EXPECT_EQ(envelope::encode(envelope::RequestBody(platform::json::Object{{"id", "15"}})),
+              R"({"id":"15"})");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/api/Envelope.h"
 
@@ -32,13 +33,17 @@ struct SampleReceived : ReplyRecord {
     }
 };
 
-SampleReceived parse(const json& body) {
+SampleReceived parseBody(std::string body) {
     platform::UrlResult exchange;
     exchange.response = platform::HttpResponse{200, "", {}};
-    exchange.body = body.dump();
+    exchange.body = std::move(body);
     SampleReceived record;
     envelope::parseReply(exchange, record);
     return record;
+}
+
+SampleReceived parse(const json& body) {
+    return parseBody(body.dump());
 }
 
 TEST(ReplyFieldsTest, EachKeyIsReadByItsType) {
@@ -84,6 +89,31 @@ TEST(ReplyFieldsTest, DecimalNumbersKeepAPoint) {
                           Case{-3, "-3.0"}, Case{0, "0.0"}, Case{12.125, "12.125"}}) {
         SCOPED_TRACE(c.value.dump());
         EXPECT_EQ(parse({{"cost", c.value}}).cost, c.text);
+    }
+}
+
+// A whole number is what a signed 64-bit integer holds; beyond it the field stays as it was,
+// in a key and in a row alike.
+TEST(ReplyFieldsTest, WholeNumbersBeyondSixtyFourBitsAreKeptOut) {
+    struct Case {
+        const char* literal;
+        const char* text;  // "" when kept out
+    };
+    for (const auto& c :
+         {Case{"9223372036854775807", "9223372036854775807"},
+          Case{"-9223372036854775808", "-9223372036854775808"}, Case{"5.0", "5"},
+          Case{"1e3", "1000"}, Case{"-0.0", "0"}, Case{"9223372036854775808", ""},
+          Case{"18446744073709551615", ""}, Case{"-9223372036854775809", ""}, Case{"-9.3e18", ""},
+          Case{"1e300", ""}, Case{"-9223372036854775807.0", ""}, Case{"-1e19", ""},
+          Case{"9.3e18", ""}, Case{"5.5", ""}}) {
+        SCOPED_TRACE(c.literal);
+        const std::string literal = c.literal;
+        EXPECT_EQ(parseBody("{\"count\": " + literal + "}").count, c.text);
+        auto rows = parseBody("{\"rows\": [{\"id\": \"a\", \"n\": " + literal + "}]}").rows;
+        ASSERT_EQ(rows.size(), 1u);
+        Row expected{{"id", "a"}};
+        if (*c.text) expected["n"] = c.text;
+        EXPECT_EQ(rows[0], expected);
     }
 }
 

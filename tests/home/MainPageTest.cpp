@@ -15,6 +15,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
 
 using support::Reply;
 using support::service;
@@ -477,6 +478,66 @@ TEST_F(MainPageTest, AStatisticRowOpensItsPopup) {
                                    {"Today Profit", "1 USDT"},
                                    {"", ""}}));
 }
+
+// The member's type can change between the table's reload and the rows it shows: the profile
+// reply writes "USER_TYPE" too. The rows keep coming from the layout their count came from
+// until the next dashboard reply.
+struct LateTypeCase {
+    std::string name;
+    json dashboard;
+    std::string plan;  // the profile's, arriving after the main page's reload
+    std::string typeAfter;
+    int rows;
+    std::string lastRowDetail;
+};
+
+class LateTypeChangeTest : public MainPageTest,
+                           public ::testing::WithParamInterface<LateTypeCase> {};
+
+TEST_P(LateTypeChangeTest, RowsComeFromTheStateTheirCountCameFrom) {
+    const auto& c = GetParam();
+    auto& tabs = open(c.dashboard);
+    auto table = tabs.find<platform::TableView>("tableView");
+    ASSERT_EQ(table->numberOfRowsInSection(0), c.rows);
+    service().on("profile", accepted({{"plan", c.plan}}));
+    tabs.tab(2).settle();
+    ASSERT_EQ(StoredSettings::read(StoredSettings::userType), c.typeAfter);
+    {
+        // Back on the main page (its rows laid out again as it comes into view), before its
+        // new dashboard reply: the rows are still those of the last reload, to the last one.
+        HeldReplies held("dashboard");
+        tabs.tab(0);
+        auto page = tabs.topController<MainPageViewController>();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->numberOfRowsInSection(*table, 0), c.rows);
+        auto cell = std::dynamic_pointer_cast<MainPageTableViewCell>(
+            page->cellForRowAt(*table, platform::IndexPath::forRow(c.rows - 1)));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->btnDetail1->title().value_or(""), c.lastRowDetail);
+    }
+    tabs.settle();
+    tabs.scroll("tableView", c.rows - 1);
+}
+
+json normalDashboardOf30() {
+    json dashboard = normalDashboard();
+    json rows = json::array();
+    for (int level = 1; level <= 30; ++level)
+        rows.push_back({{"level", level},
+                        {"count", level},
+                        {"profit", std::to_string(level * 10) + " USDT"},
+                        {"today_count", 0}});
+    dashboard["normal_statistic_count"] = 30;
+    dashboard["normal_statistic_table"] = rows;
+    return dashboard;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LateTypeChangeTest,
+                         ::testing::Values(LateTypeCase{"BinaryThenNormal", binaryDashboard(), "1",
+                                                        "1", 8, "4 USDT"},
+                                           LateTypeCase{"NormalThenBinary", normalDashboardOf30(),
+                                                        "2", "2", 31, "300 USDT"}),
+                         ByName());
 
 TEST_F(MainPageTest, AReusedRowRunsOnlyTheActionOfItsNewKind) {
     open(binaryDashboard());

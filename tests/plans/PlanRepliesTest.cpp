@@ -33,6 +33,14 @@ class PlanRepliesTest : public PlanTest, public ::testing::WithParamInterface<Pl
         screen.type("transactionIdTextField", "tx").type("paymentApprovalTextField", "ap");
         return screen;
     }
+    // A new splash screen over the first screen alone: the plan screen is let go.
+    static void expectStartedOver(support::ScreenDriver& screen,
+                                  const platform::ViewController& planScreen) {
+        const auto stack = screen.window()->presentationStack();
+        ASSERT_EQ(stack.size(), 2u);
+        EXPECT_EQ(stack[1]->className(), "SplashViewController");
+        EXPECT_EQ(planScreen.presentingViewController(), nullptr);
+    }
     json filledBody(const std::string& token) const {
         return planBody(GetParam(), token, GetParam().optionPrefix + "1", "0", "tx", "ap");
     }
@@ -164,9 +172,8 @@ TEST_P(PlanRepliesTest, CodeZeroTwoZeroOneForgetsTheMemberAndStartsAgain) {
     screen.tap("btnIncrease").settle();
 
     EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "");
-    ASSERT_NE(planScreen->presentedViewController(), nullptr);
-    EXPECT_EQ(planScreen->presentedViewController()->className(), "SplashViewController");
-    // The plan screen stays beneath, its button reset.
+    expectStartedOver(screen, *planScreen);
+    // The plan screen, let go, has its button reset.
     EXPECT_EQ(planScreen->view()->find<platform::Button>("btnIncrease")->title(),
               plan.repliedTitle);
 }
@@ -179,8 +186,7 @@ TEST_P(PlanRepliesTest, CodeZeroOneZeroFourStartsAgainAndKeepsTheMember) {
     screen.tap("btnIncrease").settle();
 
     EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "77");
-    ASSERT_NE(planScreen->presentedViewController(), nullptr);
-    EXPECT_EQ(planScreen->presentedViewController()->className(), "SplashViewController");
+    expectStartedOver(screen, *planScreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlanRepliesTest, ::testing::ValuesIn(planScreens()), screenName);

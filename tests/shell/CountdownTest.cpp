@@ -181,11 +181,12 @@ TEST_F(CountdownTest, CountdownsThatEndAtOnceStartOverAtMostThreeTimesInARow) {
     EXPECT_EQ(service().count("login"), 3u);
     EXPECT_EQ(screen.screenName(), "SplashViewController");
 
-    // The stack of screens stops growing with it: four countdowns, each under a splash.
+    // The stack of screens does not grow with it: each restart lets the screens of the one
+    // before go, and the last splash screen lies over the first screen alone.
     int depth = 0;
     for (auto at = timerScreen->presentedViewController(); at; at = at->presentedViewController())
         ++depth;
-    EXPECT_EQ(depth, 7);
+    EXPECT_EQ(depth, 1);
 }
 
 // "In a row": a countdown that runs, or a start that goes on to route the member, begins the
@@ -210,13 +211,20 @@ TEST_F(CountdownTest, ACountdownThatRunsBeginsTheCountAfresh) {
     EXPECT_EQ(service().count("panel_status"), 7u);
 }
 
-TEST_F(CountdownTest, ARouteBeginsTheCountAfresh) {
-    SaveData::countdownsEndedAtOnce = 3;
-    StoredSettings::write(Preferences::loginTypeNone, StoredSettings::loginType);
-    auto& screen = show<SplashViewController>("SplashStoryboard", "splashLoading");
-    screen.settle();  // timer 0: routed on, to the tab bar of the signed-in member
-    EXPECT_EQ(screen.screenName(), "MainTabBarController");
-    EXPECT_EQ(SaveData::countdownsEndedAtOnce, 0);
+// "In a row" also means close together: restarts long ago do not count against a new one.
+TEST_F(CountdownTest, ARestartLongAfterTheLastBeginsTheCountAfresh) {
+    for (const bool longAgo : {false, true}) {
+        SCOPED_TRACE(longAgo);
+        service().reset();
+        service().on("login", Reply::json({{"ok", "true"}, {"token", "t-1"}}));
+        service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", 0}}));
+        SaveData::restartsInARow = SplashViewController::kMaxStartsOver;
+        SaveData::lastRestart = clock->now() - std::chrono::seconds(longAgo ? 11 : 9);
+        auto& screen = countdown("-5");
+        screen.advance(1).settle();
+        EXPECT_EQ(service().count("panel_status"), longAgo ? 1u : 0u);
+        EXPECT_EQ(screen.isShowing("toast"), !longAgo);
+    }
 }
 
 TEST_F(CountdownTest, TheQrToggleFlipsWithoutDisturbingTheCount) {

@@ -174,9 +174,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseUrlCase{"https://x#top", false}, BaseUrlCase{"//x", false},
                       BaseUrlCase{"", false}));
 
-TEST(FunctionsTest, FileUrlIsPlainConcatenation) {
-    EXPECT_EQ(Functions::fileUrl("a b/c", "png"), Functions::baseUrl() + "/assets/files/a b/c.png");
-    EXPECT_EQ(Functions::fileUrl("", ""), Functions::baseUrl() + "/assets/files/.");
+// The service's id and extension stay one path segment below the files folder: nothing of
+// theirs can climb out of it, add a query or a fragment.
+TEST(FunctionsTest, FileUrlKeepsTheIdAndExtensionInOneSegment) {
+    struct Case {
+        const char* name;
+        const char* extension;
+        const char* segment;
+    };
+    for (const auto& c :
+         {Case{"a1B2-_~", "png", "a1B2-_~.png"}, Case{"a b/c", "png", "a%20b%2Fc.png"},
+          Case{"../../api/index", "php?x=1", "%2E%2E%2F%2E%2E%2Fapi%2Findex.php%3Fx%3D1"},
+          Case{".", "", "%2E."}, Case{"..", "", "%2E%2E."}, Case{"x#y", "j%20", "x%23y.j%2520"},
+          Case{"\xC3\xA9\\", "\r\n", "%C3%A9%5C.%0D%0A"}, Case{"", "", "."}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Functions::fileUrl(c.name, c.extension),
+                  Functions::baseUrl() + "/assets/files/" + c.segment);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "app/shell/Restart.h"
 #include "app/shell/ServiceScreen.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
@@ -296,6 +297,49 @@ TEST_F(ReplyLadderTest, ADismissedScreenStillRenewsAndRepeats) {
     platform::MainLoop::shared().runUntilQuiescent(std::chrono::seconds(5));
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(service().count("first_op"), 2u);
+}
+
+// A service that keeps answering "0104": the first restart starts at once; one that follows
+// within a few seconds waits a second before it asks; after three of those the splash screen
+// asks nothing and tells the member to try later. The screens never pile up.
+TEST_F(ReplyLadderTest, RestartsInARowArePacedAndBounded) {
+    StoredSettings::write("42", StoredSettings::userId);  // no lock stored: the splash stays
+    service().on("first_op", Reply::json(refused("0104")));
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    auto window = driver->window();
+    first();
+    EXPECT_EQ(service().count("login"), 1u);
+    for (std::size_t paced = 1; paced <= SplashViewController::kMaxStartsOver; ++paced) {
+        SCOPED_TRACE(paced);
+        first();
+        EXPECT_EQ(service().count("login"), paced);
+        driver->advance(0.999).settle();
+        EXPECT_EQ(service().count("login"), paced);
+        driver->advance(0.001).settle();
+        EXPECT_EQ(service().count("login"), paced + 1);
+        EXPECT_EQ(window->presentationStack().size(), 2u);  // this screen and one splash
+    }
+    first();
+    EXPECT_EQ(driver->screenName(), "SplashViewController");
+    EXPECT_EQ(driver->text("toast"), "Please try again later!");
+    driver->advance(30).settle();
+    EXPECT_EQ(service().count("login"), 1u + SplashViewController::kMaxStartsOver);
+    EXPECT_EQ(service().count("panel_status"), 1u + SplashViewController::kMaxStartsOver);
+    EXPECT_EQ(window->presentationStack().size(), 2u);
+}
+
+// Restarts far apart are not in a row: each starts at once.
+TEST_F(ReplyLadderTest, RestartsFarApartEachStartAtOnce) {
+    StoredSettings::write("42", StoredSettings::userId);
+    service().on("first_op", Reply::json(refused("0104")));
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    for (std::size_t restart = 1; restart <= 6; ++restart) {
+        first();
+        EXPECT_EQ(service().count("login"), restart);
+        driver->advance(kRestartInARowWindow);
+    }
+    EXPECT_EQ(driver->screenName(), "SplashViewController");
+    EXPECT_FALSE(driver->isShowing("toast"));
 }
 
 // The token reply itself refused with a session code: the callback asks for a token again

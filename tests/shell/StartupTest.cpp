@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "app/shell/StoredSettings.h"
 #include "app/shell/TemplateScreens.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/ScriptedReplies.h"
 
 using nlohmann::json;
 using support::Reply;
@@ -83,7 +86,11 @@ TEST_F(StartupTest, APauseOpensTheCountdown) {
     };
     for (const auto& c :
          {Case{30, "SplashTimerViewController", "30"}, Case{-1, "SplashTimerViewController", "-1"},
-          Case{0, "SplashBtnViewController", "0"}, Case{"30", "SplashBtnViewController", "0"}}) {
+          Case{0, "SplashBtnViewController", "0"}, Case{"30", "SplashBtnViewController", "0"},
+          Case{9223372036854775807, "SplashTimerViewController", "9223372036854775807"},
+          // Beyond a signed 64-bit integer: no time the countdown could hold, so no pause.
+          Case{1e300, "SplashBtnViewController", "0"},
+          Case{18446744073709551615u, "SplashBtnViewController", "0"}}) {
         SCOPED_TRACE(c.timer.dump());
         SaveData::resetForTesting();
         service().on("panel_status",
@@ -178,6 +185,47 @@ TEST_F(StartupTest, StartingOverIsBounded) {
     EXPECT_EQ(service().count("login"), static_cast<std::size_t>(starts));
     EXPECT_EQ(service().count("panel_status"), static_cast<std::size_t>(starts));
     EXPECT_EQ(screen.text("toast"), "Please try again later!");
+}
+
+// A service that answers "0104" to every dashboard: each answer starts the session over, and
+// the new start's tab bar asks for the dashboard again. The starts come a second apart at the
+// most a few times, the member is told to try later, and every start's screens are let go.
+// Which replies come first varies; the bounds hold in every order.
+TEST_F(StartupTest, AServiceThatRestartsEveryDashboardIsAskedABoundedNumberOfTimes) {
+    StoredSettings::write("42", StoredSettings::userId);
+    StoredSettings::write("0", StoredSettings::loginType);
+    service().on("dashboard", Reply::json(refused("0104")));
+    std::weak_ptr<platform::ViewController> firstTabBar;
+    {
+        support::HeldReplies held("dashboard");
+        auto& screen = show<SplashViewController>("SplashStoryboard", "splashLoading");
+        ASSERT_TRUE(screen.runUntil([&] { return screen.screenName() == "MainTabBarController"; }));
+        firstTabBar = screen.window()->topViewController();
+        ASSERT_TRUE(held.waitUntilHeld());
+    }
+    auto& screen = *driver;
+    auto triedLater = [&] {
+        return screen.screenName() == "SplashViewController" && screen.isShowing("toast") &&
+               screen.text("toast") == "Please try again later!";
+    };
+    for (int second = 0; second < 20 && !triedLater(); ++second) screen.settle().advance(1);
+    screen.settle();
+    ASSERT_TRUE(triedLater());
+
+    // The first start, the one at once, and the paced ones; each asks for the dashboard twice
+    // (at loading and at its appearance).
+    const std::size_t starts = 2 + SplashViewController::kMaxStartsOver;
+    EXPECT_LE(service().count("login"), starts);
+    EXPECT_LE(service().count("panel_status"), starts);
+    EXPECT_LE(service().count("dashboard"), 2 * starts);
+    EXPECT_EQ(screen.window()->presentationStack().size(), 2u);  // the first splash and the last
+    EXPECT_TRUE(firstTabBar.expired());
+
+    const auto asked = service().requests().size();
+    screen.advance(60).settle();
+    EXPECT_EQ(service().requests().size(), asked);
+    EXPECT_EQ(screen.screenName(), "SplashViewController");
+    EXPECT_EQ(screen.window()->presentationStack().size(), 2u);
 }
 
 TEST_F(StartupTest, ARefusedTokenIsAskedAgainASecondLaterWithinABound) {

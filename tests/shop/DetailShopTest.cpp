@@ -1,6 +1,7 @@
 // The shop item screen driven as a member uses it, against the double.
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,67 @@ INSTANTIATE_TEST_SUITE_P(Counts, PictureCountTest,
                                            PictureCountCase{"Negative", "-1", 0},
                                            PictureCountCase{"ANumberIsNotTaken", 2, 0}),
                          ByName());
+
+struct ItemAddressCase {
+    std::string name;
+    std::string url;
+    bool opened;
+};
+
+class ItemAddressTest : public DetailShopTest,
+                        public ::testing::WithParamInterface<ItemAddressCase> {};
+
+// Only a web address is opened; any other scheme the service sends is left alone.
+TEST_P(ItemAddressTest, OnlyWebAddressesAreOpened) {
+    auto reply = item("1");
+    reply["url"] = GetParam().url;
+    service().on("store_item", Reply::json(reply));
+    auto& screen = openItem();
+    screen.tap("btnDownload").settle();
+    if (GetParam().opened)
+        EXPECT_EQ(screen.openedURLs(), std::vector<std::string>{GetParam().url});
+    else
+        EXPECT_TRUE(screen.openedURLs().empty());
+    EXPECT_EQ(service().count("store_item_add"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, ItemAddressTest,
+    ::testing::Values(ItemAddressCase{"Https", "https://apps.example/maps.apk", true},
+                      ItemAddressCase{"Http", "http://apps.example/maps.apk", true},
+                      ItemAddressCase{"UpperCaseScheme", "HTTPS://apps.example/a", true},
+                      ItemAddressCase{"File", "file:///etc/passwd", false},
+                      ItemAddressCase{"Script", "javascript:alert(1)", false},
+                      ItemAddressCase{"OtherApplication", "market://details?id=x", false},
+                      ItemAddressCase{"Data", "data:text/html,hi", false},
+                      ItemAddressCase{"NoHost", "https:///etc/passwd", false},
+                      ItemAddressCase{"SchemeOnly", "https://", false},
+                      ItemAddressCase{"NotADoubleSlash", "https:apps.example", false},
+                      ItemAddressCase{"Space", "https://apps.example/a b", false}),
+    ByName());
+
+// The picture's id and extension from the service stay one file name in the files folder: the
+// read never reaches the endpoint or any other path of the service.
+TEST_F(DetailShopTest, APicturesIdCannotLeaveTheFilesFolder) {
+    service().serveFiles(fixtureFolder());
+    auto reply = item("0");
+    reply["img_id"] = "../../api/index";
+    reply["img_ext"] = "php?x=1";
+    reply["image_list"] = {{{"img_id", "../attachment"}, {"img_ext", "png"}},
+                           {{"img_id", "attachment"}, {"img_ext", "png#x"}}};
+    service().on("store_item", Reply::json(reply));
+    auto& screen = openItem();
+    std::set<std::string> reads;
+    for (const auto& request : service().requests())
+        if (request.method == "GET") reads.insert(request.path);
+    // The double hears each address with its escapes undone: one segment below the folder.
+    EXPECT_EQ(reads, (std::set<std::string>{"/assets/files/../../api/index.php?x=1",
+                                            "/assets/files/../attachment.png",
+                                            "/assets/files/attachment.png#x"}));
+    EXPECT_EQ(service().count("store_item"), 1u);
+    EXPECT_EQ(screen.text("imageViewImage"), "");
+    EXPECT_EQ(screen.text("collectionView/0/imageViewDetaill"), "");
+}
 
 TEST_F(DetailShopTest, AnItemWithoutACostShowsTheCurrencyAlone) {
     auto reply = item("1");

@@ -130,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"MessageWithPicture",
                  "ticket_send",
                  [](auto r) {
-                     TicketSendApi().request(TicketSendSend("15", "Hello", "iVBO\r\nRw=="), r);
+                     TicketSendApi().request(
+                         TicketSendSend("15", "Hello",
+                                        std::make_shared<const std::string>("iVBO\r\nRw==")),
+                         r);
                  },
                  {{"req_type", "ticket_send"},
                   {"token", "tok"},
@@ -399,14 +402,14 @@ TEST_F(OperationsTest, ASendReplyTakesItsCountOnlyAsTextAndItsRowsAsMessages) {
                    accepted({{"result_count", 1},
                              {"result_table", {message("20240102030405", "Ann", "Hi")}}}));
     service().then("ticket_send", accepted({{"result_count", "1"}}));
-    TicketSendApi().request(TicketSendSend("15", "Hi", ""), recorder);
+    TicketSendApi().request(TicketSendSend("15", "Hi", nullptr), recorder);
     const auto first = waitFor(&OperationRecorder::send);
     EXPECT_EQ(first.result_count, "");
     ASSERT_EQ(first.result_table.size(), 1u);
     EXPECT_EQ(first.result_table[0].at("date"), "2024-01-02 03:04:05");
 
     recorder->send.reset();
-    TicketSendApi().request(TicketSendSend("15", "Hi", ""), recorder);
+    TicketSendApi().request(TicketSendSend("15", "Hi", nullptr), recorder);
     EXPECT_EQ(waitFor(&OperationRecorder::send).result_count, "1");
 }
 

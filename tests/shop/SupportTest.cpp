@@ -1,6 +1,12 @@
 // The support tab driven as a member uses it, against the double.
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -271,6 +277,130 @@ TEST_F(SupportTest, SomethingPickedThatIsNoPictureKeepsTheEarlierPicture) {
     screen.image(fixtureFile("notes.txt")).settle();
     screen.tap("btnSendClick").settle();
     EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
+}
+
+// A file of the case's own in the test's temporary folder, removed when the case ends.
+class TemporaryFile {
+  public:
+    TemporaryFile(const std::string& name, const std::string& bytes)
+        : path_(std::filesystem::path(::testing::TempDir()) /
+                (std::to_string(::getpid()) + "-" + name)) {
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TemporaryFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    std::string path() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+std::string fixtureBytes(const std::string& name) {
+    std::ifstream in(fixtureFile(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An 8-bit palette BMP of noise over a palette of random colours: a small file whose PNG
+// representation (three bytes a pixel that do not compress) is three times as large.
+std::string noiseBmp(int width, int height) {
+    std::mt19937 noise(11);
+    std::string palette(256 * 4, '\0');
+    for (auto& byte : palette) byte = static_cast<char>(noise() & 0xFF);
+    const std::size_t stride = (static_cast<std::size_t>(width) + 3) / 4 * 4;
+    const std::size_t offset = 14 + 40 + palette.size();
+    const std::size_t size = offset + stride * static_cast<std::size_t>(height);
+    std::string bmp(offset, '\0');
+    auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, static_cast<std::uint32_t>(size), 4);
+    put(10, static_cast<std::uint32_t>(offset), 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);    // planes
+    put(28, 8, 2);    // bits a pixel
+    put(46, 256, 4);  // colours used
+    bmp.replace(54, palette.size(), palette);
+    bmp.reserve(size);
+    for (std::size_t i = offset; i < size; ++i) bmp += static_cast<char>(noise() & 0xFF);
+    return bmp;
+}
+
+// A picture larger than the bound, as the picked file or as its PNG representation, is
+// refused with a toast; the earlier picture stays attached, and the message goes with it.
+TEST_F(SupportTest, APictureLargerThanTheBoundIsRefused) {
+    constexpr auto kMax = SupportViewController::kMaxAttachmentBytes;
+    // Over the bound on the disk: a sparse file, which the picker does not even read.
+    TemporaryFile large("large.png", fixtureBytes("attachment.png"));
+    std::filesystem::resize_file(large.path(), kMax + 1);
+    // Under the bound on the disk, over it as PNG.
+    TemporaryFile wide("wide.bmp", noiseBmp(3400, 3400));
+    ASSERT_LT(std::filesystem::file_size(wide.path()), kMax);
+
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture();
+    for (const auto& file : {large.path(), wide.path()}) {
+        SCOPED_TRACE(file);
+        screen.tap("btnAttachClick").tap("sheet/1");
+        auto picker = screen.topController<platform::ImagePicker>();
+        EXPECT_EQ(picker->maximumFileSize(), kMax);
+        screen.image(file).settle();
+        EXPECT_EQ(screen.screenName(), "SupportViewController");
+        EXPECT_EQ(screen.text("toast"), SupportViewController::kAttachmentTooLarge);
+        screen.wait(5);
+    }
+    screen.tap("btnSendClick").settle();
+    EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
+}
+
+// The bound applies to the bytes as they are, before anything is decoded.
+TEST_F(SupportTest, TheBoundIsOnThePicturesBytes) {
+    constexpr auto kMax = SupportViewController::kMaxAttachmentBytes;
+    auto header = fixtureBytes("attachment.png").substr(0, 33);
+    for (const std::size_t size : {kMax, kMax + 1}) {
+        std::vector<std::uint8_t> bytes(header.begin(), header.end());
+        bytes.resize(size);
+        auto picture = platform::Image::fromData(std::move(bytes));
+        ASSERT_TRUE(picture);
+        const auto attachment = supportAttachment(*picture);
+        EXPECT_EQ(attachment.tooLarge, size > kMax) << size;
+        EXPECT_FALSE(attachment.text) << size;  // zeros after the header do not decode
+    }
+}
+
+// A PNG cut short has a header that names a picture but no picture in it: picked, it gives
+// none, as any item that is no picture; the earlier picture stays, and nothing is toasted.
+TEST_F(SupportTest, APngCutShortIsNoPicture) {
+    const auto whole = fixtureBytes("attachment.png");
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture();
+    for (const std::size_t kept : {std::size_t{33}, whole.size() - 20, whole.size() - 1}) {
+        SCOPED_TRACE(kept);
+        TemporaryFile cut("cut.png", whole.substr(0, kept));
+        screen.tap("btnAttachClick").tap("sheet/1");
+        screen.image(cut.path()).settle();
+        EXPECT_FALSE(screen.isShowing("toast"));
+    }
+    screen.tap("btnSendClick").settle();
+    EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
+
+    // Alone, it sends no picture.
+    screen.wait(5);
+    TemporaryFile cut("cut.png", whole.substr(0, whole.size() - 20));
+    screen.tap("btnAttachClick").tap("sheet/1");
+    screen.image(cut.path()).settle();
+    screen.tap("btnSendClick").settle();
+    EXPECT_EQ(bodies("ticket_send").at(1).at("attach"), "");
 }
 
 }  // namespace

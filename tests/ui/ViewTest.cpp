@@ -270,8 +270,8 @@ TEST_F(ViewTest, PictureDataIsRecognisedByItsHeader) {
         }
     }
     auto png = Image::fromData(pngBytes());
-    EXPECT_EQ(png->pngData(), pngBytes()) << "a PNG picture is its own PNG representation";
     EXPECT_EQ(png->description(), "png 2x3");
+    EXPECT_FALSE(png->pngData()) << "a PNG header alone has no picture in it";
     EXPECT_FALSE(Image::fromData({'G', 'I', 'F', '8', '9', 'a', 4, 0, 5, 0})->pngData().has_value())
         << "a damaged picture has no PNG representation";
     EXPECT_TRUE(Image::named("shop")->isAsset());
@@ -303,6 +303,15 @@ TEST_F(ViewTest, OtherPicturesAreWrittenAsPngForTheirPngRepresentation) {
     EXPECT_EQ(again->format(), Image::Format::png);
     EXPECT_EQ(again->size(), (Size{2, 1}));
     EXPECT_FALSE(Image::named("shop")->pngData().has_value());
+
+    // A whole PNG is its own PNG representation; one cut short anywhere after its header
+    // (in its pixels, before its end) has none.
+    EXPECT_EQ(again->pngData(), png);
+    for (std::size_t cut = 33; cut < png->size(); ++cut) {
+        auto shorter = Image::fromData(std::vector<std::uint8_t>(png->begin(), png->begin() + cut));
+        ASSERT_NE(shorter, nullptr) << cut;
+        EXPECT_FALSE(shorter->pngData().has_value()) << cut;
+    }
 }
 
 TEST_F(ViewTest, AJpegPhotographIsDecodedAndWrittenAsPng) {
