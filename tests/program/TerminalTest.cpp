@@ -102,6 +102,16 @@ class TerminalProgram {
         return -1;
     }
 
+    // Reads until the frame drawn last shows `part` and has its prompt line below the screen
+    // (a half-typed line may follow the prompt).
+    bool frameShows(std::string_view part) {
+        return readUntil([&](const std::string&) {
+            const std::string frame = lastFrame();
+            return frame.find(part) != std::string::npos &&
+                   (frame.starts_with("> ") || frame.find("\n> ") != std::string::npos);
+        });
+    }
+
     // The frame drawn last: what follows the last clear-screen.
     std::string lastFrame() const {
         const auto at = output_.rfind(terminalClear);
@@ -232,28 +242,22 @@ TEST_F(TerminalTest, AHalfTypedLineOutlivesARedrawAndThenRuns) {
 TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
     TerminalProgram app(programEnvironment(signedIn), 20);
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    auto frameShows = [&app](std::string_view part) {
-        return app.readUntil([&](const std::string&) {
-            const std::string frame = app.lastFrame();
-            return contains(frame, part) && contains(frame, "> ");
-        });
-    };
     // Twenty rows: eighteen lines, where they are, and the prompt.
-    ASSERT_TRUE(frameShows("-- lines 1-18 of ")) << app.output();
+    ASSERT_TRUE(app.frameShows("-- lines 1-18 of ")) << app.output();
     EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\ntab 0 "))
         << app.lastFrame();
     app.type("tab 2");
     app.type("\x1b[6~");
-    ASSERT_TRUE(frameShows("-- lines 19-36 of ")) << app.output();
+    ASSERT_TRUE(app.frameShows("-- lines 19-36 of ")) << app.output();
     EXPECT_FALSE(contains(app.lastFrame(), "screen MainTabBarController")) << app.lastFrame();
     EXPECT_TRUE(app.readUntil([](const std::string& output) {
         return output.ends_with("> tab 2");
     })) << app.output();
     app.type("\x1b[5~");
-    ASSERT_TRUE(frameShows("-- lines 1-18 of ")) << app.output();
+    ASSERT_TRUE(app.frameShows("-- lines 1-18 of ")) << app.output();
     // The command typed meanwhile runs, and its screen starts at the top again.
     app.type("\r");
-    ASSERT_TRUE(frameShows("tab 2 MainProfileViewController")) << app.output();
+    ASSERT_TRUE(app.frameShows("tab 2 MainProfileViewController")) << app.output();
     EXPECT_TRUE(contains(app.lastFrame(), "-- lines 1-18 of ")) << app.lastFrame();
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
@@ -263,22 +267,16 @@ TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
 TEST_F(TerminalTest, TabCompletesCommandsThenViewsAndFilesOnlyForImage) {
     TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    auto frameShows = [&app](std::string_view part) {
-        return app.readUntil([&](const std::string&) {
-            const std::string frame = app.lastFrame();
-            return contains(frame, part) && contains(frame, "> ");
-        });
-    };
-    ASSERT_TRUE(frameShows("screen SplashBtnViewController")) << app.output();
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
     // Two commands start so: a second Tab shows both above the prompt.
     app.type("ta\t\t");
-    ASSERT_TRUE(frameShows("tab  tap\r\n> ta")) << app.output();
+    ASSERT_TRUE(app.frameShows("tab  tap\r\n> ta")) << app.output();
     app.type("p btnSi\t");
     EXPECT_TRUE(app.readUntil([](const std::string& output) {
         return output.ends_with("tap btnSignin ");
     })) << app.output();
     app.type("\r");
-    ASSERT_TRUE(frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
     EXPECT_FALSE(contains(app.lastFrame(), "tab  tap")) << "the matches outlived the command";
     // No file names for a view: the Tab changes nothing (it may ring the bell) before the
     // letter typed after it.

@@ -6,28 +6,12 @@
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/end_to_end_common.sh" "$@"
-app_pid=""
 
-cleanup() {
-  if [ -n "$app_pid" ]; then
-    kill -TERM "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  stop_double
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-if ! start_double; then
-  fail "the service double did not report its port"
-  cat "$work/double.log" >&2
-  exit 1
-fi
+require_double
 
 # A member signed in before: the program starts at the main page.
-mkdir "$work/data"
-printf '{"USER_ID": "1001", "LOGIN_TYPE": "0"}' >"$work/data/settings.json"
+mkdir "$work/app.data"
+printf '{"USER_ID": "1001", "LOGIN_TYPE": "0"}' >"$work/app.data/settings.json"
 # One dump before the first command and one after each: dump N follows command N.
 commands='tab 2
 tap btnEditText
@@ -38,14 +22,7 @@ tap btnBackClick
 tab 3
 tap btnDownload
 '
-printf '%s' "$commands" |
-  env -u MEMBER_APP_CA_FILE MEMBER_APP_BASE_URL="http://127.0.0.1:$port" \
-    MEMBER_APP_DATA_DIR="$work/data" \
-    timeout -k 5 "$app_seconds" "$member_app" >"$work/app.out" 2>"$work/app.err" &
-app_pid=$!
-wait "$app_pid"
-app_status=$?
-app_pid=""
+run_app app "$commands"
 [ "$app_status" -eq 0 ] || fail "member-app exited with status $app_status (124: timed out)"
 grep -q '^error:' "$work/app.out" && fail "a command was refused: $(grep -m1 '^error:' "$work/app.out")"
 
