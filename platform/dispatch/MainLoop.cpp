@@ -287,6 +287,11 @@ void MainLoop::reset() {
         stopRequested_ = false;
         clock_ = std::make_shared<SystemClock>();
     }
+    // A wake-up announced before the reset is not one for after it.
+    if (wakeFd_ >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto drained = ::read(wakeFd_, &count, sizeof count);
+    }
     mainThread_.store(std::thread::id{});
 }
 

@@ -193,7 +193,8 @@ TEST_F(DispatchTest, GlobalQueueWorkCountsAsActivityUntilItReturns) {
 }  // namespace
 
 // The loop sleeps until something announces itself: with nothing happening it reads its
-// condition once on entry and once when the limit has passed, never in between.
+// condition once on entry and once when the limit has passed (a 20 ms poll would read it
+// about fifteen times).
 TEST_F(DispatchTest, AnIdleLoopReadsItsConditionOnlyWhenWoken) {
     int reads = 0;
     EXPECT_FALSE(loop.runUntil(
