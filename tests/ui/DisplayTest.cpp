@@ -135,6 +135,14 @@ TEST_F(DisplayTest, PrintsTheTabBarAndItsSelectedTab) {
               "      label labelItem \"Item 3\"\n");
 }
 
+TEST_F(DisplayTest, AViewMissingUnderATabBarNamesTheTab) {
+    showTabs();
+    EXPECT_EQ(errorLines(run("tab 1\ntap labelFirst\n")),
+              std::vector<std::string>{
+                  "error: no view \"labelFirst\" on the screen SampleTabBarController, tab 1 "
+                  "SecondTabViewController (show prints the screen, help lists the commands)"});
+}
+
 TEST_F(DisplayTest, APickerShowsTheSelectedTitleOfEachComponent) {
     struct Wheels : PickerViewDataSource, PickerViewDelegate {
         int numberOfComponents(PickerView&) override { return 3; }
