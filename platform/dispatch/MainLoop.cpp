@@ -1,21 +1,81 @@
 #include "platform/dispatch/MainLoop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cassert>
+#include <ctime>
 
 namespace platform {
+
+namespace {
+
+// Without a wake descriptor nothing can interrupt a sleep: it is cut into short ones.
+constexpr auto sleepWithoutWakeDescriptor = std::chrono::milliseconds(20);
+
+}  // namespace
+
+MainLoop::MainLoop() : wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 MainLoop& MainLoop::shared() {
     static MainLoop* loop = new MainLoop();  // lives as long as any thread may post to it
     return *loop;
 }
 
-void MainLoop::async(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;  // the block (and any waiter's guard) is dropped here
-        tasks_.push_back(std::move(task));
+void MainLoop::notifyLocked() {
+    ++announced_;
+    if (sleepers_ > 0 && wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        // A full counter (never reached) would already wake the sleeper.
+        [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
     }
-    wake_.notify_all();
+}
+
+std::uint64_t MainLoop::announced() const {
+    std::lock_guard lock(mutex_);
+    return announced_;
+}
+
+void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
+                           std::optional<TimePoint> until, int input) {
+    if (announced_ != seen) return;
+    if (wakeFd_ < 0) {
+        const auto cap = SteadyClock::now() + sleepWithoutWakeDescriptor;
+        until = until ? std::min(*until, cap) : cap;
+    }
+    ++sleepers_;
+    lock.unlock();
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {input, POLLIN, 0}};
+    timespec timeout{};
+    if (until) {
+        const auto left = std::max(Duration::zero(), *until - SteadyClock::now());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timeout.tv_sec = static_cast<time_t>(seconds.count());
+        timeout.tv_nsec = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
+    }
+    // A negative descriptor is skipped by ppoll; a signal ends the sleep early (EINTR).
+    if (::ppoll(fds, input >= 0 ? 2 : 1, until ? &timeout : nullptr, nullptr) > 0 &&
+        (fds[0].revents & POLLIN)) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto drained = ::read(wakeFd_, &count, sizeof count);
+    }
+    lock.lock();
+    --sleepers_;
+}
+
+void MainLoop::wake() {
+    std::lock_guard lock(mutex_);
+    notifyLocked();
+}
+
+void MainLoop::async(Task task) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;  // the block (and any waiter's guard) is dropped here
+    tasks_.push_back(std::move(task));
+    notifyLocked();
 }
 
 bool MainLoop::isCurrent() const {
@@ -40,6 +100,7 @@ bool MainLoop::runOneTask() {
         tasks_.pop_front();
     }
     task();
+    ran_.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -58,6 +119,7 @@ bool MainLoop::fireOneDueTimer(TimePoint now) {
         }
     }
     task();
+    ran_.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -80,6 +142,7 @@ std::size_t MainLoop::runUntilIdle() {
 void MainLoop::run() {
     adoptCurrentThread();
     for (;;) {
+        const std::uint64_t seen = announced();
         runUntilIdle();
         std::unique_lock lock(mutex_);
         if (stopRequested_) {
@@ -87,27 +150,27 @@ void MainLoop::run() {
             return;
         }
         if (!tasks_.empty()) continue;
-        if (!timers_.empty() && !clock_->isManual()) {
-            // Timers run on the steady clock when the clock is the system's.
-            wake_.wait_until(lock, timers_.begin()->first);
-        } else {
-            wake_.wait(lock);
-        }
+        std::optional<TimePoint> until;
+        // Timers run on the steady clock when the clock is the system's.
+        if (!timers_.empty() && !clock_->isManual()) until = timers_.begin()->first;
+        sleepLocked(lock, seen, until, -1);
     }
 }
 
 void MainLoop::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-    }
-    wake_.notify_all();
+    std::lock_guard lock(mutex_);
+    stopRequested_ = true;
+    notifyLocked();
 }
 
-bool MainLoop::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+bool MainLoop::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                        int input) {
     adoptCurrentThread();
     const auto deadline = SteadyClock::now() + limit;
     for (;;) {
+        // Taken before the condition is read: whatever changes it afterwards and announces
+        // itself keeps the loop from sleeping.
+        const std::uint64_t seen = announced();
         runUntilIdle();
         if (condition()) return true;
         std::unique_lock lock(mutex_);
@@ -116,9 +179,7 @@ bool MainLoop::runUntil(const std::function<bool()>& condition, std::chrono::mil
         auto wakeAt = deadline;
         if (!timers_.empty() && !clock_->isManual())
             wakeAt = std::min(wakeAt, timers_.begin()->first);
-        // Background work finishes by posting here or by ending an activity; both notify.
-        wake_.wait_until(lock,
-                         std::min(wakeAt, SteadyClock::now() + std::chrono::milliseconds(20)));
+        sleepLocked(lock, seen, wakeAt, input);
     }
 }
 
@@ -133,8 +194,8 @@ TimerId MainLoop::schedule(Duration delay, Task task, std::optional<Duration> re
         id = nextTimerId_++;
         if (closed_) return id;
         timers_.emplace(clock_->now() + delay, TimerEntry{id, std::move(task), repeat});
+        notifyLocked();
     }
-    wake_.notify_all();
     return id;
 }
 
@@ -197,7 +258,7 @@ void MainLoop::beginActivity() {
 void MainLoop::endActivity() {
     activity_.fetch_sub(1);
     std::lock_guard lock(mutex_);
-    wake_.notify_all();
+    notifyLocked();
 }
 
 void MainLoop::shutdown() {
@@ -209,8 +270,8 @@ void MainLoop::shutdown() {
         stopRequested_ = true;
         dropped.swap(tasks_);
         droppedTimers.swap(timers_);
+        notifyLocked();
     }
-    wake_.notify_all();
     // Destroying the blocks here releases any thread blocked in sync.
 }
 
@@ -224,6 +285,11 @@ void MainLoop::reset() {
         closed_ = false;
         stopRequested_ = false;
         clock_ = std::make_shared<SystemClock>();
+    }
+    // A wake-up announced before the reset is not one for after it.
+    if (wakeFd_ >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto drained = ::read(wakeFd_, &count, sizeof count);
     }
     mainThread_.store(std::thread::id{});
 }

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,6 +20,11 @@ using TimerId = std::uint64_t;
 
 // The main queue and the timers, run on the main thread. The thread that first runs the
 // loop (or calls adoptCurrentThread) is the main thread.
+//
+// Between blocks the loop sleeps until something announces itself: a block queued, a timer
+// (of the system clock) falling due, background work ending (endActivity), stop(), wake(),
+// a write to wakeDescriptor(), or, for runUntil, its input descriptor becoming readable.
+// Nothing wakes it periodically.
 class MainLoop final : public Queue {
   public:
     static MainLoop& shared();
@@ -40,8 +44,11 @@ class MainLoop final : public Queue {
 
     // Runs queued blocks and due timers until nothing is left to do now. Returns the number run.
     std::size_t runUntilIdle();
-    // Runs blocks as they arrive until the condition holds or the real-time limit passes.
-    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+    // Runs blocks as they arrive until the condition holds or the real-time limit passes. The
+    // condition is checked again after each wake-up (see above), so it may depend only on
+    // what announces itself; `input`, a file descriptor (-1: none), wakes it when readable.
+    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                  int input = -1);
     // Runs until no background work is in flight and no block is queued (timers aside).
     bool runUntilQuiescent(std::chrono::milliseconds limit);
 
@@ -58,6 +65,17 @@ class MainLoop final : public Queue {
     // at its own time, and running the blocks each one queues.
     void advance(Duration by);
 
+    // Wakes the loop so that a runUntil checks its condition again: for a condition that
+    // another thread changes without queuing a block or ending an activity. Any thread.
+    void wake();
+    // A descriptor that wakes the loop when 8 bytes (a count, as for an eventfd) are written
+    // to it: async-signal-safe, for signal handlers. -1 when the system gave none (the loop
+    // then also wakes every 20 ms).
+    int wakeDescriptor() const { return wakeFd_; }
+    // The number of blocks and timers run so far on the main thread: what shows the program's
+    // state looks again only when it has grown.
+    std::uint64_t ranCount() const { return ran_.load(std::memory_order_relaxed); }
+
     // Background work in flight (requests, picture reads). The display waits for none.
     void beginActivity();
     void endActivity();
@@ -72,7 +90,7 @@ class MainLoop final : public Queue {
     void shutdown();
 
   private:
-    MainLoop() = default;
+    MainLoop();
 
     struct TimerEntry {
         TimerId id;
@@ -82,9 +100,19 @@ class MainLoop final : public Queue {
 
     bool runOneTask();
     bool fireOneDueTimer(TimePoint now);
+    // With the lock held: announces a change to a sleeping loop.
+    void notifyLocked();
+    // With the lock held (released while asleep): sleeps unless a change was announced since
+    // `seen`, until one is, `until` passes (none: no end) or `input` is readable.
+    void sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
+                     std::optional<TimePoint> until, int input);
+    std::uint64_t announced() const;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    const int wakeFd_;
+    std::uint64_t announced_ = 0;  // changes announced so far
+    int sleepers_ = 0;
+    std::atomic<std::uint64_t> ran_{0};
     std::deque<Task> tasks_;
     std::multimap<TimePoint, TimerEntry> timers_;
     TimerId nextTimerId_ = 1;

@@ -8,6 +8,7 @@
 
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/LineEditor.h"
+#include "platform/display/Pager.h"
 #include "platform/ui/Application.h"
 
 namespace platform {
@@ -16,8 +17,9 @@ namespace {
 
 constexpr std::string_view clearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view commandPrompt = "> ";
-// How often the screen is compared with what was drawn while the member types or waits.
-constexpr std::chrono::milliseconds redrawCheck{250};
+// How long one sleep of the main loop may last while the display waits for the member; the
+// loop wakes sooner for any input, block, timer or ended background work.
+constexpr std::chrono::milliseconds idleLimit = std::chrono::hours(1);
 
 // Whether a line (or the end) can be read from `in` without blocking. Only standard input
 // can block; other streams always have their answer ready.
@@ -100,18 +102,24 @@ int Display::runPiped(std::istream& in, std::ostream& out) {
 }
 
 int Display::runTerminal(std::istream& in, std::ostream& out) {
+    auto& loop = MainLoop::shared();
     std::string lastError;
     auto draw = [&](const std::string& screen) {
         out << clearScreen << screen << lastError << commandPrompt << std::flush;
     };
+    // Only standard input can keep the member waiting; other streams are always ready.
+    const int input = &in == &std::cin ? STDIN_FILENO : -1;
     std::string line;
     for (;;) {
         settle();
         std::string shown = dump();
         draw(shown);
-        // Timers keep running while the member types; the screen follows them.
+        // Timers keep running while the member types; the screen follows what they change.
         while (!inputReady(in)) {
-            MainLoop::shared().runUntil([&in] { return inputReady(in); }, redrawCheck);
+            const auto ran = loop.ranCount();
+            loop.runUntil([&] { return inputReady(in) || loop.ranCount() != ran; }, idleLimit,
+                          input);
+            if (loop.ranCount() == ran) continue;
             if (auto now = dump(); now != shown) {
                 shown = std::move(now);
                 draw(shown);
@@ -129,41 +137,79 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
 
 int Display::runLineEditor(std::ostream& out) {
     out << std::flush;
+    auto& loop = MainLoop::shared();
     LineEditor editor{std::string(commandPrompt)};
+    editor.setCompleter([this](std::string_view before) {
+        switch (ScreenCommand::wordAfter(before)) {
+            case ScreenCommand::Word::command:
+                return LineEditor::Completions{false, ScreenCommand::names()};
+            case ScreenCommand::Word::view:
+                return LineEditor::Completions{false, commands_.paths()};
+            case ScreenCommand::Word::file:
+                return LineEditor::Completions{true, {}};
+            case ScreenCommand::Word::other:
+                break;
+        }
+        return LineEditor::Completions{};
+    });
     std::string message;  // the last command's error or help, shown until the next command
+    std::string matches;  // what the member's Tab offered, shown until the next command
     std::string shown;
+    std::uint64_t ranAtDump = 0;
+    Pager pager;
     auto draw = [&] {
+        ranAtDump = loop.ranCount();
         shown = dump();
-        editor.redraw(std::string(clearScreen) + shown + message);
+        pager.page(editor.takePaging());
+        if (auto offered = editor.takeMatches(); !offered.empty()) {
+            matches.clear();
+            for (const auto& match : offered) matches += (matches.empty() ? "" : "  ") + match;
+            matches += '\n';
+        }
+        const auto [rows, columns] = editor.screenSize();
+        editor.redraw(std::string(clearScreen) +
+                      pager.frame(shown, message + matches, rows, columns));
+    };
+    // The screen is looked at again only when the main loop has run something since the last
+    // look, and drawn when it changed or the terminal or the member asks.
+    auto follow = [&] {
+        editor.readAvailable();
+        if (editor.needsRedraw()) return draw();
+        if (loop.ranCount() == ranAtDump) return;
+        ranAtDump = loop.ranCount();
+        if (dump() != shown) draw();
     };
     // The member keeps typing, and the screen keeps following the program, during a wait.
     struct StopFollowing {
         ScreenCommands& commands;
         ~StopFollowing() { commands.setWhileWaiting({}); }
     } stopFollowing{commands_};
-    auto lastCheck = std::chrono::steady_clock::now();
     commands_.setWhileWaiting([&] {
-        editor.readAvailable();
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastCheck < redrawCheck && !editor.needsRedraw()) return;
-        lastCheck = now;
-        if (editor.needsRedraw() || dump() != shown) draw();
+        follow();
+        return editor.inputDescriptor();
     });
     for (;;) {
         settle();
+        pager.toTop();
         draw();
         while (!editor.hasLine() && !editor.ended()) {
-            MainLoop::shared().runUntil(
-                [&editor] { return LineEditor::inputReady() || editor.needsRedraw(); },
-                redrawCheck);
-            editor.readAvailable();
-            if (editor.needsRedraw() || dump() != shown) draw();
+            const int input = editor.inputDescriptor();
+            loop.runUntil(
+                [&] {
+                    return (input >= 0 && LineEditor::inputReady()) || editor.needsRedraw() ||
+                           loop.ranCount() != ranAtDump;
+                },
+                idleLimit, input);
+            follow();
         }
         if (!editor.hasLine()) break;
         std::ostringstream messages;
         const Step step = execute(editor.takeLine(), messages);
         if (step == Step::quit) break;
-        if (step == Step::done) message = messages.str();
+        if (step == Step::done) {
+            message = messages.str();
+            matches.clear();
+        }
     }
     return 0;
 }

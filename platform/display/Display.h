@@ -30,8 +30,10 @@ struct DisplayOptions {
 // the first, it runs the main loop until the program is quiescent (no background work in
 // flight, nothing queued but timers), up to the settle limit, so a script never races the
 // network. The end of the input ends it as `quit` does. At the process's own terminal the
-// member types at a line editor (LineEditor) that keeps the half-typed line across redraws.
-// Main thread only.
+// member types at a line editor (LineEditor) that keeps the half-typed line across redraws,
+// completes with Tab and pages a tall screen (Pager). Between commands at a terminal it
+// sleeps until the member types or the main loop runs something, and redraws only a changed
+// screen. Main thread only.
 //
 //   Application::shared().launch(delegate, "SplashStoryboard");
 //   return Display::run(Application::shared().keyWindow(), std::cin, std::cout);

@@ -7,13 +7,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <utility>
 
 // Readline's headers use FILE without including stdio themselves.
 #include <readline/history.h>
 #include <readline/readline.h>
+
+#include "platform/dispatch/MainLoop.h"
 
 namespace platform {
 
@@ -30,6 +35,8 @@ termios terminalBeforeEditor{};
 bool terminalSaved = false;
 volatile std::sig_atomic_t lineEditorRedrawAsked = 0;
 volatile std::sig_atomic_t lineEditorResizeAsked = 0;
+// The main loop's wake descriptor: a handler that asks for a redraw wakes the sleeping loop.
+int lineEditorWakeFd = -1;
 
 constexpr int lineEditorSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGWINCH};
 struct sigaction actionsBeforeEditor[std::size(lineEditorSignals)];
@@ -43,6 +50,13 @@ void writeToTerminal(const char* text, std::size_t size) {
         text += written;
         size -= static_cast<std::size_t>(written);
     }
+}
+
+void askForRedraw() {
+    lineEditorRedrawAsked = 1;
+    if (lineEditorWakeFd < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(lineEditorWakeFd, &one, sizeof one);
 }
 
 void restoreTerminal() {
@@ -80,13 +94,15 @@ void lineEditorSuspendSignal(int) {
     setHandler(SIGTSTP, lineEditorSuspendSignal);
     if (editingSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &editing);
     writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
-    lineEditorRedrawAsked = 1;
+    askForRedraw();
     errno = savedErrno;
 }
 
 void lineEditorResized(int) {
+    const int savedErrno = errno;
     lineEditorResizeAsked = 1;
-    lineEditorRedrawAsked = 1;
+    askForRedraw();
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -96,6 +112,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     terminalSaved = ::tcgetattr(STDIN_FILENO, &terminalBeforeEditor) == 0;
     lineEditorRedrawAsked = 0;
     lineEditorResizeAsked = 0;
+    lineEditorWakeFd = MainLoop::shared().wakeDescriptor();
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], nullptr, &actionsBeforeEditor[i]);
     for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM})
@@ -107,13 +124,20 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_catch_signals = 0;
     rl_catch_sigwinch = 0;
     rl_readline_name = "member-app";
+    rl_attempted_completion_function = &LineEditor::complete;
+    rl_completion_display_matches_hook = &LineEditor::listMatches;
     std::fflush(stdout);
     writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
     rl_callback_handler_install(prompt_.c_str(), &LineEditor::acceptLine);
+    // After the handler's install, which reads the member's inputrc.
+    rl_bind_keyseq("\\e[5~", &LineEditor::pageUp);
+    rl_bind_keyseq("\\e[6~", &LineEditor::pageDown);
 }
 
 LineEditor::~LineEditor() {
     rl_callback_handler_remove();
+    rl_attempted_completion_function = nullptr;
+    rl_completion_display_matches_hook = nullptr;
     std::fflush(stdout);
     restoreTerminal();
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
@@ -153,7 +177,67 @@ std::string LineEditor::takeLine() {
 }
 
 bool LineEditor::needsRedraw() const {
-    return lineEditorRedrawAsked != 0;
+    return lineEditorRedrawAsked != 0 || paging_ != 0 || !matches_.empty();
+}
+
+int LineEditor::inputDescriptor() const {
+    return ended_ ? -1 : STDIN_FILENO;
+}
+
+char** LineEditor::complete(const char* word, int start, int) {
+    rl_attempted_completion_over = 1;  // never readline's own file names unasked
+    LineEditor* editor = activeLineEditor;
+    if (!editor || !editor->completer_) return nullptr;
+    auto offered =
+        editor->completer_(std::string_view(rl_line_buffer, static_cast<std::size_t>(start)));
+    if (offered.files) return rl_completion_matches(word, rl_filename_completion_function);
+    editor->candidates_ = std::move(offered.candidates);
+    editor->nextCandidate_ = 0;
+    return rl_completion_matches(word, &LineEditor::nextCandidate);
+}
+
+char* LineEditor::nextCandidate(const char* word, int) {
+    LineEditor* editor = activeLineEditor;
+    if (!editor) return nullptr;
+    const std::string_view prefix(word);
+    while (editor->nextCandidate_ < editor->candidates_.size()) {
+        const std::string& candidate = editor->candidates_[editor->nextCandidate_++];
+        if (candidate.starts_with(prefix)) return ::strdup(candidate.c_str());  // readline frees it
+    }
+    return nullptr;
+}
+
+void LineEditor::listMatches(char** matches, int count, int) {
+    LineEditor* editor = activeLineEditor;
+    if (!editor) return;
+    editor->matches_.clear();
+    // matches[0] is what they share; the matches follow it.
+    for (int i = 1; i <= count; ++i) editor->matches_.emplace_back(matches[i]);
+}
+
+int LineEditor::pageUp(int, int) {
+    if (activeLineEditor) --activeLineEditor->paging_;
+    return 0;
+}
+
+int LineEditor::pageDown(int, int) {
+    if (activeLineEditor) ++activeLineEditor->paging_;
+    return 0;
+}
+
+int LineEditor::takePaging() {
+    return std::exchange(paging_, 0);
+}
+
+std::vector<std::string> LineEditor::takeMatches() {
+    return std::exchange(matches_, {});
+}
+
+std::pair<int, int> LineEditor::screenSize() const {
+    int rows = 0;
+    int columns = 0;
+    rl_get_screen_size(&rows, &columns);
+    return {rows, columns};
 }
 
 void LineEditor::redraw(const std::string& screen) {

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +18,10 @@ namespace platform {
 // the scrollback; the normal screen and the terminal's modes come back when it ends, when the
 // program is ended by a signal (interrupt, quit, hang-up, terminate) and while it is
 // suspended (Ctrl-Z). One at a time, main thread only.
+//
+// Tab completes the word at the cursor from what the completer offers (readline's listing of
+// several matches is handed to the display instead of being printed); Page Up and Page Down
+// are counted for the display, which pages a screen taller than the terminal.
 class LineEditor {
   public:
     explicit LineEditor(std::string prompt);
@@ -21,8 +29,20 @@ class LineEditor {
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
 
+    // What the word at the cursor may become, given the line before it: candidates (those
+    // starting with the word are offered), or file names.
+    struct Completions {
+        bool files = false;
+        std::vector<std::string> candidates;
+    };
+    using Completer = std::function<Completions(std::string_view before)>;
+    void setCompleter(Completer completer) { completer_ = std::move(completer); }
+
     // Whether something typed (or the end of the input) can be read without blocking.
     static bool inputReady();
+    // The descriptor the member types at, or -1 once the input has ended (a descriptor at its
+    // end stays readable).
+    int inputDescriptor() const;
     // Hands everything typed so far to the editor; finished lines are collected.
     void readAvailable();
 
@@ -35,15 +55,33 @@ class LineEditor {
     // Draws `screen` from the cursor's place (the caller starts it with a clear-screen), then
     // the prompt with the half-typed line and the cursor where they were.
     void redraw(const std::string& screen);
-    // Whether the terminal was resized or came back from a suspension since the last redraw.
+    // Whether the terminal was resized or came back from a suspension since the last redraw,
+    // or the member paged or asked for the list of completions since they were taken.
     bool needsRedraw() const;
+
+    // Pages asked for since the last call: Page Down counts one up, Page Up one down.
+    int takePaging();
+    // The matches the member asked to see (a second Tab), once; empty when none.
+    std::vector<std::string> takeMatches();
+    // The terminal's rows and columns.
+    std::pair<int, int> screenSize() const;
 
   private:
     static void acceptLine(char* line);
+    static char** complete(const char* word, int start, int end);
+    static char* nextCandidate(const char* word, int state);
+    static void listMatches(char** matches, int count, int longest);
+    static int pageUp(int count, int key);
+    static int pageDown(int count, int key);
 
     std::string prompt_;
     std::deque<std::string> lines_;
     bool ended_ = false;
+    Completer completer_;
+    std::vector<std::string> candidates_;  // of the completion under way
+    std::size_t nextCandidate_ = 0;
+    std::vector<std::string> matches_;
+    int paging_ = 0;
 };
 
 }  // namespace platform

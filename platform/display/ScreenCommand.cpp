@@ -213,6 +213,37 @@ std::optional<ScreenCommand> ScreenCommand::parse(std::string_view line, std::st
     return command;
 }
 
+std::vector<std::string> ScreenCommand::names() {
+    std::vector<std::string> names;
+    for (const auto& entry : verbs) names.emplace_back(entry.name);
+    return names;
+}
+
+ScreenCommand::Word ScreenCommand::wordAfter(std::string_view before) {
+    std::string_view rest = before;
+    const std::string_view first = nextWord(rest);
+    if (first.empty()) return Word::command;
+    std::size_t taken = 1;
+    while (!nextWord(rest).empty()) ++taken;
+    const VerbEntry* entry = verbNamed(first);
+    if (!entry) return Word::other;
+    switch (entry->verb) {
+        case Verb::image:
+            return Word::file;  // the rest of the line
+        case Verb::help:
+            return taken == 1 ? Word::command : Word::other;
+        case Verb::tap:
+        case Verb::type:
+        case Verb::select:
+        case Verb::scroll:
+        case Verb::segment:
+        case Verb::pick:
+            return taken == 1 ? Word::view : Word::other;
+        default:
+            return Word::other;
+    }
+}
+
 std::string ScreenCommand::help(std::string_view verb) {
     if (const VerbEntry* entry = verbNamed(verb))
         return std::string("usage: ") + entry->usage + "\n" + entry->detail + "\n";

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -43,6 +44,14 @@ struct ScreenCommand {
     // What `help` prints: the commands with their arguments, one a line; with a command's
     // name, its usage, what it does and an example. Lines end in '\n'.
     static std::string help(std::string_view verb = {});
+
+    // The commands' names, in the order `help` lists them.
+    static std::vector<std::string> names();
+    // What the next word of a line names, given the words typed before it (for completion):
+    // a command (the first word, and help's), a view (the ID of tap ... pick), a file
+    // (image's PATH), or nothing to complete.
+    enum class Word { command, view, file, other };
+    static Word wordAfter(std::string_view before);
 };
 
 }  // namespace platform

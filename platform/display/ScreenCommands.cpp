@@ -1,5 +1,6 @@
 #include "platform/display/ScreenCommands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -171,7 +172,14 @@ ScreenCommands::Lookup ScreenCommands::findOnScreen(const std::string& identifie
     }
     auto found = firstVisible(ScreenReader::withIdentifier(*root, identifier), identifier);
     if (found.view || !found.error.empty()) return found;
-    return {nullptr, "no view " + named(identifier) + " on the screen " + screen->className()};
+    // Where the member is, and how to find out what is there.
+    std::string where = screen->className();
+    if (auto tabs = std::dynamic_pointer_cast<TabBarController>(screen)) {
+        if (auto selected = tabs->selectedViewController())
+            where += ", tab " + std::to_string(tabs->selectedIndex()) + " " + selected->className();
+    }
+    return {nullptr, "no view " + named(identifier) + " on the screen " + where +
+                         " (show prints the screen, help lists the commands)"};
 }
 
 ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
@@ -402,20 +410,60 @@ CommandResult ScreenCommands::wait(double seconds) {
         return CommandResult::failed("wait takes 0 to " + std::to_string(int(longestWait)) +
                                      " seconds");
     auto& loop = MainLoop::shared();
-    const auto span = std::chrono::duration<double>(seconds);
+    const auto span = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
     if (loop.clock()->isManual()) {
-        loop.advance(std::chrono::duration_cast<Duration>(span));
-    } else {
-        auto meanwhile = whileWaiting_;  // the hook may replace itself
-        loop.runUntil(
-            [&meanwhile] {
-                if (meanwhile) meanwhile();
-                return false;
-            },
-            std::chrono::duration_cast<std::chrono::milliseconds>(span));
-        loop.runUntilIdle();
+        loop.advance(span);
+        return CommandResult::done();
     }
+    auto meanwhile = whileWaiting_;  // the hook may replace itself
+    const auto deadline = SteadyClock::now() + span;
+    int input = meanwhile ? meanwhile() : -1;
+    for (auto now = SteadyClock::now(); now < deadline; now = SteadyClock::now()) {
+        // Ends early when the hook names another descriptor, to watch that one instead.
+        int next = input;
+        loop.runUntil(
+            [&] {
+                if (meanwhile) next = meanwhile();
+                return next != input;
+            },
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - now), input);
+        input = next;
+    }
+    loop.runUntilIdle();
     return CommandResult::done();
+}
+
+namespace {
+
+// The paths of the identified views below `root` (`prefix` before each), and of the views in
+// the rows in view of the lists among them.
+void addPaths(const View& root, const std::string& prefix, std::vector<std::string>& paths) {
+    for (const auto& view : ScreenReader::readingOrder(root)) {
+        const std::string path = prefix + view->identifier();
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+        auto* list = dynamic_cast<ListView*>(view.get());
+        if (!list) continue;
+        for (const auto& at : list->indexPathsForVisible()) {
+            if (auto cell = list->viewAt(at))
+                addPaths(*cell,
+                         path + "/" + std::to_string(ScreenReader::rowNumber(*list, at)) + "/",
+                         paths);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ScreenCommands::paths() const {
+    std::vector<std::string> paths;
+    if (auto sheet = reader_.sheet()) {
+        for (std::size_t i = 0; i < sheet->actions().size(); ++i)
+            paths.push_back("sheet/" + std::to_string(i));
+        return paths;
+    }
+    auto screen = reader_.screenController();
+    if (auto root = screen ? screen->viewIfLoaded() : nullptr) addPaths(*root, "", paths);
+    return paths;
 }
 
 CommandResult ScreenCommands::perform(const ScreenCommand& command) {

@@ -73,8 +73,15 @@ class ScreenCommands {
     // Lets time pass while the main loop runs: real time with the system clock, a manual
     // clock is advanced instead.
     CommandResult wait(double seconds);
-    // Called again and again while a wait lets real time pass (the display redraws with it).
-    void setWhileWaiting(std::function<void()> meanwhile) { whileWaiting_ = std::move(meanwhile); }
+    // Called while a wait lets real time pass, at its start and after each wake-up of the
+    // main loop (the display follows the member's typing and redraws with it). It returns a
+    // file descriptor whose input should also wake the wait (-1: none).
+    void setWhileWaiting(std::function<int()> meanwhile) { whileWaiting_ = std::move(meanwhile); }
+
+    // Every path a command can name now, in reading order: the identifiers of the visible
+    // views of the top screen, and LIST/ROW/ID for the views of the rows in view (further
+    // down nested lists); while a sheet is open, its actions as sheet/INDEX.
+    std::vector<std::string> paths() const;
 
     // Runs a parsed command (show, help and quit do nothing here).
     CommandResult perform(const ScreenCommand& command);
@@ -94,7 +101,7 @@ class ScreenCommands {
 
     ScreenReader reader_;
     std::size_t urlMark_ = 0;
-    std::function<void()> whileWaiting_;
+    std::function<int()> whileWaiting_;
 };
 
 }  // namespace platform

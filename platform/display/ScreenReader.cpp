@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/display/Quoting.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/ReusableView.h"
@@ -49,28 +50,41 @@ bool drawsItsOwnText(const View& view) {
 }
 
 // A visible label, button or text view without identifier that shows a text (a heading, a
-// caption, a hint), outside any widget that draws its own text.
-bool isUnnamedText(const View& view) {
+// caption, a hint), outside any widget that draws its own text; inside a cell, also an image
+// view without identifier that shows a picture.
+bool isUnnamedText(const View& view, bool inCell) {
     switch (view.kind()) {
         case ViewKind::label:
         case ViewKind::button:
         case ViewKind::textview:
-            return view.identifier().empty() && !view.displayText().empty();
+            break;
+        case ViewKind::image:
+            if (inCell) break;
+            return false;
         default:
             return false;
     }
+    return view.identifier().empty() && !view.displayText().empty();
 }
 
 // The views of the dump below `root`: identified ones and unnamed texts, depth first.
-void collectListed(const View& root, bool insideWidget,
+void collectListed(const View& root, bool insideWidget, bool inCell,
                    std::vector<std::pair<Point, std::shared_ptr<View>>>& found) {
     for (const auto& child : root.subviews()) {
         if (!shows(*child)) continue;
         if (dynamic_cast<const ReusableView*>(child.get())) continue;
-        if (!child->identifier().empty() || (!insideWidget && isUnnamedText(*child)))
+        if (!child->identifier().empty() || (!insideWidget && isUnnamedText(*child, inCell)))
             found.emplace_back(child->absoluteFrame().origin, child);
-        collectListed(*child, insideWidget || drawsItsOwnText(*child), found);
+        collectListed(*child, insideWidget || drawsItsOwnText(*child), inCell, found);
     }
+}
+
+// The picture a button shows for its current state, if any.
+std::shared_ptr<Image> shownPicture(const View& view) {
+    const auto* button = dynamic_cast<const Button*>(&view);
+    if (!button) return nullptr;
+    const auto& imageView = button->imageView();
+    return shows(*imageView) ? imageView->image() : nullptr;
 }
 
 // Top to bottom, then left to right; views at one place keep their order.
@@ -95,16 +109,15 @@ std::string joinedTitles(const std::vector<std::string>& titles) {
     return text;
 }
 
-// The row number the display uses: rows counted through the sections in order.
-int flatRow(const ListView& list, const IndexPath& path) {
+}  // namespace
+
+ScreenReader::ScreenReader(std::shared_ptr<Window> window) : window_(std::move(window)) {}
+
+int ScreenReader::rowNumber(const ListView& list, const IndexPath& path) {
     int row = path.row;
     for (int s = 0; s < path.section; ++s) row += list.numberOfItems(s);
     return row;
 }
-
-}  // namespace
-
-ScreenReader::ScreenReader(std::shared_ptr<Window> window) : window_(std::move(window)) {}
 
 std::shared_ptr<ViewController> ScreenReader::screenController() const {
     if (!window_) return nullptr;
@@ -141,7 +154,7 @@ std::vector<std::shared_ptr<View>> ScreenReader::readingOrder(const View& root) 
 std::vector<std::shared_ptr<View>> ScreenReader::listedViews(const View& root) {
     if (root.isHiddenInHierarchy()) return {};
     std::vector<std::pair<Point, std::shared_ptr<View>>> found;
-    collectListed(root, false, found);
+    collectListed(root, false, dynamic_cast<const ReusableView*>(&root) != nullptr, found);
     return inReadingOrder(std::move(found));
 }
 
@@ -180,40 +193,46 @@ std::string ScreenReader::rowText(const View& cell) {
     return text;
 }
 
-void ScreenReader::describe(View& view, std::vector<std::string>& lines) {
+void ScreenReader::describe(View& view, std::vector<std::string>& lines,
+                            const std::string& indent) {
     const std::string& id = view.identifier();
     if (id == "toast" && view.kind() == ViewKind::label) {
-        lines.push_back("toast " + quoteText(view.displayText()));
+        lines.push_back(indent + "toast " + quoteText(view.displayText()));
         return;
     }
     const std::string kind = kindName(view.kind());
     if (id.empty()) {
-        lines.push_back(kind + " - " + quoteText(shownText(view)));
-        return;
-    }
-    if (auto* list = dynamic_cast<ListView*>(&view)) {
-        lines.push_back(kind + " " + id + " rows " + std::to_string(list->totalItems()));
+        lines.push_back(indent + kind + " - " + quoteText(shownText(view)));
+    } else if (auto* list = dynamic_cast<ListView*>(&view)) {
+        lines.push_back(indent + kind + " " + id + " rows " + std::to_string(list->totalItems()));
+        // A row's own views sit four spaces deeper than its line.
+        const std::string rowIndent = indent + "  ";
+        const std::string cellIndent = rowIndent + "    ";
         for (const auto& path : list->indexPathsForVisible()) {
             auto cell = list->viewAt(path);
             if (!cell) continue;
-            lines.push_back("  row " + std::to_string(flatRow(*list, path)) + " " +
+            lines.push_back(rowIndent + "row " + std::to_string(rowNumber(*list, path)) + " " +
                             quoteText(rowText(*cell)));
+            for (const auto& inside : listedViews(*cell)) describe(*inside, lines, cellIndent);
         }
         return;
-    }
-    if (auto* segment = dynamic_cast<SegmentedControl*>(&view)) {
-        lines.push_back(kind + " " + id + " " + std::to_string(segment->selectedSegmentIndex()) +
-                        " " + quoteText(segment->displayText()));
+    } else if (auto* segment = dynamic_cast<SegmentedControl*>(&view)) {
+        lines.push_back(indent + kind + " " + id + " " +
+                        std::to_string(segment->selectedSegmentIndex()) + " " +
+                        quoteText(segment->displayText()));
         return;
+    } else {
+        lines.push_back(indent + kind + " " + id + " " + quoteText(shownText(view)));
     }
-    lines.push_back(kind + " " + id + " " + quoteText(shownText(view)));
+    if (auto picture = shownPicture(view))
+        lines.push_back(indent + "  picture " + quoteText(picture->description()));
     if (auto* field = dynamic_cast<TextField*>(&view);
         field && field->text().empty() && !field->placeholder().empty())
-        lines.push_back("  placeholder " + quoteText(field->placeholder()));
+        lines.push_back(indent + "  placeholder " + quoteText(field->placeholder()));
     if (auto* picker = dynamic_cast<PickerView*>(&view)) {
         const int components = picker->numberOfComponents();
         for (int c = 0; c < components; ++c)
-            lines.push_back("  component " + std::to_string(c) + " " +
+            lines.push_back(indent + "  component " + std::to_string(c) + " " +
                             quoteText(joinedTitles(picker->titles(c))));
     }
 }

@@ -12,6 +12,9 @@
 
 namespace platform {
 
+class ListView;
+struct IndexPath;
+
 // Reads the top screen of a window as the member sees it: which screen it is, its visible
 // views with an identifier in reading order, the rows of its lists, an open sheet. The dump
 // it prints is the display's output (format in docs/display.md). Main thread only.
@@ -36,22 +39,28 @@ class ScreenReader {
     static std::vector<std::shared_ptr<View>> readingOrder(const View& root);
     // The views the dump lists below `root`, in the same reading order: the visible views with
     // an identifier, and the visible labels, buttons and text views without one that show a
-    // text (not those inside a widget that draws its own text, such as a button's title).
+    // text (not those inside a widget that draws its own text, such as a button's title);
+    // below a cell, also the image views without identifier that show a picture.
     static std::vector<std::shared_ptr<View>> listedViews(const View& root);
     // Every view with that identifier below `root` (not inside cells), visible or not, in
     // subview order.
     static std::vector<std::shared_ptr<View>> withIdentifier(const View& root,
                                                              const std::string& identifier);
 
+    // The row number the display uses for an index path: rows counted through the sections.
+    static int rowNumber(const ListView& list, const IndexPath& path);
+
     // A view's text as the dump shows it (a secure field masked), without quotes.
     static std::string shownText(const View& view);
     // A cell's row text: the texts of its visible identified labels, buttons, fields and text
     // views, in reading order, joined by " | ".
     static std::string rowText(const View& cell);
-    // The dump lines of one view (a list: its `table`/`collection` line and its row lines; an
-    // empty field: its placeholder; a picker: its components' titles; a view without
-    // identifier: `KIND - "text"`).
-    static void describe(View& view, std::vector<std::string>& lines);
+    // The dump lines of one view, each starting with `indent` (a list: its `table`/`collection`
+    // line and its row lines, each followed by the lines of the cell's own views four spaces
+    // deeper; an empty field: its placeholder; a button showing a picture: its picture; a
+    // picker: its components' titles; a view without identifier: `KIND - "text"`).
+    static void describe(View& view, std::vector<std::string>& lines,
+                         const std::string& indent = {});
 
     // The whole dump, one item per line, each ending in '\n'. `openedURLs` are the addresses
     // to report as opened.

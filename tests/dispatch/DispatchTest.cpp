@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <latch>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dispatch/MainLoop.h"
@@ -64,6 +68,7 @@ TEST_F(DispatchTest, SyncFromBackgroundWaitsForTheBlock) {
         Queue::main().sync([&] { stage = 1; });
         // The main block has finished before sync returns.
         if (stage == 1) stage = 2;
+        MainLoop::shared().wake();  // nothing else tells the loop
     });
     ASSERT_TRUE(loop.runUntil([&] { return stage.load() == 2; }, 2s));
 }
@@ -186,3 +191,76 @@ TEST_F(DispatchTest, GlobalQueueWorkCountsAsActivityUntilItReturns) {
 }
 
 }  // namespace
+
+// The loop sleeps until something announces itself: with nothing happening it reads its
+// condition once on entry and once when the limit has passed (a 20 ms poll would read it
+// about fifteen times).
+TEST_F(DispatchTest, AnIdleLoopReadsItsConditionOnlyWhenWoken) {
+    int reads = 0;
+    EXPECT_FALSE(loop.runUntil(
+        [&] {
+            ++reads;
+            return false;
+        },
+        300ms));
+    EXPECT_EQ(reads, 2);
+}
+
+// Whatever another thread does to end the wait announces itself, so the loop ends its sleep
+// for it, long before the limit.
+TEST_F(DispatchTest, EachAnnouncementEndsTheSleepOfAWaitingLoop) {
+    int pipeEnds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::pair<const char*, std::function<void(std::atomic<bool>&)>> announcements[] = {
+        {"a block for the main queue",
+         [](std::atomic<bool>& done) { Queue::main().async([&done] { done = true; }); }},
+        {"background work ending",
+         [](std::atomic<bool>& done) {
+             done = true;
+             MainLoop::shared().endActivity();
+         }},
+        {"wake()",
+         [](std::atomic<bool>& done) {
+             done = true;
+             MainLoop::shared().wake();
+         }},
+        {"a write to the wake descriptor",
+         [](std::atomic<bool>& done) {
+             done = true;
+             const std::uint64_t one = 1;
+             EXPECT_EQ(::write(MainLoop::shared().wakeDescriptor(), &one, sizeof one), 8);
+         }},
+        {"its input becoming readable",
+         [&pipeEnds](std::atomic<bool>& done) {
+             done = true;
+             EXPECT_EQ(::write(pipeEnds[1], "x", 1), 1);
+         }},
+    };
+    for (const auto& [what, announce] : announcements) {
+        SCOPED_TRACE(what);
+        std::atomic<bool> done{false};
+        loop.beginActivity();  // the second one ends it
+        const auto start = std::chrono::steady_clock::now();
+        std::thread other([&done, &act = announce] { act(done); });
+        EXPECT_TRUE(loop.runUntil([&] { return done.load(); }, 60s, pipeEnds[0]));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+        other.join();
+        if (loop.activity() > 0) loop.endActivity();
+        loop.runUntilIdle();
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+TEST_F(DispatchTest, ALoopWakesForItsTimerWithoutLookingBefore) {
+    int reads = 0;
+    bool fired = false;
+    loop.schedule(std::chrono::milliseconds(150), [&] { fired = true; });
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            ++reads;
+            return fired;
+        },
+        60s));
+    EXPECT_EQ(reads, 2);
+}

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,7 +37,8 @@ constexpr auto terminalPatience = 60s;
 // member-app on the slave side of a pseudo-terminal; the test holds the master side.
 class TerminalProgram {
   public:
-    explicit TerminalProgram(const std::vector<std::string>& environment) {
+    explicit TerminalProgram(const std::vector<std::string>& environment,
+                             unsigned short rows = 60) {
         // Everything the child needs is made before the fork: it only executes.
         std::vector<char*> envp;
         for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -44,7 +46,7 @@ class TerminalProgram {
         const std::string program = MEMBER_APP_PROGRAM;
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
         winsize size{};
-        size.ws_row = 60;
+        size.ws_row = rows;
         size.ws_col = 120;
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
@@ -62,6 +64,7 @@ class TerminalProgram {
     }
 
     bool started() const { return pid_ > 0 && master_ >= 0; }
+    pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
 
     void type(std::string_view keys) {
@@ -99,6 +102,16 @@ class TerminalProgram {
         return -1;
     }
 
+    // Reads until the frame drawn last shows `part` and has its prompt line below the screen
+    // (a half-typed line may follow the prompt).
+    bool frameShows(std::string_view part) {
+        return readUntil([&](const std::string&) {
+            const std::string frame = lastFrame();
+            return frame.find(part) != std::string::npos &&
+                   (frame.starts_with("> ") || frame.find("\n> ") != std::string::npos);
+        });
+    }
+
     // The frame drawn last: what follows the last clear-screen.
     std::string lastFrame() const {
         const auto at = output_.rfind(terminalClear);
@@ -130,6 +143,21 @@ bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
+// A member signed in before: the program starts at the main page.
+constexpr const char* signedIn = R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
+
+// The times the main thread of a process has been woken to run so far (from the kernel's
+// scheduler statistics), or -1.
+long long mainThreadWakeUps(pid_t pid) {
+    std::ifstream stats("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                        "/schedstat");
+    long long onCpu = 0;
+    long long waiting = 0;
+    long long slices = -1;
+    stats >> onCpu >> waiting >> slices;
+    return stats ? slices : -1;
+}
+
 class TerminalTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -139,8 +167,9 @@ class TerminalTest : public ::testing::Test {
     }
 
     // The test's environment for the program: the double's address, a data folder of its own,
-    // a terminal type, and no certificate file.
-    std::vector<std::string> programEnvironment() {
+    // a terminal type, and no certificate file. `settings`, when given, are the stored
+    // settings the program starts with.
+    std::vector<std::string> programEnvironment(const std::string& settings = {}) {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             const std::string_view text = *entry;
@@ -148,7 +177,9 @@ class TerminalTest : public ::testing::Test {
             environment.emplace_back(text);
         }
         environment.push_back("MEMBER_APP_BASE_URL=" + service.baseUrl());
-        environment.push_back("MEMBER_APP_DATA_DIR=" + support::makeTempDir("terminal").string());
+        const auto data = support::makeTempDir("terminal");
+        if (!settings.empty()) std::ofstream(data / "settings.json") << settings;
+        environment.push_back("MEMBER_APP_DATA_DIR=" + data.string());
         environment.push_back("TERM=xterm");
         return environment;
     }
@@ -204,6 +235,81 @@ TEST_F(TerminalTest, AHalfTypedLineOutlivesARedrawAndThenRuns) {
     EXPECT_TRUE(contains(app.output().substr(app.output().rfind("\x1b[?1049")), "\x1b[?1049l"))
         << app.output();
     EXPECT_EQ(service.count("signin"), 0u);
+}
+
+// A screen taller than the terminal is shown a window at a time: the top lines first, Page Down
+// and Page Up move through it, and the prompt with the half-typed line stays at the bottom.
+TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
+    TerminalProgram app(programEnvironment(signedIn), 20);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    // Twenty rows: eighteen lines, where they are, and the prompt.
+    ASSERT_TRUE(app.frameShows("-- lines 1-18 of ")) << app.output();
+    EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\ntab 0 "))
+        << app.lastFrame();
+    app.type("tab 2");
+    app.type("\x1b[6~");
+    ASSERT_TRUE(app.frameShows("-- lines 19-36 of ")) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "screen MainTabBarController")) << app.lastFrame();
+    EXPECT_TRUE(app.readUntil([](const std::string& output) {
+        return output.ends_with("> tab 2");
+    })) << app.output();
+    app.type("\x1b[5~");
+    ASSERT_TRUE(app.frameShows("-- lines 1-18 of ")) << app.output();
+    // The command typed meanwhile runs, and its screen starts at the top again.
+    app.type("\r");
+    ASSERT_TRUE(app.frameShows("tab 2 MainProfileViewController")) << app.output();
+    EXPECT_TRUE(contains(app.lastFrame(), "-- lines 1-18 of ")) << app.lastFrame();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// Tab completes command names, then the views on the screen; file names only for image.
+TEST_F(TerminalTest, TabCompletesCommandsThenViewsAndFilesOnlyForImage) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    // Two commands start so: a second Tab shows both above the prompt.
+    app.type("ta\t\t");
+    ASSERT_TRUE(app.frameShows("tab  tap\r\n> ta")) << app.output();
+    app.type("p btnSi\t");
+    EXPECT_TRUE(app.readUntil([](const std::string& output) {
+        return output.ends_with("tap btnSignin ");
+    })) << app.output();
+    app.type("\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "tab  tap")) << "the matches outlived the command";
+    // No file names for a view: the Tab changes nothing (it may ring the bell) before the
+    // letter typed after it.
+    auto endsWithTyped = [&app](const std::string& typed) {
+        return app.readUntil([&](std::string output) {
+            std::erase(output, '\a');
+            return output.ends_with(typed);
+        });
+    };
+    const std::string directory = support::sourceDir().string() + "/dem";
+    app.type("tap " + directory + "\tX");
+    EXPECT_TRUE(endsWithTyped("tap " + directory + "X")) << app.output();
+    app.type("\x15image " + directory + "\tX");
+    EXPECT_TRUE(endsWithTyped("image " + directory + "o/X")) << app.output();
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// Idle at the main page, the program sleeps: nothing wakes its main thread while nothing
+// happens (before, it woke about fifty times a second to look for changes).
+TEST_F(TerminalTest, TheMainThreadSleepsWhileNothingHappens) {
+    TerminalProgram app(programEnvironment(signedIn));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, "tab 0 MainPageViewController") && frame.ends_with("> ");
+    })) << app.output();
+    const long long before = mainThreadWakeUps(app.pid());
+    ASSERT_GE(before, 0) << "no scheduler statistics here";
+    std::this_thread::sleep_for(2s);
+    EXPECT_LE(mainThreadWakeUps(app.pid()) - before, 2);
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
 }  // namespace

@@ -7,33 +7,15 @@ set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/end_to_end_common.sh" "$@"
 
-cleanup() {
-  stop_double
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-if ! start_double; then
-  fail "the service double did not report its port"
-  cat "$work/double.log" >&2
-  exit 1
-fi
+require_double
 base="http://127.0.0.1:$port"
 
 # run NAME COMMANDS [VAR=VALUE ...]: member-app with the commands on its input and the
-# given environment, a data folder of its own unless the environment names one. Leaves
-# $work/NAME.out, $work/NAME.err and $status.
+# given environment (run_app); leaves $status.
 status=0
 run() {
-  local name=$1 commands=$2
-  shift 2
-  mkdir -p "$work/$name.data"
-  printf '%s' "$commands" |
-    env -u MEMBER_APP_CA_FILE -u MEMBER_APP_TRACE MEMBER_APP_BASE_URL="$base" \
-      MEMBER_APP_DATA_DIR="$work/$name.data" "$@" \
-      timeout -k 5 "$app_seconds" "$member_app" >"$work/$name.out" 2>"$work/$name.err"
-  status=$?
+  run_app "$@"
+  status=$app_status
 }
 
 sign_in='tap btnSignin

@@ -5,18 +5,6 @@
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/end_to_end_common.sh" "$@"
-app_pid=""
-
-cleanup() {
-  if [ -n "$app_pid" ]; then
-    kill -TERM "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  stop_double
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 show_logs() {
   echo "--- member-app output" >&2
@@ -27,13 +15,8 @@ show_logs() {
   cat "$work/double.log" >&2 2>/dev/null
 }
 
-if ! start_double; then
-  fail "the service double did not report its port"
-  show_logs
-  exit 1
-fi
+require_double
 
-mkdir "$work/data"
 commands='show
 tap btnSignin
 type textFieldUserName demo
@@ -41,16 +24,7 @@ type textFieldPassword secret
 tap btnSignin
 show
 '
-# In the background, so that a signal to this script is handled at once (the trap then
-# stops both programs) rather than after the program ends.
-printf '%s' "$commands" |
-  env -u MEMBER_APP_CA_FILE MEMBER_APP_BASE_URL="http://127.0.0.1:$port" \
-    MEMBER_APP_DATA_DIR="$work/data" \
-    timeout -k 5 "$app_seconds" "$member_app" >"$work/app.out" 2>"$work/app.err" &
-app_pid=$!
-wait "$app_pid"
-app_status=$?
-app_pid=""
+run_app app "$commands"
 # Every reply has been answered and logged once the program has ended on its own.
 stop_double
 
@@ -73,7 +47,7 @@ grep -q '^error:' "$work/app.out" && fail "a command was refused: $(grep -m1 '^e
 grep -qxF '  placeholder "User name"' "$work/app.out" ||
   fail "the sign-in screen showed no placeholder line for the user name"
 
-settings="$work/data/settings.json"
+settings="$work/app.data/settings.json"
 if [ ! -f "$settings" ]; then
   fail "no settings.json in the data folder"
 elif ! grep -Eq '"USER_ID"[[:space:]]*:[[:space:]]*"1001"' "$settings"; then

@@ -231,6 +231,7 @@ struct ServiceDouble::Impl {
     // Held while observers run, so that reset() never returns while one is still being called.
     std::mutex observersMutex;
     std::vector<std::function<void(const ReceivedRequest&)>> observers;
+    std::function<void()> arrivalSignal;  // kept across reset()
 
     // Delays end early when the double stops.
     std::mutex stopMutex;
@@ -455,6 +456,7 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
     arrived.notify_all();
     {
         std::lock_guard lock(observersMutex);
+        if (arrivalSignal) arrivalSignal();
         for (const auto& observer : observers) observer(record);
     }
 
@@ -603,6 +605,11 @@ void ServiceDouble::reset() {
 void ServiceDouble::onRequest(std::function<void(const ReceivedRequest&)> observer) {
     std::lock_guard lock(impl_->observersMutex);
     impl_->observers.push_back(std::move(observer));
+}
+
+void ServiceDouble::onArrival(std::function<void()> signal) {
+    std::lock_guard lock(impl_->observersMutex);
+    impl_->arrivalSignal = std::move(signal);
 }
 
 void ServiceDouble::serveFiles(const std::filesystem::path& folder) {

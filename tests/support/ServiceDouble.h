@@ -117,6 +117,11 @@ class ServiceDouble {
     // reset().
     void onRequest(std::function<void(const ReceivedRequest&)> observer);
 
+    // Called after each request has been recorded (before the observers), on a server thread;
+    // kept across reset(). Tests wake their main loop with it, so that a wait for what the
+    // double received ends as the request arrives, before it is answered.
+    void onArrival(std::function<void()> signal);
+
     // Files under any path are served by GET from this folder (pictures, attachments);
     // paths that leave the folder and missing files answer 404.
     void serveFiles(const std::filesystem::path& folder);

@@ -31,6 +31,7 @@ ServiceDouble& service() {
     if (!d) {
         testDataDir();  // MEMBER_APP_DATA_DIR first
         d = std::make_unique<ServiceDouble>(servicePort());
+        d->onArrival([] { platform::MainLoop::shared().wake(); });
         servicePort() = d->port();
         setenv("MEMBER_APP_BASE_URL", d->baseUrl().c_str(), 1);
     }

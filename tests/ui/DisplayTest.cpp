@@ -10,6 +10,7 @@
 #include "UiTestFixture.h"
 #include "platform/dispatch/Timer.h"
 #include "platform/display/Display.h"
+#include "platform/display/Pager.h"
 #include "platform/display/Quoting.h"
 #include "platform/ui/Storyboard.h"
 
@@ -32,8 +33,14 @@ const std::string sampleDump =
     "  component 0 \"Red|Green|Blue\"\n"
     "table tableView rows 5\n"
     "  row 0 \"Alpha | More\"\n"
+    "      label labelRow \"Alpha\"\n"
+    "      button btnMore \"More\"\n"
     "  row 1 \"Beta | More\"\n"
+    "      label labelRow \"Beta\"\n"
+    "      button btnMore \"More\"\n"
     "  row 2 \"Gamma | More\"\n"
+    "      label labelRow \"Gamma\"\n"
+    "      button btnMore \"More\"\n"
     "label labelLink \"Terms\"\n"
     "button btnLoad \"Load\"\n"
     "button btnAttach \"Attach\"\n"
@@ -119,9 +126,21 @@ TEST_F(DisplayTest, PrintsTheTabBarAndItsSelectedTab) {
               "label labelSecond \"Second\"\n"
               "collection collectionView rows 4\n"
               "  row 0 \"Item 0\"\n"
+              "      label labelItem \"Item 0\"\n"
               "  row 1 \"Item 1\"\n"
+              "      label labelItem \"Item 1\"\n"
               "  row 2 \"Item 2\"\n"
-              "  row 3 \"Item 3\"\n");
+              "      label labelItem \"Item 2\"\n"
+              "  row 3 \"Item 3\"\n"
+              "      label labelItem \"Item 3\"\n");
+}
+
+TEST_F(DisplayTest, AViewMissingUnderATabBarNamesTheTab) {
+    showTabs();
+    EXPECT_EQ(errorLines(run("tab 1\ntap labelFirst\n")),
+              std::vector<std::string>{
+                  "error: no view \"labelFirst\" on the screen SampleTabBarController, tab 1 "
+                  "SecondTabViewController (show prints the screen, help lists the commands)"});
 }
 
 TEST_F(DisplayTest, APickerShowsTheSelectedTitleOfEachComponent) {
@@ -298,8 +317,14 @@ TEST_F(DisplayTest, ScrollShowsTheRowsUpToTheOneAskedForAnnouncingEach) {
     EXPECT_EQ(sample->displayed, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_NE(lastDump(output).find("table tableView rows 5\n"
                                     "  row 2 \"Gamma | More\"\n"
+                                    "      label labelRow \"Gamma\"\n"
+                                    "      button btnMore \"More\"\n"
                                     "  row 3 \"Delta | More\"\n"
+                                    "      label labelRow \"Delta\"\n"
+                                    "      button btnMore \"More\"\n"
                                     "  row 4 \"Epsilon | More\"\n"
+                                    "      label labelRow \"Epsilon\"\n"
+                                    "      button btnMore \"More\"\n"
                                     "label labelLink"),
               std::string::npos)
         << output;
@@ -331,7 +356,9 @@ TEST_P(DisplayErrorTest, PrintsAnErrorAndChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, DisplayErrorTest,
     ::testing::Values(
-        ErrorCase{"tap btnMissing", "no view \"btnMissing\" on the screen SampleViewController"},
+        ErrorCase{"tap btnMissing",
+                  "no view \"btnMissing\" on the screen SampleViewController (show prints the "
+                  "screen, help lists the commands)"},
         ErrorCase{"tap labelSecret", "view \"labelSecret\" is hidden"},
         ErrorCase{"type viewSecret x", "view \"viewSecret\" is hidden"},
         ErrorCase{"tap activityIndicator", "view \"activityIndicator\" is hidden"},
@@ -344,7 +371,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "row 4 of \"tableView\" is not in view (scroll to it first)"},
         ErrorCase{"tap tableView/1/btnNone", "no view \"btnNone\" in row 1 of \"tableView\""},
         ErrorCase{"tap tableView//btnMore", "malformed view path \"tableView//btnMore\""},
-        ErrorCase{"tap labelRow", "no view \"labelRow\" on the screen SampleViewController"},
+        ErrorCase{"tap labelRow",
+                  "no view \"labelRow\" on the screen SampleViewController (show prints the "
+                  "screen, help lists the commands)"},
         ErrorCase{"segment segmentFilter 3", "\"segmentFilter\" has no segment 3"},
         ErrorCase{"pick pickerColor 0 3", "\"pickerColor\" has no row 3 in component 0"},
         ErrorCase{"pick pickerColor 1 0", "\"pickerColor\" has no component 1"},
@@ -451,8 +480,100 @@ TEST_F(DisplayTest, ATerminalIsRedrawnWithThePromptAndTheLastError) {
     const std::string clear = "\x1b[H\x1b[2J";
     const std::string output = run("tap nothing\nshow\n", DisplayMode::terminal);
     EXPECT_EQ(output, clear + sampleDump + "> " + clear + sampleDump +
-                          "error: no view \"nothing\" on the screen SampleViewController\n> " +
+                          "error: no view \"nothing\" on the screen SampleViewController (show "
+                          "prints the screen, help lists the commands)\n> " +
                           clear + sampleDump + "> \n");
+}
+
+// What the word under the cursor completes to, by the words before it.
+TEST(CompletionTest, CommandsFirstThenViewsAndFilesOnlyForImage) {
+    using Word = ScreenCommand::Word;
+    const std::pair<const char*, Word> cases[] = {
+        {"", Word::command},
+        {"  ", Word::command},
+        {"tap ", Word::view},
+        {"type ", Word::view},
+        {"select ", Word::view},
+        {"scroll ", Word::view},
+        {"segment ", Word::view},
+        {"pick ", Word::view},
+        {"tap btnSend ", Word::other},
+        {"type textFieldName ", Word::other},
+        {"pick pickerColor ", Word::other},
+        {"image ", Word::file},
+        {"image /tmp/my pictures/", Word::file},
+        {"help ", Word::command},
+        {"help tap ", Word::other},
+        {"tab ", Word::other},
+        {"wait ", Word::other},
+        {"show ", Word::other},
+        {"frobnicate ", Word::other},
+    };
+    for (const auto& [before, word] : cases)
+        EXPECT_EQ(ScreenCommand::wordAfter(before), word) << '"' << before << '"';
+    EXPECT_EQ(ScreenCommand::names(),
+              (std::vector<std::string>{"tap", "type", "select", "scroll", "segment", "pick", "tab",
+                                        "image", "wait", "show", "help", "quit"}));
+}
+
+// What of a screen a terminal shows when the screen is taller than the terminal.
+std::string numberedLines(int count, const std::string& word = "line") {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += word + " " + std::to_string(i) + "\n";
+    return text;
+}
+
+TEST(PagerTest, AScreenThatFitsIsShownAsItIs) {
+    Pager pager;
+    const std::string screen = numberedLines(4);
+    EXPECT_EQ(pager.frame(screen, "error: x\n", 6, 80), screen + "error: x\n");
+    pager.page(1);
+    EXPECT_EQ(pager.frame(screen, "", 6, 80), screen);
+    EXPECT_EQ(pager.frame(screen, "", 0, 0), screen);  // a size not known
+}
+
+TEST(PagerTest, ATallScreenIsShownAWindowAtATimeAboveTheMessageAndThePrompt) {
+    Pager pager;
+    const std::string screen = numberedLines(10);
+    // Six rows: three lines, where they are, the message, and the prompt's row.
+    const std::string first =
+        "line 1\nline 2\nline 3\n-- lines 1-3 of 10 (Page Up, Page Down) --\n";
+    EXPECT_EQ(pager.frame(screen, "error: x\n", 6, 80), first + "error: x\n");
+    pager.page(1);
+    EXPECT_EQ(pager.frame(screen, "error: x\n", 6, 80),
+              "line 4\nline 5\nline 6\n-- lines 4-6 of 10 (Page Up, Page Down) --\nerror: x\n");
+    // A redraw keeps the place (seven rows: five lines); paging stops at either end.
+    EXPECT_EQ(
+        pager.frame(screen, "", 7, 80),
+        "line 4\nline 5\nline 6\nline 7\nline 8\n-- lines 4-8 of 10 (Page Up, Page Down) --\n");
+    pager.page(5);
+    EXPECT_EQ(pager.frame(screen, "", 7, 80),
+              "line 6\nline 7\nline 8\nline 9\nline 10\n-- lines 6-10 of 10 (Page Up, Page Down) "
+              "--\n");
+    pager.page(-1);
+    EXPECT_EQ(
+        pager.frame(screen, "", 7, 80),
+        "line 1\nline 2\nline 3\nline 4\nline 5\n-- lines 1-5 of 10 (Page Up, Page Down) --\n");
+    pager.page(1);
+    pager.page(-3);
+    EXPECT_EQ(
+        pager.frame(screen, "", 7, 80),
+        "line 1\nline 2\nline 3\nline 4\nline 5\n-- lines 1-5 of 10 (Page Up, Page Down) --\n");
+    pager.page(1);
+    pager.toTop();
+    EXPECT_EQ(pager.frame(screen, "error: x\n", 6, 80), first + "error: x\n");
+}
+
+TEST(PagerTest, ALineWiderThanTheTerminalTakesTheRowsItWrapsTo) {
+    Pager pager;
+    // 25 characters (the accented letter counts once) at 10 columns: three rows.
+    const std::string wide = "caf\xc3\xa9 " + std::string(20, 'x') + "\n";
+    const std::string screen = "top\n" + wide + numberedLines(3);
+    EXPECT_EQ(pager.frame(screen, "", 5, 10), "top\n-- lines 1-1 of 5 (Page Up, Page Down) --\n");
+    pager.page(1);
+    EXPECT_EQ(pager.frame(screen, "", 5, 10), wide + "-- lines 2-2 of 5 (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(screen, "", 6, 10),
+              wide + "line 1\n-- lines 2-3 of 5 (Page Up, Page Down) --\n");
 }
 
 // Texts of the dump and of quoted arguments.

@@ -79,7 +79,8 @@ TEST_F(DriverTest, AFailedLookupFailsWithTheReasonAndTheScreen) {
     auto screen = showSample();
     const std::string missing = failure([&] { screen.view("btnMissing"); });
     EXPECT_EQ(
-        missing.rfind("no view \"btnMissing\" on the screen SampleViewController\n--- screen ---\n"
+        missing.rfind("no view \"btnMissing\" on the screen SampleViewController (show prints the "
+                      "screen, help lists the commands)\n--- screen ---\n"
                       "screen SampleViewController\n",
                       0),
         0u)
@@ -228,7 +229,8 @@ TEST_F(DriverTest, CommandLinesReportErrorsInsteadOfThrowing) {
     auto screen = showSample();
     EXPECT_EQ(screen.command("tap btnSend"), "");
     EXPECT_EQ(screen.command("tap btnMissing"),
-              "no view \"btnMissing\" on the screen SampleViewController");
+              "no view \"btnMissing\" on the screen SampleViewController (show prints the "
+              "screen, help lists the commands)");
     EXPECT_EQ(screen.command("dance"), "unknown command \"dance\" (help lists the commands)");
     EXPECT_EQ(screen.command("wait 4.5"), "");
     EXPECT_FALSE(screen.isShowing("toast"));
