@@ -83,7 +83,7 @@ void SupportViewController::deliverTicketReply(TicketReceived reply) {
 }
 
 void SupportViewController::handleTicketReply(const TicketReceived& reply) {
-    if (!pages_.isCurrent(reply.ticket)) return;  // a newer first page is under way
+    if (!pages_.isCurrent(reply.ticket)) return;  // asked for an earlier list
     if (!accepted(reply, "list")) return;
     pages_.firstPageArrived(reply.ticket, reply.page_count, reply.result_table, reply.result_count);
 }
@@ -95,7 +95,8 @@ void SupportViewController::deliverMoreTicketReply(TicketReceived reply) {
 
 void SupportViewController::handleMoreTicketReply(const TicketReceived& reply) {
     if (!pages_.isCurrent(reply.ticket)) return;
-    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count);
+    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count, reply.result_table,
+                            reply.result_count);
     if (!accepted(reply, "more")) return;
     pages_.nextPageArrived(reply.result_table, reply.result_count);
 }

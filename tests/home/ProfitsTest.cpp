@@ -263,6 +263,29 @@ TEST_F(ProfitsTest, CountsAreClampedToTheRowsHeld) {
     EXPECT_EQ(screen().text("tableView/11/btnDetail1"), "P11");
 }
 
+// A count that is no whole number counts the rows the page holds: every profit received shows
+// once, and paging still stops at the page total.
+TEST_F(ProfitsTest, ACountThatIsNoWholeNumberCountsTheRowsOfItsPage) {
+    json first = profitPage(1, 8, 2);
+    first["result_count"] = "8";  // text: no count
+    json second = profitPage(9, 3, 2);
+    second["result_count"] = 2.5;
+    scriptProfitPages({first, first, second});
+    showTabs();
+    screen().tab(1).settle();
+    ASSERT_EQ(rows(), 9);
+    EXPECT_EQ(screen().text("tableView/1/btnDetail1"), "P1");
+    scrollToEnd();
+    ASSERT_EQ(rows(), 12);
+    for (int row = 1; row < rows(); ++row) {
+        const std::string cell = "tableView/" + std::to_string(row) + "/btnDetail1";
+        screen().scroll("tableView", row);
+        EXPECT_EQ(screen().text(cell), "P" + std::to_string(row));
+    }
+    scrollToEnd();
+    EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "1", "2"}));
+}
+
 // ---------------------------------------------------------------------------
 // Cards, popup, wallet screens
 
