@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/shell/MainTabBarController.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shell/Toast.h"
 #include "app/shop/RemotePicture.h"
@@ -44,6 +45,12 @@ void SupportViewController::btnAttachClick() {
 }
 
 void SupportViewController::btnBackClick() {
+    // On the tab bar, dismissing would take the whole tab bar away and leave the member on the
+    // screen that presented it: Back goes to the main page's tab instead.
+    if (auto tabs = tabBarController()) {
+        tabs->setSelectedIndex(MainTabBarController::kMainPageTab);
+        return;
+    }
     dismiss(true);
 }
 
