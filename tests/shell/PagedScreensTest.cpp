@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/shell/StoredSettings.h"
 #include "platform/foundation/UrlSession.h"
 #include "platform/ui/ListView.h"
 #include "tests/shell/ShellFixture.h"
@@ -150,14 +149,11 @@ std::vector<ListCase> fiveLists() {
     };
 }
 
-// The lists' screens against the double, signed in.
-class ListScreensTest : public ShellTest {
+// The lists' screens, signed in.
+class ListScreensTest : public SignedInTest {
   protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        StoredSettings::write("42", StoredSettings::userId);
-        StoredSettings::write("tok", StoredSettings::token);
-        service().on("dashboard", accepted({{"type", "2"}}));
+        SignedInTest::SetUp();
         service().on("withdrawal_request", accepted());
         service().on("transfer_request", accepted());
         service().on("user_name", accepted({{"name", "Cy"}}));
@@ -166,14 +162,7 @@ class ListScreensTest : public ShellTest {
 
     // Shows the list's screen, without waiting for its replies.
     support::ScreenDriver& open(const ListCase& c) {
-        if (c.tab < 0) {
-            driver.emplace(support::ScreenDriver::show(
-                platform::Storyboard::instantiate(c.storyboard, c.identifier)));
-            return *driver;
-        }
-        driver.emplace(support::ScreenDriver::show(
-            platform::Storyboard::instantiate("MainPageStoryboard", "mainTabBar")));
-        return driver->settle().tab(c.tab);
+        return showScreen(c.tab, c.storyboard, c.identifier);
     }
 
     std::vector<std::string> pagesAsked(const ListCase& c) {

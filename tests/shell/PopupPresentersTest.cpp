@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/shell/StoredSettings.h"
 #include "platform/ui/ListView.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ScriptedReplies.h"
@@ -104,25 +103,12 @@ std::vector<PresenterCase> presenters() {
     };
 }
 
-class PopupPresentersTest : public ShellTest, public ::testing::WithParamInterface<PresenterCase> {
+class PopupPresentersTest : public SignedInTest,
+                            public ::testing::WithParamInterface<PresenterCase> {
   protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        StoredSettings::write("42", StoredSettings::userId);
-        StoredSettings::write("tok", StoredSettings::token);
-        service().on("dashboard", accepted({{"type", "2"}}));
-    }
-
     support::ScreenDriver& open(const PresenterCase& c) {
         service().on(c.reqType, accepted(c.reply));
-        if (c.tab < 0) {
-            driver.emplace(support::ScreenDriver::show(
-                platform::Storyboard::instantiate(c.storyboard, c.identifier)));
-            return driver->settle();
-        }
-        driver.emplace(support::ScreenDriver::show(
-            platform::Storyboard::instantiate("MainPageStoryboard", "mainTabBar")));
-        return driver->settle().tab(c.tab).settle();
+        return showScreen(c.tab, c.storyboard, c.identifier).settle();
     }
 
     int rowsOf(const std::string& list) {
