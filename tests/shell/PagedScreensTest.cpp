@@ -36,7 +36,8 @@ struct ListCase {
     std::string busy;              // the view that shows that it loads
     json pageMembers;              // what its pages carry besides the count and the rows
     std::function<json(int)> row;  // its n-th row as the service sends it
-    // Makes the list ask for its first page once more while it is on screen.
+    // Makes the list ask for its first page once more while its first page is out (none for
+    // a list that cannot).
     std::function<void(support::ScreenDriver&)> askAgain;
 };
 
@@ -61,13 +62,6 @@ Reply page(const ListCase& c, const json& rows, const json& pageCount) {
     return accepted(body);
 }
 
-// A wallet screen asks for its first page again after a good request.
-void requestWithdrawal(support::ScreenDriver& screen) {
-    screen.type("textFieldAmount", "0").tap("btnRequest");
-}
-void requestTransfer(support::ScreenDriver& screen) {
-    screen.type("reciverIdTextField", "7").type("amountTextField", "0").tap("btnTransfer");
-}
 // Support asks for its first page again after a message has gone.
 void sendMessage(support::ScreenDriver& screen) {
     screen.tap("btnSendClick");
@@ -107,7 +101,7 @@ std::vector<ListCase> fiveLists() {
                          {"status", "Done"},
                          {"payment", "tx"}};
          },
-         requestWithdrawal},
+         nullptr},
         {"Transfers",
          "transfer",
          -1,
@@ -120,7 +114,7 @@ std::vector<ListCase> fiveLists() {
          [](int n) {
              return json{{"date", "20261101093005"}, {"amount", std::to_string(n)}, {"user", "17"}};
          },
-         requestTransfer},
+         nullptr},
         {"Shop",
          "store_list",
          3,
@@ -154,9 +148,6 @@ class ListScreensTest : public SignedInTest {
   protected:
     void SetUp() override {
         SignedInTest::SetUp();
-        service().on("withdrawal_request", accepted());
-        service().on("transfer_request", accepted());
-        service().on("user_name", accepted({{"name", "Cy"}}));
         service().on("ticket_send", accepted());
     }
 
@@ -218,6 +209,16 @@ TEST_P(PagedScreensTest, AFurtherPageWithoutRowsEndsThePaging) {
 // Two first pages of one list, one good and one refused, answered in either order: each reply
 // is handled as it arrives, the good page shows and the refusal shows its message.
 
+// The lists that can have two first pages out at once: the two of a first showing, or one
+// asked for again while the first is out. (A wallet screen sends its request only once its
+// first page is in, and the request's first page then starts a new list.)
+std::vector<ListCase> listsAskedTwice() {
+    std::vector<ListCase> lists;
+    for (const auto& c : fiveLists())
+        if (c.firstPagesOnShowing > 1 || c.askAgain) lists.push_back(c);
+    return lists;
+}
+
 class FirstPagesTest : public ListScreensTest,
                        public ::testing::WithParamInterface<std::tuple<ListCase, bool>> {};
 
@@ -262,7 +263,8 @@ TEST_P(FirstPagesTest, AGoodFirstPageShowsWhateverTheOtherBrings) {
 INSTANTIATE_TEST_SUITE_P(Lists, PagedScreensTest, ::testing::ValuesIn(fiveLists()),
                          [](const auto& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Lists, FirstPagesTest,
-                         ::testing::Combine(::testing::ValuesIn(fiveLists()), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(listsAskedTwice()),
+                                            ::testing::Bool()),
                          [](const auto& info) {
                              return std::get<0>(info.param).name +
                                     (std::get<1>(info.param) ? "GoodPageFirst" : "RefusalFirst");
