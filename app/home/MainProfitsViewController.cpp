@@ -66,13 +66,17 @@ void MainProfitsViewController::deliverMoreProfitReply(ProfitReceived reply) {
 }
 
 RowList MainProfitsViewController::countedRows(const ProfitReceived& reply) {
-    const auto counted = shownRowCount(reply.result_count, reply.result_table.size());
+    // A count that is no whole number counts every row the page holds, so that no profit the
+    // service sent is left out.
+    const auto held = reply.result_table.size();
+    const auto counted =
+        wholeNumberIn(reply.result_count) ? shownRowCount(reply.result_count, held) : held;
     return RowList(reply.result_table.begin(),
                    reply.result_table.begin() + static_cast<std::ptrdiff_t>(counted));
 }
 
 void MainProfitsViewController::handleProfitReply(const ProfitReceived& reply) {
-    if (!pager.isCurrent(reply.ticket)) return;  // a newer first page is under way
+    if (!pager.isCurrent(reply.ticket)) return;  // asked for an earlier list
     if (!accepted(reply, kFirstPageTag)) return;
     total = reply.total;
     wallet = reply.wallet;
@@ -84,11 +88,11 @@ void MainProfitsViewController::handleProfitReply(const ProfitReceived& reply) {
 
 void MainProfitsViewController::handleMoreProfitReply(const ProfitReceived& reply) {
     if (!pager.isCurrent(reply.ticket)) return;  // the list started again meanwhile
-    pager.nextPageArrived(reply.ticket, reply.ok == "true", reply.page_count);
+    auto rows = countedRows(reply);
+    pager.nextPageArrived(reply.ticket, reply.ok == "true", reply.page_count, rows.size());
     if (!accepted(reply, kMorePageTag)) return;
     total = reply.total;
     wallet = reply.wallet;
-    auto rows = countedRows(reply);
     result_table.insert(result_table.end(), std::make_move_iterator(rows.begin()),
                         std::make_move_iterator(rows.end()));
     result_count = std::to_string(result_table.size());

@@ -66,7 +66,8 @@ class MainProfitsViewController : public ServiceScreen,
 
   private:
     void showHistory();
-    // The rows of a reply that its count names (never more than it holds).
+    // The rows of a reply that its count names (never more than it holds; all of them when
+    // the count is no whole number).
     static RowList countedRows(const ProfitReceived& reply);
 
     // Main queue only. result_count is always the number of rows held.

@@ -10,10 +10,14 @@
 // The paging of a list that the service sends a page at a time: the first page, then further
 // pages as the last row comes into view. Every paged screen keeps one, on the main queue.
 //
-// At most one further page is asked for at a time, none while a first-page request is under
-// way, and a reply to a request made before the newest first-page request no longer belongs
-// to the list: the screen drops it (nothing shown, no ladder). So rows are never appended twice
-// and two lists are never mixed.
+// The first-page requests made before any of them is answered (the two of a first showing, a
+// repeat after a renewed token) ask for one list: each of their replies is handled, in the
+// order they arrive, as a first page of it. A first page asked for once a first page is in, or
+// for other rows (another kind of list), starts a new list, and every reply to a request made
+// for an earlier list is dropped by the screen (nothing shown, no ladder). At most one further
+// page is out at a time and none before a first page is in, so rows are never appended twice
+// and two lists never mix. A further page that brings no rows ends the paging of its list,
+// whatever the page total says, so a list can never ask the service for pages on its own.
 class PagedList {
   public:
     static inline const std::string kFirstPage = "1";
@@ -21,37 +25,47 @@ class PagedList {
 
     // What a request was made for; it travels with the request and comes back with its reply.
     struct Ticket {
-        std::uint64_t generation = 0;
+        std::uint64_t generation = 0;  // the list it was made for
         std::int64_t page = 1;
+        bool further = false;    // a further page, not the first
+        std::uint64_t step = 0;  // a further page: the state of the list it follows
 
         std::string pageText() const { return std::to_string(page); }
     };
 
-    // A first-page request goes out now: every earlier request's reply is stale from now on.
-    Ticket firstPage();
+    // A first-page request goes out now, for the rows `kind` names (a screen with one kind of
+    // list leaves it empty).
+    Ticket firstPage(std::string_view kind = {});
     // The last row came into view: the ticket of the next page to ask for, or none when every
-    // page is loaded, a further page is under way or the first page has not arrived yet.
+    // page is loaded, a further page is under way, the first page has not arrived yet or the
+    // last further page brought no rows.
     std::optional<Ticket> nextPage();
 
     // Whether the reply to this ticket still belongs to the list.
-    bool isCurrent(const Ticket& ticket) const { return ticket.generation == generation_; }
+    bool isCurrent(const Ticket& ticket) const;
 
     // A good first-page reply: the page total is its `page_count` (none when that is not a
-    // whole number), and the next page is 2.
+    // whole number), and the next page is 2. A further page under way that does not follow the
+    // first page no longer belongs to the list.
     void firstPageArrived(const Ticket& ticket, std::string_view pageCount);
     // A further page's reply. A good one moves on to the page after it and takes its page
-    // total; a refused one leaves the page to be asked for again.
-    void nextPageArrived(const Ticket& ticket, bool ok, std::string_view pageCount);
+    // total; one that adds no rows ends the paging; a refused one leaves the page to be asked
+    // for again.
+    void nextPageArrived(const Ticket& ticket, bool ok, std::string_view pageCount,
+                         std::size_t rowsAdded);
 
     std::int64_t page() const { return page_; }            // the next page to ask for
     std::int64_t totalPage() const { return totalPage_; }  // pages the service has
 
   private:
     std::uint64_t generation_ = 0;
+    std::uint64_t step_ = 0;  // moves on whenever further pages under way stop belonging
+    std::string kind_;
     std::int64_t page_ = 1;
     std::int64_t totalPage_ = 1;
-    bool awaitingFirst_ = true;  // until a first page arrives
-    bool furtherUnderWay_ = false;
+    bool awaitingFirst_ = true;  // until a first page of the list arrives
+    std::optional<std::int64_t> furtherUnderWay_;
+    bool ended_ = false;  // a further page brought no rows
 };
 
 // The whole number a text holds (digits, an optional leading minus, within 64 bits).

@@ -48,5 +48,9 @@ void presentDetailPopup(ViewController& from, const std::string& heading, const 
         *titles[i] = given ? rows[i].first : std::string();
         *details[i] = given ? rows[i].second : std::string();
     }
-    from.present(Storyboard::instantiate<PopupViewController>("PopupStoryboard", "popup"), true);
+    auto popup = Storyboard::instantiate<PopupViewController>("PopupStoryboard", "popup");
+    // Drawn over the screen beneath, which stays in place: closing the popup neither shows
+    // that screen anew (no appearance, no request) nor moves its list.
+    popup->setModalPresentationStyle(ModalPresentationStyle::overFullScreen);
+    from.present(popup, true);
 }

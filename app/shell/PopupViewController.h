@@ -26,7 +26,8 @@ class PopupViewController : public platform::ViewController {
 };
 
 // Writes the popup's heading and up to six title/value rows to the hand-over store (the rows
-// not given are emptied, so they hide), then presents the popup over `from`.
+// not given are emptied, so they hide), then presents the popup over `from`, which stays on
+// screen beneath it as it was.
 using PopupRows = std::vector<std::pair<std::string, std::string>>;
 void presentDetailPopup(platform::ViewController& from, const std::string& heading,
                         const PopupRows& rows);

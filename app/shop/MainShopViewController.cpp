@@ -51,7 +51,7 @@ void MainShopViewController::pressed(View& sender) {
 
 void MainShopViewController::sendStoreList() {
     maximum->setText("Loading ...");
-    const auto ticket = pages_.firstPage();
+    const auto ticket = pages_.firstPage(type);  // each list type is a list of its own
     StoreListApi().request(StoreListSend(StoredSettings::read(StoredSettings::userId),
                                          ticket.pageText(), PagedList::kOffset, type),
                            ticket, sharedAs<MainShopViewController>());
@@ -71,7 +71,7 @@ void MainShopViewController::deliverStoreListReply(StoreListReceived reply) {
 }
 
 void MainShopViewController::handleStoreListReply(const StoreListReceived& reply) {
-    if (!pages_.isCurrent(reply.ticket)) return;  // a newer first page is under way
+    if (!pages_.isCurrent(reply.ticket)) return;  // asked for an earlier list
     if (!accepted(reply, "view")) return;
     maximum->setText("You can add  maximum " + reply.maximum + " USDT to your download list! " +
                      reply.downloaded + " USDT remained.");
@@ -87,7 +87,8 @@ void MainShopViewController::deliverMoreStoreListReply(StoreListReceived reply) 
 
 void MainShopViewController::handleMoreStoreListReply(const StoreListReceived& reply) {
     if (!pages_.isCurrent(reply.ticket)) return;
-    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count);
+    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count, reply.result_table,
+                            reply.result_count);
     if (!accepted(reply, "more")) return;
     pages_.nextPageArrived(reply.result_table, reply.result_count);
 }

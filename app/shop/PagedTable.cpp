@@ -10,9 +10,9 @@ void PagedTable::attach(const std::shared_ptr<platform::TableView>& table,
     busy_ = busy;
 }
 
-PagedList::Ticket PagedTable::firstPage() {
+PagedList::Ticket PagedTable::firstPage(std::string_view kind) {
     showLoading();
-    return list_.firstPage();
+    return list_.firstPage(kind);
 }
 
 std::optional<PagedList::Ticket> PagedTable::nextPage() {
@@ -30,8 +30,9 @@ void PagedTable::firstPageArrived(const PagedList::Ticket& ticket, std::string_v
 }
 
 void PagedTable::nextPageAnswered(const PagedList::Ticket& ticket, bool ok,
-                                  std::string_view pageCount) {
-    list_.nextPageArrived(ticket, ok, pageCount);
+                                  std::string_view pageCount, const RowList& rows,
+                                  std::string_view count) {
+    list_.nextPageArrived(ticket, ok, pageCount, shownRowCount(count, rows.size()));
 }
 
 void PagedTable::nextPageArrived(const RowList& rows, std::string_view count) {

@@ -19,8 +19,8 @@ class PagedTable {
     void attach(const std::shared_ptr<platform::TableView>& table,
                 const std::shared_ptr<platform::View>& busy);
 
-    // A first page goes out now (the loading look).
-    PagedList::Ticket firstPage();
+    // A first page of the rows `kind` names goes out now (the loading look).
+    PagedList::Ticket firstPage(std::string_view kind = {});
     // The next page to ask for, with the loading look; none as PagedList says.
     std::optional<PagedList::Ticket> nextPage();
     bool isCurrent(const PagedList::Ticket& ticket) const { return list_.isCurrent(ticket); }
@@ -28,8 +28,10 @@ class PagedTable {
     // A good first page: its rows replace the list's.
     void firstPageArrived(const PagedList::Ticket& ticket, std::string_view pageCount,
                           const RowList& rows, std::string_view count);
-    // A further page's reply, good or not (before the ladder runs for a refused one).
-    void nextPageAnswered(const PagedList::Ticket& ticket, bool ok, std::string_view pageCount);
+    // A further page's reply, good or not (before the ladder runs for a refused one), with
+    // its rows and count.
+    void nextPageAnswered(const PagedList::Ticket& ticket, bool ok, std::string_view pageCount,
+                          const RowList& rows, std::string_view count);
     // A good further page: its rows follow the rows shown.
     void nextPageArrived(const RowList& rows, std::string_view count);
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell/MainTabBarController.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shell/Toast.h"
 #include "app/shop/RemotePicture.h"
@@ -71,6 +72,12 @@ void SupportViewController::btnAttachClick() {
 }
 
 void SupportViewController::btnBackClick() {
+    // On the tab bar, dismissing would take the whole tab bar away and leave the member on the
+    // screen that presented it: Back goes to the main page's tab instead.
+    if (auto tabs = tabBarController()) {
+        tabs->setSelectedIndex(MainTabBarController::kMainPageTab);
+        return;
+    }
     dismiss(true);
 }
 
@@ -120,7 +127,7 @@ void SupportViewController::deliverTicketReply(TicketReceived reply) {
 }
 
 void SupportViewController::handleTicketReply(const TicketReceived& reply) {
-    if (!pages_.isCurrent(reply.ticket)) return;  // a newer first page is under way
+    if (!pages_.isCurrent(reply.ticket)) return;  // asked for an earlier list
     if (!accepted(reply, "list")) return;
     pages_.firstPageArrived(reply.ticket, reply.page_count, reply.result_table, reply.result_count);
 }
@@ -132,7 +139,8 @@ void SupportViewController::deliverMoreTicketReply(TicketReceived reply) {
 
 void SupportViewController::handleMoreTicketReply(const TicketReceived& reply) {
     if (!pages_.isCurrent(reply.ticket)) return;
-    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count);
+    pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count, reply.result_table,
+                            reply.result_count);
     if (!accepted(reply, "more")) return;
     pages_.nextPageArrived(reply.result_table, reply.result_count);
 }

@@ -113,10 +113,11 @@ void WalletScreen::takeFirstPage(const WalletPageReceived& reply) {
 
 void WalletScreen::takeNextPage(const WalletPageReceived& reply) {
     if (!pages.isCurrent(reply.ticket)) return;
-    pages.nextPageArrived(reply.ticket, reply.ok == "true", reply.page_count);
+    auto rows = walletRowsCounted(reply);
+    pages.nextPageArrived(reply.ticket, reply.ok == "true", reply.page_count, rows.size());
     if (!accepted(reply, "more")) return;
     result_table.resize(shownRows());
-    for (auto& row : walletRowsCounted(reply)) result_table.push_back(std::move(row));
+    for (auto& row : rows) result_table.push_back(std::move(row));
     result_count = std::to_string(result_table.size());
     showHistory();
 }

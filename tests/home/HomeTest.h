@@ -23,6 +23,7 @@ using nlohmann::json;
 using support::accepted;
 using support::bodies;
 using support::HeldReplies;
+using support::HeldReply;
 using support::refused;
 
 // Names a case of a table after its `name`.

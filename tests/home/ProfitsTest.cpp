@@ -1,7 +1,6 @@
 // The profits tab, driven through its outlets against the double: the first page at loading
 // and at every appearance, further pages from the last row, the cards and the popup.
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -228,43 +227,63 @@ TEST_F(ProfitsTest, OnlyOneFurtherPageIsOutAtATime) {
 }
 
 // A further page asked for before the newest first page belongs to the old list: its answer,
-// coming after the new first page, is dropped.
+// held until the new first page is shown, is dropped.
 TEST_F(ProfitsTest, AFurtherPageAnsweredAfterANewStartIsDropped) {
     openProfits(profitPage(1, 10, 3));
-    Reply late = accepted(profitPage(11, 10, 3));
-    late.delay = std::chrono::milliseconds(500);
-    service().on("profit", late);
-    screen().scroll("tableView", 10);
-    ASSERT_TRUE(service().waitFor("profit", 3));
+    HeldReply late(accepted(profitPage(11, 10, 3)));
+    service().then("profit", late.reply());
     service().on("profit", accepted(profitPage(201, 10, 1)));
+    screen().scroll("tableView", 10);
+    ASSERT_TRUE(late.waitUntilChosen());
     screen().tab(0).tab(1);
     auto newListShown = [&] {
         return rows() == 11 && screen().isShowing("tableView/10/btnDetail1") &&
                screen().text("tableView/10/btnDetail1") == "P210";
     };
     ASSERT_TRUE(screen().runUntil(newListShown));
-    ASSERT_EQ(service().count("profit"), 4u);  // the late answer is still to come
+    late.release();
     screen().settle();
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "1", "2", "1"}));
     EXPECT_TRUE(newListShown());
 }
 
-// The count is the service's own: never more rows than the reply holds.
+// The count is the service's own: never more rows than the reply holds. More rows than fit,
+// so that nothing further is asked for before the member scrolls, whatever order the two
+// first pages are answered in.
 TEST_F(ProfitsTest, CountsAreClampedToTheRowsHeld) {
-    // Every row fits in view, so the last one asks for page 2 at once.
-    scriptProfitPages({profitPage(1, 4, 2, 10), profitPage(1, 4, 2, 10), profitPage(5, 3, 2, 99)});
+    scriptProfitPages({profitPage(1, 8, 2, 10), profitPage(1, 8, 2, 10), profitPage(9, 3, 2, 99)});
     showTabs();
     screen().tab(1).settle();
+    EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(rows(), 9);
+    scrollToEnd();
     EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "1", "2"}));
-    EXPECT_EQ(rows(), 8);
-    screen().scroll("tableView", 7).settle();
-    EXPECT_EQ(screen().text("tableView/7/btnDetail1"), "P7");
+    EXPECT_EQ(rows(), 12);
+    screen().scroll("tableView", 11).settle();
+    EXPECT_EQ(screen().text("tableView/11/btnDetail1"), "P11");
+}
 
-    json noCount = profitPage(1, 4, 1);
-    noCount["result_count"] = "4";  // text: no count
-    service().on("profit", accepted(noCount));
-    screen().tab(0).settle().tab(1).settle();
-    EXPECT_EQ(rows(), 1);
+// A count that is no whole number counts the rows the page holds: every profit received shows
+// once, and paging still stops at the page total.
+TEST_F(ProfitsTest, ACountThatIsNoWholeNumberCountsTheRowsOfItsPage) {
+    json first = profitPage(1, 8, 2);
+    first["result_count"] = "8";  // text: no count
+    json second = profitPage(9, 3, 2);
+    second["result_count"] = 2.5;
+    scriptProfitPages({first, first, second});
+    showTabs();
+    screen().tab(1).settle();
+    ASSERT_EQ(rows(), 9);
+    EXPECT_EQ(screen().text("tableView/1/btnDetail1"), "P1");
+    scrollToEnd();
+    ASSERT_EQ(rows(), 12);
+    for (int row = 1; row < rows(); ++row) {
+        const std::string cell = "tableView/" + std::to_string(row) + "/btnDetail1";
+        screen().scroll("tableView", row);
+        EXPECT_EQ(screen().text(cell), "P" + std::to_string(row));
+    }
+    scrollToEnd();
+    EXPECT_EQ(pagesAsked(), (std::vector<std::string>{"1", "1", "2"}));
 }
 
 // ---------------------------------------------------------------------------

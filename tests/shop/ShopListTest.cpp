@@ -212,14 +212,20 @@ INSTANTIATE_TEST_SUITE_P(Counts, ShopCountTest,
 TEST_F(ShopListTest, AToggleWhileAFurtherPageIsOutDropsThatPage) {
     service().then("store_list", shopPage(shopRows(1, 10), 2));
     service().then("store_list", shopPage(shopRows(1, 10), 2));
-    auto slowPage = shopPage(shopRows(11, 10), 2);
-    slowPage.delay = std::chrono::milliseconds(400);
-    service().then("store_list", slowPage);
+    HeldReply heldPage(shopPage(shopRows(11, 10), 2));
+    service().then("store_list", heldPage.reply());
     service().on("store_list", shopPage(json::array({shopRow("d1", "Mine", 3, "1")}), 1));
     auto& screen = openShop();
     screen.scroll("tableView", 9);
-    ASSERT_TRUE(service().waitFor("store_list", 3));
-    screen.tap("btnDownload").settle();
+    ASSERT_TRUE(heldPage.waitUntilChosen());
+    screen.tap("btnDownload");
+    // Page 2 of all applications is answered once the download list is shown.
+    ASSERT_TRUE(screen.runUntil([&] {
+        return screen.isShowing("tableView/0/labelTitle") &&
+               screen.text("tableView/0/labelTitle") == "Mine";
+    }));
+    heldPage.release();
+    screen.settle();
     EXPECT_EQ(sentPages(), (std::vector<std::string>{"0:1", "0:1", "0:2", "1:1"}));
     EXPECT_EQ(screen.find<platform::TableView>("tableView")->numberOfRowsInSection(0), 1);
     EXPECT_EQ(screen.text("tableView/0/labelTitle"), "Mine");

@@ -20,6 +20,7 @@ using nlohmann::json;
 using support::accepted;
 using support::bodies;
 using support::HeldReplies;
+using support::HeldReply;
 using support::refused;
 
 inline const std::string kMember = "15";

@@ -12,6 +12,7 @@
 
 #include "ShopTest.h"
 #include "app/shell/MainTabBarController.h"
+#include "app/shell/StoredSettings.h"
 #include "app/shop/SupportViewController.h"
 #include "platform/foundation/Base64.h"
 #include "platform/ui/AlertController.h"
@@ -91,6 +92,56 @@ TEST_F(SupportTest, ShowingTheTabAgainDoesNotReload) {
     driver->tab(3).settle().tab(4).settle();
     EXPECT_EQ(service().count("ticket"), 1u);
 }
+
+// Back on the tab bar, wherever the tab bar was presented from (a start from stored settings:
+// the splash screen; a fresh sign-in: the sign-in screen), leads to the main page's tab: the
+// tab bar stays, nobody is signed out and nothing is asked for again but the main page.
+class SupportBackTest : public SupportTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SupportBackTest, BackOnTheTabBarShowsTheMainPage) {
+    const bool freshSignIn = GetParam();
+    service().on("dashboard", accepted({{"type", "2"}}));
+    service().on("signin", accepted({{"id", kMember}, {"type", "2"}}));
+    StoredSettings::write("0", StoredSettings::loginType);
+    if (freshSignIn) {
+        driver.emplace(support::ScreenDriver::show(
+            platform::Storyboard::instantiate("SignInStoryboard", "signInViewController")));
+        driver->type("textFieldUserName", "ann").type("textFieldPassword", "secret");
+        driver->tap("btnSignin");
+    } else {
+        driver.emplace(support::ScreenDriver::show(
+            platform::Storyboard::instantiate("SplashStoryboard", "splashLoading")));
+    }
+    auto& screen = driver->settle();
+    ASSERT_EQ(screen.screenName(), "MainTabBarController");
+    screen.tab(4).settle();
+    auto presented = [&] {
+        std::vector<std::string> names;
+        for (const auto& shown : screen.window()->presentationStack())
+            names.push_back(shown->className());
+        return names;
+    };
+    const auto stack = presented();
+    const auto token = StoredSettings::read(StoredSettings::token);
+    const auto signIns = service().count("signin");
+    const auto tokens = service().count("login");
+    const auto dashboards = service().count("dashboard");
+
+    screen.tap("btnBackClick").settle();
+    EXPECT_EQ(presented(), stack);
+    EXPECT_NE(screen.dump().find("\ntab 0 MainPageViewController\n"), std::string::npos)
+        << screen.dump();
+    EXPECT_EQ(StoredSettings::read(StoredSettings::userId), kMember);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), token);
+    EXPECT_EQ(service().count("signin"), signIns);
+    EXPECT_EQ(service().count("login"), tokens);
+    EXPECT_EQ(service().count("dashboard"), dashboards + 1);  // the main page appears again
+    EXPECT_EQ(service().count("ticket"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SupportBackTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "AfterAFreshSignIn" : "AfterAStartFromStoredSettings");
+});
 
 TEST_F(SupportTest, AnAttachmentOpensAtItsFileAddress) {
     service().on("ticket", ticketPage({message("20240102030405", "Support", "See this", "f1"),

@@ -57,4 +57,36 @@ void HeldReplies::release() {
     gate_->opened.notify_all();
 }
 
+HeldReply::HeldReply(Reply reply) : reply_(std::move(reply)) {
+    // The double keeps copies of the reply until the next case resets it: they share the gate.
+    reply_.beforeAnswer = [gate = gate_] {
+        std::unique_lock lock(gate->mutex);
+        gate->chosen = true;
+        gate->changed.notify_all();
+        gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+    };
+}
+
+HeldReply::~HeldReply() {
+    release();
+}
+
+bool HeldReply::isChosen() const {
+    std::lock_guard lock(gate_->mutex);
+    return gate_->chosen;
+}
+
+bool HeldReply::waitUntilChosen() const {
+    std::unique_lock lock(gate_->mutex);
+    return gate_->changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate_->chosen; });
+}
+
+void HeldReply::release() {
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->open = true;
+    }
+    gate_->changed.notify_all();
+}
+
 }  // namespace support

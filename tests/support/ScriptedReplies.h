@@ -48,4 +48,33 @@ class HeldReplies {
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
+// One scripted reply that the double holds, once it has chosen it for a request, until the
+// case lets it go, while every other request is answered as usual: the case knows which
+// request is out and that its answer cannot reach the screen before then. Released when it
+// goes out of scope; a hold never lasts more than a few seconds.
+class HeldReply {
+  public:
+    explicit HeldReply(Reply reply);
+    ~HeldReply();
+    HeldReply(const HeldReply&) = delete;
+    HeldReply& operator=(const HeldReply&) = delete;
+
+    // The reply to script (`then` or `on`); every request it answers is held.
+    const Reply& reply() const { return reply_; }
+    // Whether the double has chosen it for a request; waits (real time) until it has.
+    bool isChosen() const;
+    bool waitUntilChosen() const;
+    void release();
+
+  private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool chosen = false;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    Reply reply_;
+};
+
 }  // namespace support

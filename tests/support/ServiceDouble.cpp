@@ -469,6 +469,7 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
     }
 
     Reply reply = scriptedReply(record.reqType);
+    if (reply.beforeAnswer) reply.beforeAnswer();
     wait(reply.delay);
     if (reply.dropConnection) {
         // Closing both directions before httplib writes anything: the client sees the

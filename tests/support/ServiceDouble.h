@@ -31,6 +31,9 @@ struct Reply {
     // following a pause (a slow reply, or one that stalls part way through).
     std::size_t pieceBytes = 0;
     std::chrono::milliseconds piecePause{0};
+    // When set, runs on the server thread once this reply has been chosen for a request,
+    // before the delay and the answer, so that a case can hold that one answer (HeldReply).
+    std::function<void()> beforeAnswer;
 
     static Reply json(const nlohmann::json& body, int status = 200);
     static Reply raw(std::string body, int status = 200);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,12 +15,6 @@ class SendTest : public WalletTest {
   protected:
     const WalletCase& c = sendScreen();
 };
-
-// Answered late enough for the member to act meanwhile.
-Reply slow(Reply reply) {
-    reply.delay = std::chrono::milliseconds(600);
-    return reply;
-}
 
 Reply named(const std::string& name) {
     return accepted({{"name", name}});
@@ -109,38 +102,43 @@ TEST_F(SendTest, TheNameOfTheEarlierRecipientGoesWhenTheIdChanges) {
 
 // Answers in another order than asked: only the newest lookup names the recipient.
 TEST_F(SendTest, OnlyTheNewestLookupNamesTheRecipient) {
-    service().then("user_name", slow(named("One")));
+    HeldReply one(named("One"));
+    service().then("user_name", one.reply());
     service().then("user_name", named("Twelve"));
     auto screen = openLoaded(c);
     screen.type("reciverIdTextField", "1");
-    ASSERT_TRUE(service().waitFor("user_name", 1));
-    letTheDoubleChooseItsReply();
+    ASSERT_TRUE(one.waitUntilChosen());
     screen.type("reciverIdTextField", "12");
     ASSERT_TRUE(screen.runUntil([&] { return screen.text("receiverNameTextView") == "Twelve"; }));
+    one.release();
     screen.settle();  // "One" arrives now, too late
     EXPECT_EQ(screen.text("receiverNameTextView"), "Twelve");
     EXPECT_EQ(service().count("user_name"), 2u);
 }
 
 TEST_F(SendTest, AnAnswerAfterTheFieldWasEmptiedIsDropped) {
-    service().then("user_name", slow(refused({"Slow failure", "0300"})));
+    HeldReply failure(refused({"Slow failure", "0300"}));
+    service().then("user_name", failure.reply());
     auto screen = openLoaded(c);
     screen.type("reciverIdTextField", "7");
-    ASSERT_TRUE(service().waitFor("user_name", 1));
+    ASSERT_TRUE(failure.waitUntilChosen());
     screen.type("reciverIdTextField", "");
+    failure.release();
     screen.settle();
     EXPECT_EQ(screen.text("receiverNameTextView"), "unknown");
     EXPECT_FALSE(screen.isShowing("toast"));
 }
 
 TEST_F(SendTest, AnOldRefusalRunsNoLadder) {
-    service().then("user_name", slow(refused({"0003"})));
+    HeldReply oldRefusal(refused({"0003"}));
+    service().then("user_name", oldRefusal.reply());
     service().on("user_name", named("Cy"));
     auto screen = openLoaded(c);
     screen.type("reciverIdTextField", "3");
-    ASSERT_TRUE(service().waitFor("user_name", 1));
-    letTheDoubleChooseItsReply();
+    ASSERT_TRUE(oldRefusal.waitUntilChosen());
     screen.type("reciverIdTextField", "31");
+    ASSERT_TRUE(screen.runUntil([&] { return screen.text("receiverNameTextView") == "Cy"; }));
+    oldRefusal.release();
     screen.settle();
     EXPECT_EQ(screen.text("receiverNameTextView"), "Cy");
     EXPECT_EQ(service().count("login"), 0u);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -373,18 +372,19 @@ TEST_P(BothScreensTest, NoFurtherPageWhileAFirstPageIsOut) {
 TEST_P(BothScreensTest, AFurtherPageAskedBeforeANewFirstPageIsDropped) {
     const auto& c = GetParam();
     service().then(c.pageType, historyPage(c, 3, 0, 10));
-    Reply slowSecond = historyPage(c, 3, 10, 10);
-    slowSecond.delay = std::chrono::milliseconds(1500);
-    service().then(c.pageType, slowSecond);
+    HeldReply heldSecond(historyPage(c, 3, 10, 10));
+    service().then(c.pageType, heldSecond.reply());
     service().on(c.pageType, historyPage(c, 1, 100, 2));
     service().on(c.requestType, accepted());
     auto screen = open(c);
     fillRequest(screen, c, "20");
     screen.command("scroll tableView 9");
-    ASSERT_TRUE(service().waitFor(c.pageType, 2));
-    letTheDoubleChooseItsReply();
+    ASSERT_TRUE(heldSecond.waitUntilChosen());
     // Page 2 is answered after the first page that the request's success asks for.
-    screen.tap(c.button).settle();
+    screen.tap(c.button);
+    ASSERT_TRUE(screen.runUntil([&] { return screen.isShowing("tableView/1/btnDetail1"); }));
+    heldSecond.release();
+    screen.settle();
     EXPECT_EQ(pagesAsked(c), (std::vector<std::string>{"1", "2", "1"}));
     EXPECT_EQ(rowsOf(screen), 2);
     EXPECT_EQ(screen.text("tableView/0/btnDetail1"), shownValue(c, 100, "amount"));

@@ -1,8 +1,6 @@
 #include "WalletTest.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "app/shell/StoredSettings.h"
 #include "app/storyboards/Storyboards.h"
@@ -112,10 +110,6 @@ support::Reply historyPage(const WalletCase& c, int pageCount, int from, int cou
                               {"page_count", pageCount},
                               {"result_count", count},
                               {"result_table", historyRows(c, from, count)}});
-}
-
-void letTheDoubleChooseItsReply() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 void WalletTest::SetUp() {

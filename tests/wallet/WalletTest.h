@@ -21,6 +21,7 @@ using nlohmann::json;
 using support::accepted;
 using support::bodies;
 using support::HeldReplies;
+using support::HeldReply;
 using support::refused;
 using support::Reply;
 using support::service;
@@ -97,10 +98,6 @@ class WalletTest : public support::ServiceTest {
 
     std::shared_ptr<platform::ManualClock> clock;
 };
-
-// The double records a request a moment before it picks the request's reply: a case that
-// orders replies by the order of their requests lets it pick before the next one is sent.
-void letTheDoubleChooseItsReply();
 
 // Cases run on both screens.
 class BothScreensTest : public WalletTest, public ::testing::WithParamInterface<WalletCase> {};
