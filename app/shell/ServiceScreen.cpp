@@ -3,11 +3,14 @@
 #include <chrono>
 
 #include "app/shell/Restart.h"
+#include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
 
 using platform::Queue;
+
+ServiceScreen::ServiceScreen() : session_(SaveData::restarts) {}
 
 bool ServiceScreen::accepted(const ReplyRecord& reply, const std::string& tag) {
     if (reply.ok == "true") {
@@ -33,10 +36,11 @@ void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& 
     endChain(tag);
     if (envelope::isClientFailure(code)) {
         showToast(reply.result + kExitHint);
-    } else if (code == "0201" || code == "0103") {
-        StoredSettings::write("", StoredSettings::userId);
-        restartForService(*this);
-    } else if (code == "0104") {
+    } else if (code == "0201" || code == "0103" || code == "0104") {
+        // A screen that a restart let go answers for a session that is over: its late reply
+        // neither signs the member out nor starts the new session over.
+        if (!window() && session_ != SaveData::restarts) return;
+        if (code != "0104") StoredSettings::write("", StoredSettings::userId);
         restartForService(*this);
     } else {
         showToast(reply.result);

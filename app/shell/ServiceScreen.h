@@ -24,6 +24,8 @@ class ServiceScreen : public platform::ViewController {
     static inline const std::string kTryLaterMessage = "Please try again later!";
     static inline const std::string kExitHint = "\nPlease exit Application!";
 
+    ServiceScreen();
+
     // Entered on the session's queue (at once on the caller's thread after an encoding
     // failure). Stores the token there; everything on the screen runs on the main queue.
     void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
@@ -63,5 +65,6 @@ class ServiceScreen : public platform::ViewController {
     std::map<std::string, int> tokenRequests_;  // in a row, for the tag's refused request
     std::map<std::string, int> refreshCycles_;  // in a row, for the tag
     std::set<std::string> actionsOut_;
+    const unsigned session_;  // the restarts of the session before this screen was made
     std::atomic<unsigned> requestsSent_{0};
 };

@@ -228,6 +228,35 @@ TEST_F(StartupTest, AServiceThatRestartsEveryDashboardIsAskedABoundedNumberOfTim
     EXPECT_EQ(screen.window()->presentationStack().size(), 2u);
 }
 
+// One "0104" answered to both of a tab bar's dashboards starts the session over once: the
+// later answer (the case's code) reaches a tab bar that the restart let go, whose session is
+// over already. It neither signs the member out nor starts the new session over.
+class LateRefusalTest : public StartupTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LateRefusalTest, AScreenLetGoByARestartStartsNothingOver) {
+    StoredSettings::write("42", StoredSettings::userId);
+    StoredSettings::write("0", StoredSettings::loginType);
+    service().then("dashboard", Reply::json(refused("0104")));
+    service().then("dashboard", Reply::json(refused(GetParam())));
+    {
+        support::HeldReplies held("dashboard");
+        auto& screen = show<SplashViewController>("SplashStoryboard", "splashLoading");
+        ASSERT_TRUE(screen.runUntil([&] { return screen.screenName() == "MainTabBarController"; }));
+        ASSERT_TRUE(held.waitUntilHeld(2));
+    }
+    auto& screen = *driver;
+    // The new start runs to its tab bar; a start after a pause would follow.
+    screen.settle().advance(SplashViewController::kTokenRetryPause).settle();
+    EXPECT_EQ(service().count("login"), 2u);
+    EXPECT_EQ(service().count("panel_status"), 2u);
+    EXPECT_EQ(service().count("dashboard"), 4u);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "42");
+    EXPECT_EQ(screen.screenName(), "MainTabBarController");
+    EXPECT_FALSE(screen.isShowing("toast"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, LateRefusalTest, ::testing::Values("0104", "0201", "0103"));
+
 TEST_F(StartupTest, ARefusedTokenIsAskedAgainASecondLaterWithinABound) {
     service().on("login", Reply::json(refused("0005")));
     auto& screen = start();
