@@ -162,6 +162,25 @@ TEST_F(DetailShopTest, AnAddRefusedForAnOldTokenIsSentAgainWithTheNewOne) {
     EXPECT_FALSE(screen.isShowing("blur"));
 }
 
+// While the refused add renews its token the cover is gone, but the add is still under way: a
+// tap then sends nothing, and the repeat goes out once. Once it is answered, Download opens.
+TEST_F(DetailShopTest, ATapWhileAnAddRenewsItsTokenSendsNothing) {
+    service().then("store_item_add", refused({"0003"}));
+    auto& screen = openItem();
+    {
+        support::HeldReplies token("login");
+        screen.tap("btnDownload");
+        ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
+        ASSERT_FALSE(screen.isShowing("blur"));
+        screen.tap("btnDownload");
+    }
+    screen.settle();
+    auto adds = bodies("store_item_add");
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[1].at("token"), "fresh");
+    EXPECT_EQ(screen.text("btnDownload"), "Download");
+}
+
 TEST_F(DetailShopTest, AConnectionFailureOnTheAddTellsTheMemberToExit) {
     service().then("store_item_add", Reply::json({{"ok", "true"}}, 500));
     auto& screen = openItem();
