@@ -310,6 +310,28 @@ TEST_P(FormsTest, ARepeatAfterTheFirstFieldWasEmptiedShowsItsCheckInstead) {
     EXPECT_FALSE(screen.isShowing(form.blur));
 }
 
+// While the refused request renews its token the cover is gone, but the request is still under
+// way: a tap then sends nothing, and the repeat goes out once.
+TEST_P(FormsTest, ATapWhileTheTokenIsRenewedSendsNothing) {
+    const Form& form = GetParam();
+    StoredSettings::write("old", StoredSettings::token);
+    service().then(form.reqType, refused({"0003"}));
+    service().on(form.reqType, accepted());
+    service().on("login", accepted({{"token", "fresh"}}));
+    auto screen = openFilled();
+    {
+        HeldReplies token("login");
+        screen.tap(form.button);
+        ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
+        ASSERT_FALSE(screen.isShowing(form.blur));
+        screen.tap(form.button);
+    }
+    screen.settle();
+
+    EXPECT_EQ(bodies(form.reqType), (std::vector<json>{body(form, "old"), body(form, "fresh")}));
+    EXPECT_EQ(screen.screenName(), form.opens);
+}
+
 INSTANTIATE_TEST_SUITE_P(AccountScreens, FormsTest, ::testing::ValuesIn(forms()), ByName());
 
 // ---------------------------------------------------------------------------
