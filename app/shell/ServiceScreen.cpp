@@ -22,6 +22,10 @@ bool ServiceScreen::accepted(const ReplyRecord& reply, const std::string& tag) {
 }
 
 void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& tag) {
+    if (sessionIsOver()) {
+        endChain(tag);
+        return;
+    }
     const std::string& code = reply.result_code;
     if (code == "0003" || code == "0004") {
         if (refreshCycles_[tag] >= kMaxRefreshCycles) {
@@ -36,11 +40,10 @@ void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& 
     endChain(tag);
     if (envelope::isClientFailure(code)) {
         showToast(reply.result + kExitHint);
-    } else if (code == "0201" || code == "0103" || code == "0104") {
-        // A screen that a restart let go answers for a session that is over: its late reply
-        // neither signs the member out nor starts the new session over.
-        if (!window() && session_ != SaveData::restarts) return;
-        if (code != "0104") StoredSettings::write("", StoredSettings::userId);
+    } else if (code == "0201" || code == "0103") {
+        StoredSettings::write("", StoredSettings::userId);
+        restartForService(*this);
+    } else if (code == "0104") {
         restartForService(*this);
     } else {
         showToast(reply.result);
@@ -58,6 +61,10 @@ void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std:
 }
 
 void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+    if (sessionIsOver()) {
+        endChain(tag);
+        return;
+    }
     if (reply.ok == "true") {
         tokenRequests_.erase(tag);
         // The repeat takes the action up again; what it sends marks it out anew.
@@ -84,6 +91,11 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
     platform::MainLoop::shared().schedule(std::chrono::duration_cast<platform::Duration>(
                                               std::chrono::duration<double>(kTokenRetryPause)),
                                           [self, tag] { self->askForToken(tag); });
+}
+
+bool ServiceScreen::sessionIsOver() const {
+    // Out of the window, and made before the last restart: a restart let this screen go.
+    return !window() && session_ != SaveData::restarts;
 }
 
 void ServiceScreen::endChain(const std::string& tag) {

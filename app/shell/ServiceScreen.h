@@ -58,6 +58,11 @@ class ServiceScreen : public platform::ViewController {
 
   private:
     void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
+    // A screen that a restart let go answers for a session that is over: a refused reply or a
+    // renewed token ends its chain there. It asks for no token, repeats nothing (the member
+    // acts anew in the new session), neither signs the member out nor starts the new session
+    // over, and shows nothing.
+    bool sessionIsOver() const;
     void endChain(const std::string& tag);
     void giveUp(const std::string& tag);
 

@@ -366,6 +366,28 @@ TEST_F(ReplyLadderTest, AStartLetGoByALaterRestartAsksForNoPanelStatus) {
     EXPECT_TRUE(letGo.expired());
 }
 
+// A request refused for its token while the session is started over (the member signed out)
+// is not repeated by the screen the restart let go: the member acts anew in the new session,
+// so the action cannot reach the service twice, once from each session.
+TEST_F(ReplyLadderTest, AScreenLetGoByARestartRepeatsNothing) {
+    service().then("first_op", Reply::json(refused("0003")));
+    auto other = std::make_shared<LadderScreen>();
+    screen->present(other, false);
+    other->textFieldName->setText("Bea");
+    std::weak_ptr<LadderScreen> letGo = other;
+    {
+        support::HeldReplies token("login");
+        other->sendFirst();
+        ASSERT_TRUE(driver->runUntil([] { return service().count("login") == 1; }));
+        restartSession(*other);
+        other.reset();
+    }
+    driver->settle();
+    EXPECT_EQ(service().count("first_op"), 1u);
+    EXPECT_TRUE(letGo.expired());
+    EXPECT_EQ(driver->screenName(), "SplashViewController");
+}
+
 // The token reply itself refused with a session code: the callback asks for a token again
 // for the same request, and neither signs the member out nor starts the session over.
 class RefusedTokenTest : public ReplyLadderTest,
