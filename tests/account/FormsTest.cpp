@@ -272,6 +272,8 @@ TEST_P(FormsTest, EndsTheBusyStateBeforeTheLadderRestarts) {
     EXPECT_TRUE(busy->findView(form.blur)->isHidden());
 }
 
+// While the token is renewed the cover is gone, but the request is still under way: a tap then
+// sends nothing, and the repeat goes out once.
 TEST_P(FormsTest, AfterAFreshTokenSendsAgainWithTheFieldsAsTheyStand) {
     const Form& form = GetParam();
     StoredSettings::write("old", StoredSettings::token);
@@ -279,7 +281,14 @@ TEST_P(FormsTest, AfterAFreshTokenSendsAgainWithTheFieldsAsTheyStand) {
     service().on(form.reqType, accepted());
     service().on("login", accepted({{"token", "fresh"}}));
     auto screen = openFilled();
-    screen.tap(form.button).settle();
+    {
+        HeldReplies token("login");
+        screen.tap(form.button);
+        ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
+        ASSERT_FALSE(screen.isShowing(form.blur));
+        screen.tap(form.button);
+    }
+    screen.settle();
 
     EXPECT_EQ(service().count("login"), 1u);
     EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
@@ -308,28 +317,6 @@ TEST_P(FormsTest, ARepeatAfterTheFirstFieldWasEmptiedShowsItsCheckInstead) {
     EXPECT_EQ(screen.text("toast"), form.firstEmptyCheck);
     EXPECT_FALSE(screen.isShowing("indicator"));
     EXPECT_FALSE(screen.isShowing(form.blur));
-}
-
-// While the refused request renews its token the cover is gone, but the request is still under
-// way: a tap then sends nothing, and the repeat goes out once.
-TEST_P(FormsTest, ATapWhileTheTokenIsRenewedSendsNothing) {
-    const Form& form = GetParam();
-    StoredSettings::write("old", StoredSettings::token);
-    service().then(form.reqType, refused({"0003"}));
-    service().on(form.reqType, accepted());
-    service().on("login", accepted({{"token", "fresh"}}));
-    auto screen = openFilled();
-    {
-        HeldReplies token("login");
-        screen.tap(form.button);
-        ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
-        ASSERT_FALSE(screen.isShowing(form.blur));
-        screen.tap(form.button);
-    }
-    screen.settle();
-
-    EXPECT_EQ(bodies(form.reqType), (std::vector<json>{body(form, "old"), body(form, "fresh")}));
-    EXPECT_EQ(screen.screenName(), form.opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(AccountScreens, FormsTest, ::testing::ValuesIn(forms()), ByName());

@@ -151,21 +151,10 @@ TEST_F(DetailShopTest, ARefusedAddLeavesAddForAnotherTry) {
     EXPECT_EQ(screen.text("btnDownload"), "Download");
 }
 
+// While the refused add renews its token the cover is gone, but the add is still under way: a
+// tap then sends nothing, and the repeat goes out once.
 TEST_F(DetailShopTest, AnAddRefusedForAnOldTokenIsSentAgainWithTheNewOne) {
     service().then("store_item_add", refused({"0004"}));
-    auto& screen = openItem();
-    screen.tap("btnDownload").settle();
-    auto adds = bodies("store_item_add");
-    ASSERT_EQ(adds.size(), 2u);
-    EXPECT_EQ(adds[1].at("token"), "fresh");
-    EXPECT_EQ(screen.text("btnDownload"), "Download");
-    EXPECT_FALSE(screen.isShowing("blur"));
-}
-
-// While the refused add renews its token the cover is gone, but the add is still under way: a
-// tap then sends nothing, and the repeat goes out once. Once it is answered, Download opens.
-TEST_F(DetailShopTest, ATapWhileAnAddRenewsItsTokenSendsNothing) {
-    service().then("store_item_add", refused({"0003"}));
     auto& screen = openItem();
     {
         support::HeldReplies token("login");
@@ -179,6 +168,7 @@ TEST_F(DetailShopTest, ATapWhileAnAddRenewsItsTokenSendsNothing) {
     ASSERT_EQ(adds.size(), 2u);
     EXPECT_EQ(adds[1].at("token"), "fresh");
     EXPECT_EQ(screen.text("btnDownload"), "Download");
+    EXPECT_FALSE(screen.isShowing("blur"));
 }
 
 TEST_F(DetailShopTest, AConnectionFailureOnTheAddTellsTheMemberToExit) {
