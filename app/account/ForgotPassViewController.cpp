@@ -31,12 +31,15 @@ void ForgotPassViewController::btnRequestClick(View&) {
 }
 
 void ForgotPassViewController::sendPasswordReminder() {
+    // One request at a time: a tap while it is out (or renewing its token) sends nothing.
+    if (actionIsOut("forgot_pass")) return;
     if (textFieldUsername->text().empty()) {
         showToast("User name not entered!");
         return;
     }
     blureView->setHidden(false);
     indicator->setHidden(false);
+    actionSent("forgot_pass");
     PasswordReminderApi().request(PasswordReminderSend(textFieldUsername->text()),
                                   sharedAs<ForgotPassViewController>());
 }

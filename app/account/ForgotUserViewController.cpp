@@ -32,12 +32,15 @@ void ForgotUserViewController::btnRequestClick(View&) {
 }
 
 void ForgotUserViewController::sendUsernameReminder() {
+    // One request at a time: a tap while it is out (or renewing its token) sends nothing.
+    if (actionIsOut("forgot_user")) return;
     if (auto problem = emailFieldProblem(textFieldEmail->text())) {
         showToast(*problem);
         return;
     }
     blurView->setHidden(false);
     indicator->setHidden(false);
+    actionSent("forgot_user");
     UsernameReminderApi().request(UsernameReminderSend(textFieldEmail->text()),
                                   sharedAs<ForgotUserViewController>());
 }

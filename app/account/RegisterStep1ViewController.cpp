@@ -43,12 +43,15 @@ void RegisterStep1ViewController::btnNextClick(View&) {
 }
 
 void RegisterStep1ViewController::sendRegisterStep1() {
+    // One request at a time: a tap while it is out (or renewing its token) sends nothing.
+    if (actionIsOut("register1")) return;
     if (textFieldIntroducer->text().empty()) {
         showToast("Introducer ID not entered!");
         return;
     }
     blurView->setHidden(false);
     indicator->setHidden(false);
+    actionSent("register1");
     sentIntroducerId_ = textFieldIntroducer->text();
     RegisterStep1Api().request(RegisterStep1Send(sentIntroducerId_),
                                sharedAs<RegisterStep1ViewController>());

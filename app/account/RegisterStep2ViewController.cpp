@@ -45,12 +45,15 @@ void RegisterStep2ViewController::btnNextClick(View&) {
 }
 
 void RegisterStep2ViewController::sendRegisterStep2() {
+    // One request at a time: a tap while it is out (or renewing its token) sends nothing.
+    if (actionIsOut("register2")) return;
     if (auto problem = emailFieldProblem(textFieldEmail->text())) {
         showToast(*problem);
         return;
     }
     blureView->setHidden(false);
     indicator->setHidden(false);
+    actionSent("register2");
     sentEmail_ = textFieldEmail->text();
     RegisterStep2Api().request(RegisterStep2Send(sentEmail_, SaveData::introducerId),
                                sharedAs<RegisterStep2ViewController>());

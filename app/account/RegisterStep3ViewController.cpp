@@ -110,6 +110,8 @@ void RegisterStep3ViewController::btnNextClick(View&) {
 }
 
 void RegisterStep3ViewController::sendRegisterStep3() {
+    // One request at a time: a tap while it is out (or renewing its token) sends nothing.
+    if (actionIsOut("register3")) return;
     if (textFieldFullName->text().empty()) {
         showToast("Full name not entered!");
         return;
@@ -135,6 +137,7 @@ void RegisterStep3ViewController::sendRegisterStep3() {
 
     blureView->setHidden(false);
     indicator->setHidden(false);
+    actionSent("register3");
     RegisterStep3Send record(SaveData::email, SaveData::introducerId,
                              std::to_string(selectedPosion + 1), textFieldFullName->text(),
                              textFieldTransactionID->text(), textFieldPaymentApproval->text(),
@@ -143,6 +146,9 @@ void RegisterStep3ViewController::sendRegisterStep3() {
 }
 
 void RegisterStep3ViewController::ResendApprovalTapped() {
+    // One mail at a time: a tap while one is asked for (or renewing its token) sends nothing.
+    if (actionIsOut("resendApproval")) return;
+    actionSent("resendApproval");
     SendApprovalApi().request(SendApprovalSend(SaveData::email, "0"),
                               sharedAs<RegisterStep3ViewController>());
 }

@@ -71,6 +71,8 @@ void SignInViewController::signInClick(View&) {
 }
 
 void SignInViewController::sendSignIn() {
+    // One request at a time: a tap while it is out (or renewing its token) sends nothing.
+    if (actionIsOut("signIN")) return;
     if (textFieldUserName->text().empty()) {
         showToast("Username not entered!");
         return;
@@ -81,6 +83,7 @@ void SignInViewController::sendSignIn() {
     }
     indicator->setHidden(false);
     blureView->setHidden(false);
+    actionSent("signIN");
     SignInApi().request(SignInSend(textFieldUserName->text(), textFieldPassword->text()),
                         sharedAs<SignInViewController>());
 }

@@ -35,6 +35,7 @@ void startOver(ViewController& over, Pace pace) {
         now - *SaveData::lastRestart < std::chrono::duration_cast<Duration>(
                                            std::chrono::duration<double>(kRestartInARowWindow));
     SaveData::lastRestart = now;
+    ++SaveData::restarts;
     if (!recent) SaveData::restartsInARow = 0;
     const bool inARow = (pace == Pace::service && recent) || pace == Pace::countdownEndedAtOnce;
 

@@ -20,6 +20,9 @@ class SaveData {
     // pace, a bounded number of times.
     static inline int restartsInARow = 0;
     static inline std::optional<platform::TimePoint> lastRestart;
+    // Every restart of the session so far: a screen made before the last one belongs to a
+    // session that is over.
+    static inline unsigned restarts = 0;
 
     // Registration.
     static inline std::string introducerMail;

@@ -3,11 +3,14 @@
 #include <chrono>
 
 #include "app/shell/Restart.h"
+#include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
 
 using platform::Queue;
+
+ServiceScreen::ServiceScreen() : session_(SaveData::restarts) {}
 
 bool ServiceScreen::accepted(const ReplyRecord& reply, const std::string& tag) {
     if (reply.ok == "true") {
@@ -19,6 +22,10 @@ bool ServiceScreen::accepted(const ReplyRecord& reply, const std::string& tag) {
 }
 
 void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& tag) {
+    if (sessionIsOver()) {
+        endChain(tag);
+        return;
+    }
     const std::string& code = reply.result_code;
     if (code == "0003" || code == "0004") {
         if (refreshCycles_[tag] >= kMaxRefreshCycles) {
@@ -54,6 +61,10 @@ void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std:
 }
 
 void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+    if (sessionIsOver()) {
+        endChain(tag);
+        return;
+    }
     if (reply.ok == "true") {
         tokenRequests_.erase(tag);
         // The repeat takes the action up again; what it sends marks it out anew.
@@ -80,6 +91,11 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
     platform::MainLoop::shared().schedule(std::chrono::duration_cast<platform::Duration>(
                                               std::chrono::duration<double>(kTokenRetryPause)),
                                           [self, tag] { self->askForToken(tag); });
+}
+
+bool ServiceScreen::sessionIsOver() const {
+    // Out of the window, and made before the last restart: a restart let this screen go.
+    return !window() && session_ != SaveData::restarts;
 }
 
 void ServiceScreen::endChain(const std::string& tag) {

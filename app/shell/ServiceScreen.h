@@ -24,6 +24,8 @@ class ServiceScreen : public platform::ViewController {
     static inline const std::string kTryLaterMessage = "Please try again later!";
     static inline const std::string kExitHint = "\nPlease exit Application!";
 
+    ServiceScreen();
+
     // Entered on the session's queue (at once on the caller's thread after an encoding
     // failure). Stores the token there; everything on the screen runs on the main queue.
     void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
@@ -56,6 +58,11 @@ class ServiceScreen : public platform::ViewController {
 
   private:
     void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
+    // A screen that a restart let go answers for a session that is over: a refused reply or a
+    // renewed token ends its chain there. It asks for no token, repeats nothing (the member
+    // acts anew in the new session), neither signs the member out nor starts the new session
+    // over, and shows nothing.
+    bool sessionIsOver() const;
     void endChain(const std::string& tag);
     void giveUp(const std::string& tag);
 
@@ -63,5 +70,6 @@ class ServiceScreen : public platform::ViewController {
     std::map<std::string, int> tokenRequests_;  // in a row, for the tag's refused request
     std::map<std::string, int> refreshCycles_;  // in a row, for the tag
     std::set<std::string> actionsOut_;
+    const unsigned session_;  // the restarts of the session before this screen was made
     std::atomic<unsigned> requestsSent_{0};
 };

@@ -50,11 +50,17 @@ void SplashViewController::handleTokenReply(const TokenModelReceived& reply,
     auto self = sharedAs<SplashViewController>();
     if (reply.ok == "true") {
         StoredSettings::write(reply.token, StoredSettings::token);
-        Queue::main().async([self] { self->tokenRequests_ = 1; });
-        if (tag == "panel") PanelStatusApi().request(PanelStatusSend(), self);
+        Queue::main().async([self, tag] { self->afterToken(tag); });
         return;
     }
     Queue::main().async([self, reply] { self->afterRefusedToken(reply); });
+}
+
+void SplashViewController::afterToken(const std::string& tag) {
+    tokenRequests_ = 1;
+    // Asked where the window is known: a start that a later restart let go asks nothing more.
+    if (tag == "panel" && !wasLetGo())
+        PanelStatusApi().request(PanelStatusSend(), sharedAs<SplashViewController>());
 }
 
 void SplashViewController::afterRefusedToken(const TokenModelReceived& reply) {

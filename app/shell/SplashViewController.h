@@ -36,6 +36,7 @@ class SplashViewController : public platform::ViewController {
     bool wasLetGo() const;
     void requestToken();
     void requestTokenAfterPause();
+    void afterToken(const std::string& tag);
     void afterRefusedToken(const TokenModelReceived& reply);
     void startOver();
     void route();

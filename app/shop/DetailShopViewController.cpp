@@ -57,8 +57,11 @@ void DetailShopViewController::sendStoreItem() {
 }
 
 void DetailShopViewController::sendStoreItemAdd() {
+    // One add at a time: a tap while it is out (or renewing its token) sends nothing.
+    if (actionIsOut("add")) return;
     blur->setHidden(false);
     indicator->setHidden(false);
+    actionSent("add");
     StoreItemAddApi().request(StoreItemAddSend(StoredSettings::read(StoredSettings::userId), id),
                               sharedAs<DetailShopViewController>());
 }

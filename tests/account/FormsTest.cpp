@@ -272,6 +272,8 @@ TEST_P(FormsTest, EndsTheBusyStateBeforeTheLadderRestarts) {
     EXPECT_TRUE(busy->findView(form.blur)->isHidden());
 }
 
+// While the token is renewed the cover is gone, but the request is still under way: a tap then
+// sends nothing, and the repeat goes out once.
 TEST_P(FormsTest, AfterAFreshTokenSendsAgainWithTheFieldsAsTheyStand) {
     const Form& form = GetParam();
     StoredSettings::write("old", StoredSettings::token);
@@ -279,7 +281,14 @@ TEST_P(FormsTest, AfterAFreshTokenSendsAgainWithTheFieldsAsTheyStand) {
     service().on(form.reqType, accepted());
     service().on("login", accepted({{"token", "fresh"}}));
     auto screen = openFilled();
-    screen.tap(form.button).settle();
+    {
+        HeldReplies token("login");
+        screen.tap(form.button);
+        ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
+        ASSERT_FALSE(screen.isShowing(form.blur));
+        screen.tap(form.button);
+    }
+    screen.settle();
 
     EXPECT_EQ(service().count("login"), 1u);
     EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");

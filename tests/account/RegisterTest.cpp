@@ -444,10 +444,22 @@ TEST_F(RegisterTest, TheResendLabelMailsThePaymentInformationForMemberZero) {
     EXPECT_EQ(screen.text("textFieldFullName"), "Ann");
 }
 
-TEST_F(RegisterTest, EachTapOfTheResendLabelSendsAnotherMail) {
-    service().on("send_approval", late(accepted()));
+// Two quick taps mail once: while the mail is asked for a tap sends nothing, and the label
+// mails again once the reply has been handled.
+TEST_F(RegisterTest, ATapWhileTheMailIsOutSendsNothing) {
+    service().on("send_approval", accepted());
     auto screen = open(kStep3);
-    screen.tap("btnResendApproval").tap("btnResendApproval").settle();
+    {
+        HeldReplies held("send_approval");
+        screen.tap("btnResendApproval").tap("btnResendApproval");
+        ASSERT_TRUE(held.waitUntilHeld());
+        screen.tap("btnResendApproval");
+    }
+    screen.settle();
+    EXPECT_EQ(service().count("send_approval"), 1u);
+    EXPECT_EQ(screen.text("toast"), "Registration information has been send to your mail!");
+
+    screen.advance(5).tap("btnResendApproval").settle();
     EXPECT_EQ(service().count("send_approval"), 2u);
 }
 

@@ -12,7 +12,9 @@
 #include "app/shell/Toast.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/ScriptedReplies.h"
 
 using nlohmann::json;
 using support::Reply;
@@ -340,6 +342,50 @@ TEST_F(ReplyLadderTest, RestartsFarApartEachStartAtOnce) {
     }
     EXPECT_EQ(driver->screenName(), "SplashViewController");
     EXPECT_FALSE(driver->isShowing("toast"));
+}
+
+// A splash screen that a later restart let go asks nothing more, also when its token comes
+// after that restart: only the new start asks for the panel status, and the old one is freed.
+TEST_F(ReplyLadderTest, AStartLetGoByALaterRestartAsksForNoPanelStatus) {
+    StoredSettings::write("42", StoredSettings::userId);  // no lock stored: the splash stays
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    std::weak_ptr<platform::ViewController> letGo;
+    {
+        support::HeldReplies tokens("login");
+        restartSession(*screen);
+        ASSERT_TRUE(tokens.waitUntilHeld());
+        letGo = driver->window()->topViewController();
+        restartSession(*screen);
+        ASSERT_TRUE(tokens.waitUntilHeld(2));
+    }
+    driver->settle();
+    EXPECT_EQ(service().count("login"), 2u);
+    EXPECT_EQ(service().count("panel_status"), 1u);
+    EXPECT_EQ(driver->screenName(), "SplashViewController");
+    EXPECT_EQ(driver->window()->presentationStack().size(), 2u);
+    EXPECT_TRUE(letGo.expired());
+}
+
+// A request refused for its token while the session is started over (the member signed out)
+// is not repeated by the screen the restart let go: the member acts anew in the new session,
+// so the action cannot reach the service twice, once from each session.
+TEST_F(ReplyLadderTest, AScreenLetGoByARestartRepeatsNothing) {
+    service().then("first_op", Reply::json(refused("0003")));
+    auto other = std::make_shared<LadderScreen>();
+    screen->present(other, false);
+    other->textFieldName->setText("Bea");
+    std::weak_ptr<LadderScreen> letGo = other;
+    {
+        support::HeldReplies token("login");
+        other->sendFirst();
+        ASSERT_TRUE(driver->runUntil([] { return service().count("login") == 1; }));
+        restartSession(*other);
+        other.reset();
+    }
+    driver->settle();
+    EXPECT_EQ(service().count("first_op"), 1u);
+    EXPECT_TRUE(letGo.expired());
+    EXPECT_EQ(driver->screenName(), "SplashViewController");
 }
 
 // The token reply itself refused with a session code: the callback asks for a token again

@@ -228,6 +228,52 @@ TEST_F(StartupTest, AServiceThatRestartsEveryDashboardIsAskedABoundedNumberOfTim
     EXPECT_EQ(screen.window()->presentationStack().size(), 2u);
 }
 
+// One session code answered to both of a tab bar's dashboards starts the session over once,
+// whichever answer is handled first: the other reaches a tab bar that the restart let go, whose
+// session is over already, and starts nothing over.
+struct LateRefusalCase {
+    const char* code;
+    const char* screenAfter;  // where the one new start leads
+    const char* userIdAfter;
+    std::size_t dashboards;
+};
+
+void PrintTo(const LateRefusalCase& c, std::ostream* out) {
+    *out << c.code;
+}
+
+class LateRefusalTest : public StartupTest,
+                        public ::testing::WithParamInterface<LateRefusalCase> {};
+
+TEST_P(LateRefusalTest, AScreenLetGoByARestartStartsNothingOver) {
+    const auto& c = GetParam();
+    StoredSettings::write("42", StoredSettings::userId);
+    StoredSettings::write("0", StoredSettings::loginType);
+    service().then("dashboard", Reply::json(refused(c.code)));
+    service().then("dashboard", Reply::json(refused(c.code)));
+    {
+        support::HeldReplies held("dashboard");
+        auto& screen = show<SplashViewController>("SplashStoryboard", "splashLoading");
+        ASSERT_TRUE(screen.runUntil([&] { return screen.screenName() == "MainTabBarController"; }));
+        ASSERT_TRUE(held.waitUntilHeld(2));
+    }
+    auto& screen = *driver;
+    // The new start runs to its end; a second start, after a pause, would follow.
+    screen.settle().advance(SplashViewController::kTokenRetryPause).settle();
+    EXPECT_EQ(service().count("login"), 2u);
+    EXPECT_EQ(service().count("panel_status"), 2u);
+    EXPECT_EQ(service().count("dashboard"), c.dashboards);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::userId), c.userIdAfter);
+    EXPECT_EQ(screen.screenName(), c.screenAfter);
+    EXPECT_FALSE(screen.isShowing("toast"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LateRefusalTest,
+    ::testing::Values(LateRefusalCase{"0104", "MainTabBarController", "42", 4},
+                      LateRefusalCase{"0201", "SplashBtnViewController", "", 2},
+                      LateRefusalCase{"0103", "SplashBtnViewController", "", 2}));
+
 TEST_F(StartupTest, ARefusedTokenIsAskedAgainASecondLaterWithinABound) {
     service().on("login", Reply::json(refused("0005")));
     auto& screen = start();

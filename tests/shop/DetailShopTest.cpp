@@ -151,10 +151,19 @@ TEST_F(DetailShopTest, ARefusedAddLeavesAddForAnotherTry) {
     EXPECT_EQ(screen.text("btnDownload"), "Download");
 }
 
+// While the refused add renews its token the cover is gone, but the add is still under way: a
+// tap then sends nothing, and the repeat goes out once.
 TEST_F(DetailShopTest, AnAddRefusedForAnOldTokenIsSentAgainWithTheNewOne) {
     service().then("store_item_add", refused({"0004"}));
     auto& screen = openItem();
-    screen.tap("btnDownload").settle();
+    {
+        support::HeldReplies token("login");
+        screen.tap("btnDownload");
+        ASSERT_TRUE(screen.runUntil([] { return service().count("login") == 1; }));
+        ASSERT_FALSE(screen.isShowing("blur"));
+        screen.tap("btnDownload");
+    }
+    screen.settle();
     auto adds = bodies("store_item_add");
     ASSERT_EQ(adds.size(), 2u);
     EXPECT_EQ(adds[1].at("token"), "fresh");
