@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "platform/foundation/ExtraCertificates.h"
 
@@ -76,6 +77,13 @@ void CurlTransfer::setUp() {
     option(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     option(CURLOPT_HEADERDATA, static_cast<void*>(this));
     option(CURLOPT_TCP_KEEPALIVE, 1L);
+    // Over TLS, a request that finds a connection to the same service being set up waits for
+    // its handshake to tell whether it multiplexes (HTTP/2) rather than opening one more
+    // beside it. In clear there is no such early answer: libcurl would learn it from the
+    // first reply only, and hold every other request until that exchange had ended.
+    if (isHttpsAddress(request_.url)) option(CURLOPT_PIPEWAIT, 1L);
+    // Ending a session never waits for a name lookup still running.
+    option(CURLOPT_QUICK_EXIT, 1L);
     setUpMethod();
     setUpHeaders();
     setUpSecurity();
@@ -138,6 +146,11 @@ void CurlTransfer::setUpSecurity() {
     option(CURLOPT_PREREQDATA, static_cast<void*>(this));
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
+    // The system's authorities come from the bundle file alone: libcurl then keeps the loaded
+    // store in the session's multi handle for every later connection, where a directory of
+    // authorities beside it (the build's default) would have it load the bundle once per
+    // connection. The directory holds the same authorities as the bundle.
+    option(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     if (rules_.extraCertificates && !rules_.extraCertificates->empty()) {
         option(CURLOPT_SSL_CTX_FUNCTION, &ExtraCertificates::addToContext);
         option(CURLOPT_SSL_CTX_DATA,
@@ -187,6 +200,16 @@ int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t received, curl_o
 
 int CurlTransfer::beforeRequest(void* self, char*, char*, int, int) {
     auto* transfer = static_cast<CurlTransfer*>(self);
+    // Called before each request goes out. Each redirect followed starts one request; a
+    // second start without a redirect is libcurl sending the same request again because the
+    // reused connection died: the service may have carried out the first.
+    long redirects = 0;
+    curl_easy_getinfo(transfer->easy_, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (transfer->requestsStarted_ > redirects) {
+        transfer->resendRefused_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    transfer->requestsStarted_ = redirects + 1;
     const char* scheme = nullptr;
     curl_easy_getinfo(transfer->easy_, CURLINFO_SCHEME, &scheme);
     const bool secure = scheme && lowerCase(scheme) == "https";
@@ -214,7 +237,26 @@ void CurlTransfer::headerLine(std::string line) {
     }
     const auto colon = line.find(':');
     if (colon == std::string::npos) return;
-    headers_.emplace(lowerCase(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1)));
+    auto name = lowerCase(trimmed(line.substr(0, colon)));
+    auto value = trimmed(line.substr(colon + 1));
+    if (name == "content-length") reserveBody(value);
+    headers_.emplace(std::move(name), std::move(value));
+}
+
+// The announced length is taken once, never beyond the ceiling (a larger body is refused
+// anyway), so the body is not grown piece by piece.
+void CurlTransfer::reserveBody(const std::string& announced) {
+    std::size_t length = 0;
+    const char* end = announced.data() + announced.size();
+    auto [stop, error] = std::from_chars(announced.data(), end, length);
+    if (error != std::errc() || stop != end) return;
+    body_.reserve(std::min(length, rules_.maxBodyBytes));
+}
+
+std::chrono::steady_clock::time_point CurlTransfer::idleDeadline() const {
+    if (idleLimit_ <= std::chrono::milliseconds::zero())
+        return std::chrono::steady_clock::time_point::max();
+    return lastMovement_ + idleLimit_;
 }
 
 UrlResult CurlTransfer::setupFailure() const {
@@ -233,6 +275,7 @@ UrlResult CurlTransfer::finish(CURLcode code) {
         result.error = tooLarge_               ? "reply larger than the ceiling"
                        : idle_                 ? "nothing moved for the idle limit"
                        : downgraded_           ? "redirect from https to http refused"
+                       : resendRefused_        ? "connection lost after the request was sent"
                        : errorText_[0] != '\0' ? errorText_
                                                : curl_easy_strerror(code);
         return result;
