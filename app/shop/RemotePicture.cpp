@@ -29,8 +29,9 @@ void loadRemoteImage(const std::string& address, const std::shared_ptr<ImageView
     UrlSession::shared().readWhole(
         address, [weakTarget, stillWanted = std::move(stillWanted)](UrlResult read) mutable {
             if (!read.response || read.response->statusCode != 200 || !read.body) return;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.body->data());
             auto picture =
-                Image::fromData(std::vector<std::uint8_t>(read.body->begin(), read.body->end()));
+                Image::fromData(std::vector<std::uint8_t>(bytes, bytes + read.body->size()));
             Queue::main().async(
                 [weakTarget, picture = std::move(picture), stillWanted = std::move(stillWanted)] {
                     auto view = weakTarget.lock();
