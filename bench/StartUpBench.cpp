@@ -72,36 +72,61 @@ bool accepts(int port) {
     return ok;
 }
 
-// A helper program of the benchmark (the proxy, nghttpx), ended by SIGTERM.
+// A helper program of the benchmark (the proxy, nghttpx) listening on a port, its standard
+// output and error to a file; ended by SIGTERM.
 class Helper {
   public:
-    Helper(std::vector<std::string> argv, int port) : port_(port) {
+    Helper(std::vector<std::string> argv, int port, fs::path log)
+        : port_(port), log_(std::move(log)) {
         std::vector<char*> args;
         for (auto& arg : argv) args.push_back(arg.data());
         args.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
-            std::freopen("/dev/null", "w", stdout);
+            if (!std::freopen(log_.c_str(), "w", stdout) ||
+                ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+                ::_exit(127);
             ::execvp(args[0], args.data());
             ::_exit(127);
         }
-        for (int i = 0; i < 200 && pid_ > 0 && !accepts(port_); ++i)
-            std::this_thread::sleep_for(50ms);
+        for (int i = 0; i < 200 && pid_ > 0 && !probe(); ++i) std::this_thread::sleep_for(50ms);
     }
-    ~Helper() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
+    ~Helper() { stop(); }
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
-    bool running() const { return pid_ > 0 && accepts(port_); }
-    int port() const { return port_; }
+    bool running() { return pid_ > 0 && probe(); }
+    // The connections made to see whether it listens.
+    int probes() const { return probes_; }
+
+    // Ends the program; what it printed.
+    std::string stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        std::ifstream in(log_);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
   private:
     pid_t pid_ = -1;
+    bool probe() {
+        const bool listening = accepts(port_);
+        probes_ += listening ? 1 : 0;
+        return listening;
+    }
+
     int port_;
+    fs::path log_;
+    int probes_ = 0;
 };
+
+// The connections the proxy carried, from what it prints when it ends.
+double proxiedConnections(const std::string& printed) {
+    const auto at = printed.find("'connections': ");
+    return at == std::string::npos ? -1 : std::atof(printed.c_str() + at + 15);
+}
 
 std::optional<std::string> findProxy() {
     std::vector<fs::path> candidates;
@@ -186,12 +211,12 @@ void StartUp(benchmark::State& state, int oneWayMs, bool http2, const std::strin
         caFile = certificate.certFile.string();
         const int port = freePort();
         front.emplace(
-            std::vector<std::string>{"nghttpx", "--frontend=127.0.0.1," + std::to_string(port),
-                                     "--backend=127.0.0.1," + std::to_string(target), "--workers=1",
-                                     "--no-ocsp", "--accesslog-file=/dev/null",
-                                     "--errorlog-file=/dev/null", certificate.keyFile.string(),
-                                     caFile},
-            port);
+            std::vector<std::string>{
+                "nghttpx", "--conf=/dev/null", "--frontend=127.0.0.1," + std::to_string(port),
+                "--backend=127.0.0.1," + std::to_string(target), "--workers=1", "--no-ocsp",
+                "--accesslog-file=/dev/null", "--errorlog-file=/dev/null",
+                certificate.keyFile.string(), caFile},
+            port, workFolder / "nghttpx.log");
         if (!front->running()) {
             state.SkipWithError("nghttpx did not start");
             return;
@@ -203,12 +228,11 @@ void StartUp(benchmark::State& state, int oneWayMs, bool http2, const std::strin
     const int listen = freePort();
     Helper proxy({"python3", *proxyScript, std::to_string(listen), std::to_string(target),
                   std::to_string(oneWayMs)},
-                 listen);
+                 listen, workFolder / "proxy.log");
     if (!proxy.running()) {
         state.SkipWithError("the proxy did not start");
         return;
     }
-    double connections = 0;
     for (auto _ : state) {
         service.double_->reset();
         std::ifstream scenario(fs::path(MEMBER_APP_SOURCE_DIR) / "demo" / "scenario.json");
@@ -220,9 +244,10 @@ void StartUp(benchmark::State& state, int oneWayMs, bool http2, const std::strin
             return;
         }
         state.SetIterationTime(*seconds);
-        connections += static_cast<double>(service.double_->connections());
     }
-    connectionsPerStartUp[name] = connections / static_cast<double>(state.iterations());
+    // The program's connections, as the proxy in front of everything saw them.
+    connectionsPerStartUp[name] = (proxiedConnections(proxy.stop()) - proxy.probes()) /
+                                  static_cast<double>(state.iterations());
     state.counters["connections"] = connectionsPerStartUp[name];
 }
 
@@ -265,8 +290,11 @@ bool judge(const bench::RatioReporter& reporter, const char* protocol, const cha
 }  // namespace
 
 int main(int argc, char** argv) {
-    char folder[] = "/tmp/member-app-start-up-XXXXXX";
-    if (!::mkdtemp(folder)) return 1;
+    // The member's stored settings live there too: a folder on a disk like a member's.
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder =
+        std::string(temporary ? temporary : "/tmp") + "/member-app-start-up-XXXXXX";
+    if (!::mkdtemp(folder.data())) return 1;
     workFolder = folder;
     if (!findProxy()) {
         std::fprintf(stderr,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 #include "platform/foundation/ExtraCertificates.h"
 
@@ -42,6 +43,22 @@ bool carriesBody(const UrlRequest& request) {
 
 bool isHttpsAddress(const std::string& url) {
     return lowerCase(url.substr(0, 8)) == "https://";
+}
+
+// libcurl's default directory of certificate authorities when it holds hashed names (as
+// OpenSSL looks authorities up), else nullptr.
+const char* systemAuthorityDirectory() {
+    static const std::string directory = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (!info || !info->capath) return std::string();
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(info->capath, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == 10 && name.ends_with(".0")) return std::string(info->capath);
+        }
+        return std::string();
+    }();
+    return directory.empty() ? nullptr : directory.c_str();
 }
 
 }  // namespace
@@ -146,11 +163,18 @@ void CurlTransfer::setUpSecurity() {
     option(CURLOPT_PREREQDATA, static_cast<void*>(this));
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
-    // The system's authorities come from the bundle file alone: libcurl then keeps the loaded
-    // store in the session's multi handle for every later connection, where a directory of
-    // authorities beside it (the build's default) would have it load the bundle once per
-    // connection. The directory holds the same authorities as the bundle.
-    option(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    // The system's authorities: from the hashed directory of libcurl's build (Debian's
+    // /etc/ssl/certs, the same authorities as its bundle) when there is one, where TLS looks
+    // up the one or two it needs for each connection and nothing is loaded up front (the
+    // whole bundle takes some 40 ms to load). Without one, from the bundle file alone, which
+    // libcurl loads once and keeps for the session's later connections (with a directory
+    // beside it, it would load the bundle again for each connection).
+    if (const char* directory = systemAuthorityDirectory()) {
+        option(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        option(CURLOPT_CAPATH, directory);
+    } else {
+        option(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
     if (rules_.extraCertificates && !rules_.extraCertificates->empty()) {
         option(CURLOPT_SSL_CTX_FUNCTION, &ExtraCertificates::addToContext);
         option(CURLOPT_SSL_CTX_DATA,
