@@ -169,16 +169,12 @@ BENCHMARK(LibjpegTurboLibspng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     auto args = bench::withDefaults(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
     if (photograph().empty()) {
         std::fprintf(stderr, "could not make the photograph\n");
         return 1;
     }
-    bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                        : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::RatioReporter reporter(bench::consoleOptions());
+    if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
     bool ok = reporter.failed.empty();

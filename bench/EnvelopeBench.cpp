@@ -382,12 +382,8 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-    bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                        : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::RatioReporter reporter(bench::consoleOptions());
+    if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
     const std::string roundTrip = "round trip " + scheme.name;

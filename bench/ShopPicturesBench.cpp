@@ -321,12 +321,8 @@ int main(int argc, char** argv) {
     StoredSettings::write("tok", StoredSettings::token);
 
     auto args = bench::withDefaults(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-    CpuReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                               : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    CpuReporter reporter(bench::consoleOptions());
+    if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
     bool ok = reporter.failed.empty();

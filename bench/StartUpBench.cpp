@@ -307,12 +307,8 @@ int main(int argc, char** argv) {
     if (http2) registerStartUps("Http2", true);
 
     auto args = bench::withDefaults(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-    bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                        : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::RatioReporter reporter(bench::consoleOptions());
+    if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
     bool ok = judge(reporter, "Http1", "HTTP/1.1");

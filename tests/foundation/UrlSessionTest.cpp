@@ -690,7 +690,8 @@ void expectSlowReadsHoldUpNothing(ServiceDouble& service, const UrlSession::Conf
     auto quick = readWhole(*shortLived, service.baseUrl() + "/quick.png");
     ASSERT_TRUE(quick && quick->response) << (quick ? quick->error : "hang");
     EXPECT_EQ(quick->body, "quick");
-    EXPECT_EQ(shortLived->inFlight(), kSlow);
+    EXPECT_EQ(*slowCompleted, 0);
+    EXPECT_GE(shortLived->inFlight(), kSlow);  // the quick one may still be finishing
 
     // Each slow read has minutes still to go; ending the session must not wait for them.
     auto ended = std::async(std::launch::async, [&] { shortLived.reset(); });
