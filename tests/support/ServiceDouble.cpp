@@ -216,7 +216,8 @@ Reply Reply::inPieces(std::size_t bytes, std::chrono::milliseconds pause) const 
     return reply;
 }
 
-namespace {
+// Named rather than anonymous: the double's own type holds it.
+namespace service_double_parts {
 
 // Replies scripted by a key (a req_type, or a file's path): one-shot ones first, in order,
 // then the standing one.
@@ -239,7 +240,9 @@ struct Scripts {
     }
 };
 
-}  // namespace
+}  // namespace service_double_parts
+
+using service_double_parts::Scripts;
 
 struct ServiceDouble::Impl {
     std::unique_ptr<httplib::Server> server;
