@@ -145,6 +145,9 @@ struct UrlSession::Impl {
     std::atomic<std::thread::id> runner{};  // the thread running a block of the queue
 
     std::map<CURL*, std::unique_ptr<Exchange>> transfers;  // the I/O role's only
+    // Finished exchanges, let go at the I/O role's next turn rather than before their
+    // completions run (the I/O role's only: their handles used the share).
+    std::vector<std::unique_ptr<Exchange>> finished;
     std::thread threads[2];
 };
 
@@ -179,6 +182,7 @@ UrlSession::Impl::~Impl() {
     tasks.clear();
     for (auto& [easy, exchange] : transfers) curl_multi_remove_handle(multi, easy);
     transfers.clear();
+    finished.clear();
     incoming.clear();
     if (multi) curl_multi_cleanup(multi);
     if (share) curl_share_cleanup(share);  // after every handle that used it
@@ -249,6 +253,7 @@ void UrlSession::Impl::work() {
 // for its limit, or curl_multi_wakeup (a new exchange, the end of the session). With nothing
 // in flight the thread does not wake at all.
 bool UrlSession::Impl::drive() {
+    finished.clear();
     admitIncoming();
     int active = 0;
     curl_multi_perform(multi, &active);
@@ -293,6 +298,7 @@ void UrlSession::Impl::collectFinished() {
         if (node.empty()) continue;
         Exchange& exchange = *node.mapped();
         deliver(exchange, exchange.transfer.finish(code), true);
+        finished.push_back(std::move(node.mapped()));
     }
 }
 
