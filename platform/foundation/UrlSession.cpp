@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -91,64 +89,35 @@ using url_session_parts::ActivityLease;
 using url_session_parts::Exchange;
 using url_session_parts::SessionState;
 
-// The session's two threads share two roles: one drives libcurl (the I/O role), the other
-// runs the session's queue, its blocks one at a time in order (completions, and blocks sent
-// with queue().async). The thread that collects a finished exchange runs its completion
-// itself when the queue is idle, handing the I/O role to the other thread: a reply reaches
-// its completion without waking a thread, and a completion that waits (a synchronous hand-over
-// to the main queue) never holds up the network.
 struct UrlSession::Impl {
     Impl(Config config, bool processWide);
     ~Impl();
 
     void submit(std::unique_ptr<Exchange> exchange);
-    // Queues the completion; from the driving thread without waking the other one (the driver
-    // runs it itself, see work()).
-    void deliver(Exchange& exchange, UrlResult result, bool fromDriver);
-    void post(Task task, bool wakeIdle);
+    void deliver(Exchange& exchange, UrlResult result);
 
-    // Each of the two threads.
-    void work();
-    // One turn of the I/O role: true when it ended with completions for this thread to run.
-    bool drive();
-    void admitIncoming();
+    // The I/O thread.
+    void run();
+    bool admitIncoming();
     void collectFinished();
     int pollTimeoutMs() const;
 
-    class SessionQueue final : public Queue {
-      public:
-        explicit SessionQueue(Impl& impl) : impl_(impl) {}
-        void async(Task task) override { impl_.post(std::move(task), true); }
-        bool isCurrent() const override {
-            return impl_.runner.load() == std::this_thread::get_id();
-        }
-
-      private:
-        Impl& impl_;
-    };
-
     const std::shared_ptr<SessionState> state;
     const bool processWide;
-    SessionQueue queue{*this};
+    // Stopped at the end of the destructor's body, while the members a running completion
+    // may still reach (a new dataTask locks the mutex) are alive.
+    std::unique_ptr<SerialQueue> queue = std::make_unique<SerialQueue>("url-session");
     CURLM* multi = nullptr;
-    // TLS sessions resumed on the session's later connections. Used by the driving thread
-    // only, so it needs no locks.
+    // TLS sessions resumed on the session's later connections. Used by the I/O thread only,
+    // so it needs no locks.
     CURLSH* share = nullptr;
 
     std::mutex mutex;
-    std::condition_variable idle;  // a thread with no role waits here
     std::vector<std::unique_ptr<Exchange>> incoming;
-    std::deque<Task> tasks;
-    bool driving = false;  // a thread holds the I/O role
-    bool running = false;  // a thread runs a block of the queue
     bool stopping = false;
-    std::atomic<std::thread::id> runner{};  // the thread running a block of the queue
 
-    std::map<CURL*, std::unique_ptr<Exchange>> transfers;  // the I/O role's only
-    // Finished exchanges, let go at the I/O role's next turn rather than before their
-    // completions run (the I/O role's only: their handles used the share).
-    std::vector<std::unique_ptr<Exchange>> finished;
-    std::thread threads[2];
+    std::map<CURL*, std::unique_ptr<Exchange>> running;  // I/O thread only
+    std::thread io;
 };
 
 UrlSession::Impl::Impl(Config config, bool wide)
@@ -157,134 +126,101 @@ UrlSession::Impl::Impl(Config config, bool wide)
     multi = curl_multi_init();
     share = curl_share_init();
     if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    if (multi) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kCachedConnections);
-    for (auto& thread : threads)
-        thread = std::thread([this] {
-            pthread_setname_np(pthread_self(), "url-session");  // for diagnostics only
-            work();
-        });
+    if (multi) {
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kCachedConnections);
+        io = std::thread([this] { run(); });
+    }
 }
 
 UrlSession::Impl::~Impl() {
     state->closing = true;
     // At the end of the process nobody runs the main queue any more: release a completion
-    // that waits for it, so the session's threads can stop.
+    // that waits for it, so the session's queue can stop.
     if (processWide) MainLoop::shared().shutdown();
     {
         std::lock_guard lock(mutex);
         stopping = true;
         if (multi) curl_multi_wakeup(multi);
     }
-    idle.notify_all();
-    for (auto& thread : threads)
-        if (thread.joinable()) thread.join();
-    // The blocks still queued are dropped unrun (completions would be skipped: closing).
-    tasks.clear();
-    for (auto& [easy, exchange] : transfers) curl_multi_remove_handle(multi, easy);
-    transfers.clear();
-    finished.clear();
+    if (io.joinable()) io.join();
     incoming.clear();
     if (multi) curl_multi_cleanup(multi);
     if (share) curl_share_cleanup(share);  // after every handle that used it
+    // The completions still queued are skipped (closing).
+    queue.reset();
 }
 
 void UrlSession::Impl::submit(std::unique_ptr<Exchange> exchange) {
-    std::unique_lock lock(mutex);
+    std::lock_guard lock(mutex);
     if (stopping) return;  // the exchange and its activity end here
     if (!multi) {
-        lock.unlock();
         UrlResult failed;
         failed.error = "libcurl unavailable";
-        deliver(*exchange, std::move(failed), false);
+        deliver(*exchange, std::move(failed));
         return;
     }
     incoming.push_back(std::move(exchange));
     curl_multi_wakeup(multi);
 }
 
-void UrlSession::Impl::deliver(Exchange& exchange, UrlResult result, bool fromDriver) {
+void UrlSession::Impl::deliver(Exchange& exchange, UrlResult result) {
     if (!result.response) trace("url session: no response: " + result.error);
-    post(
-        [completion = std::move(exchange.completion), result = std::move(result),
-         lease = std::move(exchange.lease)]() mutable {
-            if (!lease->state().closing) completion(std::move(result));
-        },
-        !fromDriver);
-}
-
-void UrlSession::Impl::post(Task task, bool wakeIdle) {
-    {
-        std::lock_guard lock(mutex);
-        if (stopping) return;
-        tasks.push_back(std::move(task));
-    }
-    if (wakeIdle) idle.notify_one();
-}
-
-void UrlSession::Impl::work() {
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-        if (!running && !tasks.empty()) {
-            running = true;
-            Task task = std::move(tasks.front());
-            tasks.pop_front();
-            lock.unlock();
-            runner = std::this_thread::get_id();
-            task();
-            runner = std::thread::id{};
-            task = nullptr;  // what it held goes before the lock is taken
-            lock.lock();
-            running = false;
-        } else if (multi && !driving) {
-            driving = true;
-            lock.unlock();
-            const bool handOver = drive();
-            lock.lock();
-            driving = false;
-            // The other thread takes the I/O role while this one runs the completions.
-            if (handOver) idle.notify_one();
-        } else {
-            idle.wait(lock);
-        }
-    }
+    queue->async([completion = std::move(exchange.completion), result = std::move(result),
+                  lease = std::move(exchange.lease)]() mutable {
+        if (!lease->state().closing) completion(std::move(result));
+    });
 }
 
 // Sleeps until a socket is ready, libcurl has a timer due, an exchange may have gone idle
 // for its limit, or curl_multi_wakeup (a new exchange, the end of the session). With nothing
 // in flight the thread does not wake at all.
-bool UrlSession::Impl::drive() {
-    finished.clear();
-    admitIncoming();
-    int active = 0;
-    curl_multi_perform(multi, &active);
-    collectFinished();
-    {
-        std::lock_guard lock(mutex);
-        if (stopping || (!tasks.empty() && !running)) return true;
+void UrlSession::Impl::run() {
+    pthread_setname_np(pthread_self(), "url-session-io");  // for diagnostics only
+    while (admitIncoming()) {
+        int active = 0;
+        curl_multi_perform(multi, &active);
+        collectFinished();
+        curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), nullptr);
     }
-    curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), nullptr);
-    return false;
+    for (auto& [easy, exchange] : running) curl_multi_remove_handle(multi, easy);
+    running.clear();
 }
 
-// Hands newly submitted exchanges to libcurl.
-void UrlSession::Impl::admitIncoming() {
+// The idle limit is checked when libcurl reports progress, which it does whenever it runs a
+// transfer: wake for the earliest moment an exchange may have gone quiet for its limit.
+int UrlSession::Impl::pollTimeoutMs() const {
+    if (running.empty()) return INT_MAX;
+    auto earliest = std::chrono::steady_clock::time_point::max();
+    for (const auto& [easy, exchange] : running)
+        earliest = std::min(earliest, exchange->transfer.idleDeadline());
+    if (earliest == std::chrono::steady_clock::time_point::max()) return INT_MAX;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(earliest - std::chrono::steady_clock::now());
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(wait.count() + 1, 0, INT_MAX));
+}
+
+// Hands newly submitted exchanges to libcurl; false once the session stops.
+bool UrlSession::Impl::admitIncoming() {
     std::vector<std::unique_ptr<Exchange>> admitted;
     {
         std::lock_guard lock(mutex);
+        if (stopping) return false;
         admitted.swap(incoming);
     }
     for (auto& exchange : admitted) {
         CURL* easy = exchange->transfer.handle();
-        // Joined here, by the only role that uses the share.
+        // Joined here, on the only thread that uses the share.
         if (share) curl_easy_setopt(easy, CURLOPT_SHARE, share);
         if (CURLMcode code = curl_multi_add_handle(multi, easy); code != CURLM_OK) {
             UrlResult failed;
             failed.error = curl_multi_strerror(code);
-            deliver(*exchange, std::move(failed), true);
+            deliver(*exchange, std::move(failed));
             continue;
         }
-        transfers.emplace(easy, std::move(exchange));
+        running.emplace(easy, std::move(exchange));
     }
+    return true;
 }
 
 void UrlSession::Impl::collectFinished() {
@@ -293,27 +229,12 @@ void UrlSession::Impl::collectFinished() {
         if (message->msg != CURLMSG_DONE) continue;
         CURL* easy = message->easy_handle;
         const CURLcode code = message->data.result;
-        auto node = transfers.extract(easy);
+        auto node = running.extract(easy);
         curl_multi_remove_handle(multi, easy);  // the connection stays in the multi's cache
         if (node.empty()) continue;
         Exchange& exchange = *node.mapped();
-        deliver(exchange, exchange.transfer.finish(code), true);
-        finished.push_back(std::move(node.mapped()));
+        deliver(exchange, exchange.transfer.finish(code));
     }
-}
-
-// The idle limit is checked when libcurl reports progress, which it does whenever it runs a
-// transfer: wake for the earliest moment an exchange may have gone quiet for its limit.
-int UrlSession::Impl::pollTimeoutMs() const {
-    if (transfers.empty()) return INT_MAX;
-    auto earliest = std::chrono::steady_clock::time_point::max();
-    for (const auto& [easy, exchange] : transfers)
-        earliest = std::min(earliest, exchange->transfer.idleDeadline());
-    if (earliest == std::chrono::steady_clock::time_point::max()) return INT_MAX;
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(earliest - std::chrono::steady_clock::now());
-    return static_cast<int>(
-        std::clamp<std::chrono::milliseconds::rep>(wait.count() + 1, 0, INT_MAX));
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +266,7 @@ void UrlSession::dataTask(UrlRequest request, Completion completion) {
     auto exchange = std::make_unique<Exchange>(std::move(request), *impl_->state,
                                                std::move(completion), std::move(lease));
     if (!exchange->transfer.ready()) {
-        impl_->deliver(*exchange, exchange->transfer.setupFailure(), false);
+        impl_->deliver(*exchange, exchange->transfer.setupFailure());
         return;
     }
     impl_->submit(std::move(exchange));
@@ -359,7 +280,7 @@ void UrlSession::readWhole(const std::string& url, Completion completion) {
 }
 
 Queue& UrlSession::queue() {
-    return impl_->queue;
+    return *impl_->queue;
 }
 
 int UrlSession::inFlight() const {

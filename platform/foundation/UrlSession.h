@@ -42,12 +42,11 @@ struct UrlResult {
     long localPort = 0;       // our end of the connection last used
 };
 
-// One shared session over libcurl: one thread at a time drives every transfer through the
-// multi interface (connections and TLS sessions are kept and reused), and completions run one
-// at a time on the session's serial queue; the session's two threads share the two roles, so
-// a reply reaches its completion without a thread hop and a waiting completion never holds up
-// the network. Each call sends its request at most once: nothing is sent again on the
-// session's own, whatever the method. With nothing in flight its threads sleep.
+// One shared session over libcurl: one I/O thread drives every transfer through the multi
+// interface (connections and TLS sessions are kept and reused), and completions run one at a
+// time on the session's serial queue. Each call sends its request at most once: nothing is
+// sent again on the session's own, whatever the method. With nothing in flight the I/O
+// thread sleeps.
 class UrlSession {
   public:
     struct Config {
@@ -82,8 +81,7 @@ class UrlSession {
     // destroyed abandons it.
     void readWhole(const std::string& url, Completion completion);
 
-    // The serial queue completions run on: blocks run one at a time in order, on either of
-    // the session's threads.
+    // The serial queue completions run on.
     Queue& queue();
 
     // Transfers started and not yet completed (including their completion block). Each one
