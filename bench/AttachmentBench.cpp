@@ -41,6 +41,7 @@
 #include "app/shell/StoredSettings.h"
 #include "app/shop/SupportViewController.h"
 #include "app/storyboards/Storyboards.h"
+#include "bench/Photograph.h"
 #include "bench/RatioReporter.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/Base64.h"
@@ -168,10 +169,8 @@ void* reallocarray(void* pointer, std::size_t count, std::size_t size) {
 namespace {
 
 constexpr double kAttachmentGoal = 1.2;  // times the fastest pair
-constexpr int kWidth = 4000;
-constexpr int kHeight = 3000;
-
-using Bytes = std::vector<std::uint8_t>;
+using bench::Bytes;
+using bench::photograph;
 
 struct Pixels {
     int width = 0;
@@ -180,73 +179,13 @@ struct Pixels {
     Bytes data;
 };
 
-// libjpeg reports a fatal error by calling error_exit, which must not return.
-struct JpegFailure {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-void benchJpegFailed(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
-}
-
-// A photograph's worth of detail: smooth light with a little sensor noise, so that neither
-// JPEG nor PNG finds it trivially compressible.
-Bytes makePhotograph() {
-    Pixels rgb{kWidth, kHeight, 3, Bytes(std::size_t(kWidth) * kHeight * 3)};
-    std::mt19937 noise(7);
-    std::uniform_int_distribution<int> grain(-6, 6);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            auto* p = &rgb.data[(std::size_t(y) * kWidth + x) * 3];
-            const int base[3] = {x * 200 / kWidth + 30, y * 180 / kHeight + 40,
-                                 ((x + y) % 512 < 256 ? (x + y) % 256 : 255 - (x + y) % 256)};
-            for (int c = 0; c < 3; ++c)
-                p[c] = std::uint8_t(std::clamp(base[c] + grain(noise), 0, 255));
-        }
-    jpeg_compress_struct info{};
-    JpegFailure failure{};
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = benchJpegFailed;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    if (setjmp(failure.jump)) {
-        jpeg_destroy_compress(&info);
-        std::free(out);
-        return {};
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = kWidth;
-    info.image_height = kHeight;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = &rgb.data[std::size_t(info.next_scanline) * kWidth * 3];
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes jpeg(out, out + size);
-    std::free(out);
-    return jpeg;
-}
-
-const Bytes& photograph() {
-    static const Bytes jpeg = makePhotograph();
-    return jpeg;
-}
-
 // libjpeg-turbo straight: the whole picture as 8-bit RGB (or grey) rows.
 std::optional<Pixels> decodeWithLibjpegTurbo(const Bytes& jpeg) {
     jpeg_decompress_struct info{};
-    JpegFailure failure{};
+    bench::JpegFailure failure{};
     Pixels pixels;
     info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = benchJpegFailed;
+    failure.manager.error_exit = bench::jpegFailed;
     if (setjmp(failure.jump)) {
         jpeg_destroy_decompress(&info);
         return std::nullopt;
@@ -567,9 +506,6 @@ bool reportMemory() {
 
 int main(int argc, char** argv) {
     auto args = bench::withDefaults(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
     if (photograph().empty()) {
         std::fprintf(stderr, "could not make the photograph\n");
         return 1;
@@ -578,9 +514,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not start the local sink\n");
         return 1;
     }
-    bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                        : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::RatioReporter reporter(bench::consoleOptions());
+    if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
     bool ok = reporter.failed.empty();

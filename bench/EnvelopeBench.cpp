@@ -1,8 +1,11 @@
 // The envelope against the bare path it wraps: a round trip through libcurl and nlohmann,
-// and the parse of a large table reply. Prints the two ratios against the team's goals and
-// exits non-zero when a goal is missed or a benchmark failed.
+// over HTTP and over HTTPS, and the parse of a large table reply. The round trip is judged
+// against a bare POST that keeps its connection alive, as the envelope's session does; a bare
+// POST on a new connection each time is shown beside it for information. Prints the ratios
+// against the team's goals and exits non-zero when a goal is missed or a benchmark failed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "bench/RatioReporter.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/ExtraCertificates.h"
 #include "tests/support/ServiceTest.h"
 
 using namespace std::chrono_literals;
@@ -29,7 +33,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kRoundTripGoal = 1.1;
+constexpr double kRoundTripGoal = 1.3;  // times a bare POST on a kept-alive connection
 constexpr double kTableGoal = 2.0;
 constexpr int kTableRows = 5000;
 constexpr std::size_t kTableBytes = 1024 * 1024;
@@ -40,9 +44,22 @@ constexpr double kStalledBareSeconds = 5e-3;
 const json kPanelReply = {{"ok", "true"}, {"timer", 7}, {"message", ""}, {"result", {"welcome"}}};
 const std::string kPanelRequest = R"({"req_type":"panel_status","token":""})";
 
+// The double the round trips go to: the test support's plain one, or in the process that
+// measures HTTPS one with a certificate that the session and the bare POST trust beside the
+// system's authorities.
+struct Scheme {
+    std::string name = "http";
+    std::unique_ptr<support::ServiceDouble> secure;
+    std::string caFile;
+    std::unique_ptr<platform::ExtraCertificates> extra;
+
+    support::ServiceDouble& service() { return secure ? *secure : support::service(); }
+};
+Scheme scheme;
+
 void scriptPanelStatus() {
-    support::service().reset();
-    support::service().on("panel_status", support::Reply::json(kPanelReply));
+    scheme.service().reset();
+    scheme.service().on("panel_status", support::Reply::json(kPanelReply));
 }
 
 // ---------------------------------------------------------------------------
@@ -103,12 +120,17 @@ EasyHandle barePost(const std::string& url, const curl_slist* headers, std::stri
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(kPanelRequest.size()));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
+    if (scheme.extra) {
+        curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_FUNCTION,
+                         &platform::ExtraCertificates::addToContext);
+        curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_DATA, scheme.extra.get());
+    }
     return curl;
 }
 
 void bareRoundTrips(benchmark::State& state, Connection connection) {
     scriptPanelStatus();
-    const std::string url = support::service().endpointUrl();
+    const std::string url = scheme.service().endpointUrl();
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
     std::string reply;
@@ -161,7 +183,7 @@ void BareCurlKeptAliveRoundTrip(benchmark::State& state) {
 void SessionRoundTrip(benchmark::State& state) {
     scriptPanelStatus();
     platform::UrlRequest request;
-    request.url = support::service().endpointUrl();
+    request.url = scheme.service().endpointUrl();
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = kPanelRequest;
@@ -291,63 +313,98 @@ bool checkGoal(const bench::RatioReporter& reporter, const char* what, const std
                double stalledBare = 0) {
     const auto oursTime = reporter.median(ours), bareTime = reporter.median(bare);
     if (!oursTime && !bareTime) {
-        std::printf("%-12s not measured\n", what);
+        std::printf("%-16s not measured\n", what);
         return true;
     }
     if (!oursTime || !bareTime) {
-        std::printf("%-12s MISSED: only one of %s and %s was measured\n", what, ours.c_str(),
+        std::printf("%-16s MISSED: only one of %s and %s was measured\n", what, ours.c_str(),
                     bare.c_str());
         return false;
     }
     const double ratio = *oursTime / *bareTime;
     const bool stalled = stalledBare > 0 && *bareTime > stalledBare;
     const bool met = ratio <= goal && !stalled;
-    std::printf("%-12s %s %.1f %s / %s %.1f %s = %.2fx (goal <= %.2fx): %s\n", what, ours.c_str(),
+    std::printf("%-16s %s %.1f %s / %s %.1f %s = %.2fx (goal <= %.2fx): %s\n", what, ours.c_str(),
                 *oursTime * scale, unit, bare.c_str(), *bareTime * scale, unit, ratio, goal,
                 stalled ? "NOT JUDGED: the bare round trip stalls"
                 : met   ? "met"
                         : "MISSED");
     if (stalled)
         std::printf(
-            "%-12s a bare loopback round trip over %.0f ms is waiting on the double (likely a "
+            "%-16s a bare loopback round trip over %.0f ms is waiting on the double (likely a "
             "reply sent in two writes without TCP_NODELAY, held up by a delayed "
             "acknowledgement)\n",
             "", stalledBare * 1e3);
     return met;
 }
 
+// The HTTPS round trips run in a process of their own (the service address is read once per
+// process), made before this one has any thread; it ends before the plain ones start.
+// Returns its exit status in the parent; in the child, sets the scheme up and returns -1.
+int measureHttpsApart(int argc, char** argv, std::vector<char*>& args) {
+    const pid_t child = ::fork();
+    if (child < 0) return 1;
+    if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+    char folder[] = "/tmp/member-app-envelope-XXXXXX";
+    if (!::mkdtemp(folder)) std::_Exit(1);
+    auto certificate = support::TestCertificate::make(folder);
+    scheme.name = "https";
+    scheme.caFile = certificate.certFile.string();
+    scheme.secure = std::make_unique<support::ServiceDouble>(certificate);
+    scheme.extra = std::make_unique<platform::ExtraCertificates>(scheme.caFile);
+    ::setenv("MEMBER_APP_BASE_URL", scheme.secure->baseUrl().c_str(), 1);
+    ::setenv("MEMBER_APP_CA_FILE", scheme.caFile.c_str(), 1);
+    ::setenv("MEMBER_APP_DATA_DIR", (std::string(folder) + "/data").c_str(), 1);
+    static std::string onlyRoundTrips =
+        "--benchmark_filter=^(EnvelopeRoundTrip|BareCurlRoundTrip|BareCurlKeptAliveRoundTrip|"
+        "SessionRoundTrip)";
+    const bool filtered = std::any_of(argv + 1, argv + argc, [](const char* arg) {
+        return std::string_view(arg).starts_with("--benchmark_filter");
+    });
+    if (!filtered) args.insert(args.end() - 1, onlyRoundTrips.data());
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    support::service();  // the base address points at the double before anything reads it
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     auto args = bench::withDefaults(argc, argv);
-    int count = static_cast<int>(args.size()) - 1;
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
-    bench::RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                        : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int https = measureHttpsApart(argc, argv, args);
+    if (https < 0) {
+        std::printf("--- over HTTPS\n");
+    } else {
+        std::printf("--- over HTTP\n");
+        support::service();  // the base address points at the double before anything reads it
+    }
+    std::fflush(stdout);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    bench::RatioReporter reporter(bench::consoleOptions());
+    if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
-    bool ok = checkGoal(reporter, "round trip", "EnvelopeRoundTrip", "BareCurlRoundTrip",
-                        kRoundTripGoal, 1e6, "us", kStalledBareSeconds);
-    // For information: against a bare POST that keeps its connection too, what remains is the
-    // cost of handing the reply from the network thread through the session's queue to the
-    // main queue.
+    const std::string roundTrip = "round trip " + scheme.name;
+    bool ok =
+        checkGoal(reporter, roundTrip.c_str(), "EnvelopeRoundTrip", "BareCurlKeptAliveRoundTrip",
+                  kRoundTripGoal, 1e6, "us", kStalledBareSeconds);
+    // For information: against a bare POST that opens a new connection for each request.
     if (auto ours = reporter.median("EnvelopeRoundTrip"),
-        kept = reporter.median("BareCurlKeptAliveRoundTrip");
-        ours && kept)
+        fresh = reporter.median("BareCurlRoundTrip");
+        ours && fresh)
         std::printf(
-            "%-12s EnvelopeRoundTrip %.1f us / BareCurlKeptAliveRoundTrip %.1f us = %.2fx "
-            "(no goal)\n",
-            "kept alive", *ours * 1e6, *kept * 1e6, *ours / *kept);
-    ok = checkGoal(reporter, "table parse", "EnvelopeParseTable", "BareJsonParseTable", kTableGoal,
-                   1e3, "ms") &&
-         ok;
+            "%-16s EnvelopeRoundTrip %.1f us / BareCurlRoundTrip %.1f us = %.2fx (no goal)\n",
+            ("new conn. " + scheme.name).c_str(), *ours * 1e6, *fresh * 1e6, *ours / *fresh);
+    if (!scheme.secure)
+        ok = checkGoal(reporter, "table parse", "EnvelopeParseTable", "BareJsonParseTable",
+                       kTableGoal, 1e3, "ms") &&
+             ok;
     for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
     ok = ok && reporter.failed.empty();
     std::fflush(stdout);
     benchmark::Shutdown();
-    return ok ? 0 : 1;
+    if (https < 0) std::_Exit(ok ? 0 : 1);  // the double's threads are not waited for
+    return ok && https == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -60,6 +61,22 @@ inline std::vector<char*> withDefaults(int argc, char** argv) {
     if (!given("--benchmark_enable_random_interleaving")) args.push_back(interleave.data());
     args.push_back(nullptr);
     return args;
+}
+
+// The console's usual table at a terminal, a plain one otherwise.
+inline benchmark::ConsoleReporter::OutputOptions consoleOptions() {
+    return isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                 : benchmark::ConsoleReporter::OO_Tabular;
+}
+
+// Initialises the library with `args` (from withDefaults) and runs the benchmarks through the
+// reporter; false, running nothing, when the command line holds an argument it does not know.
+inline bool runBenchmarks(std::vector<char*>& args, benchmark::BenchmarkReporter& reporter) {
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
 }
 
 }  // namespace bench

@@ -24,19 +24,22 @@ void loadRemoteImage(const std::string& address, const std::shared_ptr<ImageView
     if (!isShopAddress(address)) return;
     // The view is only held weakly off the main thread: views live and die on the main queue.
     std::weak_ptr<ImageView> weakTarget = target;
-    Queue::global().async([address, weakTarget, stillWanted = std::move(stillWanted)]() mutable {
-        UrlResult read = UrlSession::shared().readWhole(address);
-        if (!read.response || read.response->statusCode != 200 || !read.body) return;
-        auto picture =
-            Image::fromData(std::vector<std::uint8_t>(read.body->begin(), read.body->end()));
-        Queue::main().async(
-            [weakTarget, picture = std::move(picture), stillWanted = std::move(stillWanted)] {
-                auto view = weakTarget.lock();
-                if (!view || (stillWanted && !stillWanted())) return;
-                view->setContentMode(ContentMode::scaleAspectFit);
-                view->setImage(picture);
-            });
-    });
+    // Read on the session's own thread, beside every other read and request, so that no
+    // thread waits for a slow picture and the end of the program waits for none.
+    UrlSession::shared().readWhole(
+        address, [weakTarget, stillWanted = std::move(stillWanted)](UrlResult read) mutable {
+            if (!read.response || read.response->statusCode != 200 || !read.body) return;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.body->data());
+            auto picture =
+                Image::fromData(std::vector<std::uint8_t>(bytes, bytes + read.body->size()));
+            Queue::main().async(
+                [weakTarget, picture = std::move(picture), stillWanted = std::move(stillWanted)] {
+                    auto view = weakTarget.lock();
+                    if (!view || (stillWanted && !stillWanted())) return;
+                    view->setContentMode(ContentMode::scaleAspectFit);
+                    view->setImage(picture);
+                });
+        });
 }
 
 std::string shopRowFileUrl(const Row& row, const std::string& idKey, const std::string& extKey) {

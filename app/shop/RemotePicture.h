@@ -11,7 +11,7 @@
 // cannot hold (spaces, control characters).
 bool isShopAddress(const std::string& text);
 
-// Reads the picture at the address whole on the global queue, then on the main queue shows it
+// Reads the picture at the address whole on the URL session, then on the main queue shows it
 // aspect-fit in the target (bytes that are no picture clear it) while `stillWanted` answers
 // true: a reused cell that shows another row by then is left alone. A failed read changes
 // nothing. An address that does not parse reads nothing.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <filesystem>
 
 #include "platform/foundation/ExtraCertificates.h"
 
@@ -43,6 +45,22 @@ bool isHttpsAddress(const std::string& url) {
     return lowerCase(url.substr(0, 8)) == "https://";
 }
 
+// libcurl's default directory of certificate authorities when it holds hashed names (as
+// OpenSSL looks authorities up), else nullptr.
+const char* systemAuthorityDirectory() {
+    static const std::string directory = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (!info || !info->capath) return std::string();
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(info->capath, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == 10 && name.ends_with(".0")) return std::string(info->capath);
+        }
+        return std::string();
+    }();
+    return directory.empty() ? nullptr : directory.c_str();
+}
+
 }  // namespace
 
 CurlTransfer::CurlTransfer(UrlRequest request, Rules rules)
@@ -76,6 +94,13 @@ void CurlTransfer::setUp() {
     option(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     option(CURLOPT_HEADERDATA, static_cast<void*>(this));
     option(CURLOPT_TCP_KEEPALIVE, 1L);
+    // Over TLS, a request that finds a connection to the same service being set up waits for
+    // its handshake to tell whether it multiplexes (HTTP/2) rather than opening one more
+    // beside it. In clear there is no such early answer: libcurl would learn it from the
+    // first reply only, and hold every other request until that exchange had ended.
+    if (isHttpsAddress(request_.url)) option(CURLOPT_PIPEWAIT, 1L);
+    // Ending a session never waits for a name lookup still running.
+    option(CURLOPT_QUICK_EXIT, 1L);
     setUpMethod();
     setUpHeaders();
     setUpSecurity();
@@ -138,6 +163,18 @@ void CurlTransfer::setUpSecurity() {
     option(CURLOPT_PREREQDATA, static_cast<void*>(this));
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
+    // The system's authorities: from the hashed directory of libcurl's build (Debian's
+    // /etc/ssl/certs, the same authorities as its bundle) when there is one, where TLS looks
+    // up the one or two it needs for each connection and nothing is loaded up front (the
+    // whole bundle takes some 40 ms to load). Without one, from the bundle file alone, which
+    // libcurl loads once and keeps for the session's later connections (with a directory
+    // beside it, it would load the bundle again for each connection).
+    if (const char* directory = systemAuthorityDirectory()) {
+        option(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        option(CURLOPT_CAPATH, directory);
+    } else {
+        option(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
     if (rules_.extraCertificates && !rules_.extraCertificates->empty()) {
         option(CURLOPT_SSL_CTX_FUNCTION, &ExtraCertificates::addToContext);
         option(CURLOPT_SSL_CTX_DATA,
@@ -187,6 +224,16 @@ int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t received, curl_o
 
 int CurlTransfer::beforeRequest(void* self, char*, char*, int, int) {
     auto* transfer = static_cast<CurlTransfer*>(self);
+    // Called before each request goes out. Each redirect followed starts one request; a
+    // second start without a redirect is libcurl sending the same request again because the
+    // reused connection died: the service may have carried out the first.
+    long redirects = 0;
+    curl_easy_getinfo(transfer->easy_, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (transfer->requestsStarted_ > redirects) {
+        transfer->resendRefused_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    transfer->requestsStarted_ = redirects + 1;
     const char* scheme = nullptr;
     curl_easy_getinfo(transfer->easy_, CURLINFO_SCHEME, &scheme);
     const bool secure = scheme && lowerCase(scheme) == "https";
@@ -214,7 +261,26 @@ void CurlTransfer::headerLine(std::string line) {
     }
     const auto colon = line.find(':');
     if (colon == std::string::npos) return;
-    headers_.emplace(lowerCase(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1)));
+    auto name = lowerCase(trimmed(line.substr(0, colon)));
+    auto value = trimmed(line.substr(colon + 1));
+    if (name == "content-length") reserveBody(value);
+    headers_.emplace(std::move(name), std::move(value));
+}
+
+// The announced length is taken once, never beyond the ceiling (a larger body is refused
+// anyway), so the body is not grown piece by piece.
+void CurlTransfer::reserveBody(const std::string& announced) {
+    std::size_t length = 0;
+    const char* end = announced.data() + announced.size();
+    auto [stop, error] = std::from_chars(announced.data(), end, length);
+    if (error != std::errc() || stop != end) return;
+    body_.reserve(std::min(length, rules_.maxBodyBytes));
+}
+
+std::chrono::steady_clock::time_point CurlTransfer::idleDeadline() const {
+    if (idleLimit_ <= std::chrono::milliseconds::zero())
+        return std::chrono::steady_clock::time_point::max();
+    return lastMovement_ + idleLimit_;
 }
 
 UrlResult CurlTransfer::setupFailure() const {
@@ -233,6 +299,7 @@ UrlResult CurlTransfer::finish(CURLcode code) {
         result.error = tooLarge_               ? "reply larger than the ceiling"
                        : idle_                 ? "nothing moved for the idle limit"
                        : downgraded_           ? "redirect from https to http refused"
+                       : resendRefused_        ? "connection lost after the request was sent"
                        : errorText_[0] != '\0' ? errorText_
                                                : curl_easy_strerror(code);
         return result;

@@ -15,7 +15,9 @@ class ExtraCertificates;
 
 // One exchange on one libcurl easy handle, set up with the session's rules: exactly the
 // request's headers, TLS verification always on, redirects followed (never from https back
-// to http), an idle limit, a body ceiling.
+// to http), an idle limit, a body ceiling, and each request sent at most once: libcurl would
+// send it again on a new connection when a reused one dies before any byte of the answer,
+// and that is refused, for every method.
 class CurlTransfer {
   public:
     struct Rules {
@@ -37,12 +39,16 @@ class CurlTransfer {
     // The outcome once libcurl is done with the handle.
     UrlResult finish(CURLcode code);
 
+    // When the idle limit runs out if nothing moves before then (libcurl's thread only).
+    std::chrono::steady_clock::time_point idleDeadline() const;
+
   private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
     static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent);
     static int beforeRequest(void* self, char*, char*, int, int);
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     void headerLine(std::string line);
+    void reserveBody(const std::string& announced);
 
     void setUp();
     void setUpMethod();
@@ -66,6 +72,8 @@ class CurlTransfer {
     bool idle_ = false;
     bool wentSecure_ = false;  // a request of this exchange went over https
     bool downgraded_ = false;
+    long requestsStarted_ = 0;  // one per redirect followed, plus the first
+    bool resendRefused_ = false;
     char errorText_[CURL_ERROR_SIZE] = {};
 };
 

@@ -1,8 +1,11 @@
 #include "platform/foundation/UrlSession.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -18,7 +21,9 @@ namespace platform {
 
 namespace {
 
-constexpr int kIdlePollMs = 1000;
+// Idle connections kept for reuse: enough for an item's pictures read side by side over
+// HTTP/1.1, so that opening the item again opens no connection.
+constexpr long kCachedConnections = 16;
 
 void initialiseCurlOnce() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -95,6 +100,7 @@ struct UrlSession::Impl {
     void run();
     bool admitIncoming();
     void collectFinished();
+    int pollTimeoutMs() const;
 
     const std::shared_ptr<SessionState> state;
     const bool processWide;
@@ -102,6 +108,9 @@ struct UrlSession::Impl {
     // may still reach (a new dataTask locks the mutex) are alive.
     std::unique_ptr<SerialQueue> queue = std::make_unique<SerialQueue>("url-session");
     CURLM* multi = nullptr;
+    // TLS sessions resumed on the session's later connections. Used by the I/O thread only,
+    // so it needs no locks.
+    CURLSH* share = nullptr;
 
     std::mutex mutex;
     std::vector<std::unique_ptr<Exchange>> incoming;
@@ -115,7 +124,12 @@ UrlSession::Impl::Impl(Config config, bool wide)
     : state(std::make_shared<SessionState>(config)), processWide(wide) {
     initialiseCurlOnce();
     multi = curl_multi_init();
-    if (multi) io = std::thread([this] { run(); });
+    share = curl_share_init();
+    if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    if (multi) {
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kCachedConnections);
+        io = std::thread([this] { run(); });
+    }
 }
 
 UrlSession::Impl::~Impl() {
@@ -131,6 +145,7 @@ UrlSession::Impl::~Impl() {
     if (io.joinable()) io.join();
     incoming.clear();
     if (multi) curl_multi_cleanup(multi);
+    if (share) curl_share_cleanup(share);  // after every handle that used it
     // The completions still queued are skipped (closing).
     queue.reset();
 }
@@ -156,15 +171,33 @@ void UrlSession::Impl::deliver(Exchange& exchange, UrlResult result) {
     });
 }
 
+// Sleeps until a socket is ready, libcurl has a timer due, an exchange may have gone idle
+// for its limit, or curl_multi_wakeup (a new exchange, the end of the session). With nothing
+// in flight the thread does not wake at all.
 void UrlSession::Impl::run() {
+    pthread_setname_np(pthread_self(), "url-session-io");  // for diagnostics only
     while (admitIncoming()) {
         int active = 0;
         curl_multi_perform(multi, &active);
         collectFinished();
-        curl_multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), nullptr);
     }
     for (auto& [easy, exchange] : running) curl_multi_remove_handle(multi, easy);
     running.clear();
+}
+
+// The idle limit is checked when libcurl reports progress, which it does whenever it runs a
+// transfer: wake for the earliest moment an exchange may have gone quiet for its limit.
+int UrlSession::Impl::pollTimeoutMs() const {
+    if (running.empty()) return INT_MAX;
+    auto earliest = std::chrono::steady_clock::time_point::max();
+    for (const auto& [easy, exchange] : running)
+        earliest = std::min(earliest, exchange->transfer.idleDeadline());
+    if (earliest == std::chrono::steady_clock::time_point::max()) return INT_MAX;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(earliest - std::chrono::steady_clock::now());
+    return static_cast<int>(
+        std::clamp<std::chrono::milliseconds::rep>(wait.count() + 1, 0, INT_MAX));
 }
 
 // Hands newly submitted exchanges to libcurl; false once the session stops.
@@ -177,6 +210,8 @@ bool UrlSession::Impl::admitIncoming() {
     }
     for (auto& exchange : admitted) {
         CURL* easy = exchange->transfer.handle();
+        // Joined here, on the only thread that uses the share.
+        if (share) curl_easy_setopt(easy, CURLOPT_SHARE, share);
         if (CURLMcode code = curl_multi_add_handle(multi, easy); code != CURLM_OK) {
             UrlResult failed;
             failed.error = curl_multi_strerror(code);
@@ -237,16 +272,11 @@ void UrlSession::dataTask(UrlRequest request, Completion completion) {
     impl_->submit(std::move(exchange));
 }
 
-UrlResult UrlSession::readWhole(const std::string& url) {
-    ActivityLease lease(impl_->state);  // keeps the state alive for the whole read
+void UrlSession::readWhole(const std::string& url, Completion completion) {
     UrlRequest request;
     request.url = url;
     request.method = "GET";
-    CurlTransfer transfer(std::move(request), lease.state().rules());
-    if (!transfer.ready()) return transfer.setupFailure();
-    UrlResult result = transfer.finish(curl_easy_perform(transfer.handle()));
-    if (!result.response) trace("url session: no response: " + result.error);
-    return result;
+    dataTask(std::move(request), std::move(completion));
 }
 
 Queue& UrlSession::queue() {

@@ -43,8 +43,10 @@ struct UrlResult {
 };
 
 // One shared session over libcurl: one I/O thread drives every transfer through the multi
-// interface (connections are kept alive and reused), and completions run one at a time on
-// the session's serial queue.
+// interface (connections and TLS sessions are kept and reused), and completions run one at a
+// time on the session's serial queue. Each call sends its request at most once: nothing is
+// sent again on the session's own, whatever the method. With nothing in flight the I/O
+// thread sleeps.
 class UrlSession {
   public:
     struct Config {
@@ -74,9 +76,10 @@ class UrlSession {
     // in the order the exchanges finish. A session being destroyed drops its completions.
     void dataTask(UrlRequest request, Completion completion);
 
-    // Reads a whole resource with GET, blocking the calling thread (pictures are read this
-    // way on the global queue). Same verification and ceiling as dataTask.
-    UrlResult readWhole(const std::string& url);
+    // Reads a whole resource with GET (a picture), as dataTask does: on the session's
+    // connections, the completion on queue(). Nothing waits for it: a session being
+    // destroyed abandons it.
+    void readWhole(const std::string& url, Completion completion);
 
     // The serial queue completions run on.
     Queue& queue();

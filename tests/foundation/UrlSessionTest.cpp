@@ -67,6 +67,15 @@ std::optional<UrlResult> perform(UrlSession& session, UrlRequest request) {
     return future.get();
 }
 
+// Reads a resource whole and waits for the completion.
+std::optional<UrlResult> readWhole(UrlSession& session, const std::string& url) {
+    auto promise = std::make_shared<std::promise<UrlResult>>();
+    auto future = promise->get_future();
+    session.readWhole(url, [promise](UrlResult result) { promise->set_value(std::move(result)); });
+    if (future.wait_for(kLimit) != std::future_status::ready) return std::nullopt;
+    return future.get();
+}
+
 void expectNoResponse(const std::optional<UrlResult>& result) {
     ASSERT_TRUE(result) << "the completion never ran";
     EXPECT_FALSE(result->response);
@@ -579,29 +588,120 @@ TEST_F(UrlSessionTest, ReadWholeReadsAServedFile) {
     std::ofstream(folder / "logo.png", std::ios::binary) << picture;
     service.serveFiles(folder);
 
-    UrlResult found = session.readWhole(service.baseUrl() + "/images/../logo.png");
-    ASSERT_TRUE(found.response) << found.error;
-    EXPECT_EQ(found.response->statusCode, 200);
-    EXPECT_EQ(headerOf(*found.response, "content-type"), "image/png");
-    EXPECT_EQ(found.body, picture);
+    auto found = readWhole(session, service.baseUrl() + "/images/../logo.png");
+    ASSERT_TRUE(found && found->response) << (found ? found->error : "hang");
+    EXPECT_EQ(found->response->statusCode, 200);
+    EXPECT_EQ(headerOf(*found->response, "content-type"), "image/png");
+    EXPECT_EQ(found->body, picture);
 
-    UrlResult missing = session.readWhole(service.baseUrl() + "/missing.png");
-    ASSERT_TRUE(missing.response);
-    EXPECT_EQ(missing.response->statusCode, 404);
+    auto missing = readWhole(session, service.baseUrl() + "/missing.png");
+    ASSERT_TRUE(missing && missing->response);
+    EXPECT_EQ(missing->response->statusCode, 404);
 
     UrlSession limited{UrlSession::Config{"", 1000}};
-    UrlResult tooLarge = limited.readWhole(service.baseUrl() + "/logo.png");
-    EXPECT_FALSE(tooLarge.response);
-    EXPECT_FALSE(tooLarge.body);
+    expectNoResponse(readWhole(limited, service.baseUrl() + "/logo.png"));
 
-    EXPECT_EQ(MainLoop::shared().activity(), 0);
+    ASSERT_TRUE(waitUntilIdle(session));
     fs::remove_all(folder);
 }
 
 TEST_F(UrlSessionTest, ReadWholeRefusesOtherSchemes) {
-    UrlResult local = session.readWhole("file:///etc/hostname");
-    EXPECT_FALSE(local.response);
-    EXPECT_FALSE(local.body);
+    expectNoResponse(readWhole(session, "file:///etc/hostname"));
+}
+
+// Reads go over the connections the session's requests keep, and theirs are kept in turn.
+TEST_F(UrlSessionTest, ReadsAndRequestsShareTheSessionsConnections) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    service.onFile("/picture.png", Reply::raw("picture bytes"));
+    auto post = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    auto read = readWhole(session, service.baseUrl() + "/picture.png");
+    auto again = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(post && post->response && read && read->response && again && again->response);
+    EXPECT_EQ(read->body, "picture bytes");
+    EXPECT_EQ(read->newConnections, 0);
+    EXPECT_EQ(again->newConnections, 0);
+    EXPECT_EQ(service.connections(), 1u);
+}
+
+struct DroppedCase {
+    std::string name;
+    bool post;  // else a GET of a file
+};
+
+class UrlSessionDroppedTest : public UrlSessionTest,
+                              public ::testing::WithParamInterface<DroppedCase> {
+  protected:
+    std::optional<UrlResult> exchange() {
+        if (GetParam().post)
+            return perform(session,
+                           postJson(service.endpointUrl(), R"({"req_type":"withdrawal_request"})"));
+        return readWhole(session, service.baseUrl() + "/picture.png");
+    }
+    std::size_t received() {
+        return GetParam().post ? service.count("withdrawal_request")
+                               : service.countPath("/picture.png");
+    }
+};
+
+// The service read the request and the kept-alive connection it came on died before any
+// byte of the answer: the service may have carried it out, so the exchange ends with no
+// response and the request is not sent again on a new connection.
+TEST_P(UrlSessionDroppedTest, RequestLostOnAKeptAliveConnectionIsNeverSentAgain) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    service.then("withdrawal_request", Reply::dropped());
+    service.on("withdrawal_request", Reply::json({{"ok", "true"}}));
+    service.thenFile("/picture.png", Reply::dropped());
+    service.onFile("/picture.png", Reply::raw("picture bytes"));
+    auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(first && first->response);
+
+    expectNoResponse(exchange());
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_EQ(received(), 1u);
+    auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].connection, 0);
+    EXPECT_EQ(requests[1].connection, requests[0].connection) << "not a kept-alive connection";
+
+    // The next call is a request of its own, on a new connection.
+    auto next = exchange();
+    ASSERT_TRUE(next && next->response) << (next ? next->error : "hang");
+    EXPECT_EQ(next->newConnections, 1);
+    EXPECT_EQ(received(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, UrlSessionDroppedTest,
+                         ::testing::Values(DroppedCase{"Post", true}, DroppedCase{"Get", false}),
+                         [](const auto& info) { return info.param.name; });
+
+// Pictures that trickle in hold up neither a quick one read beside them nor the end of the
+// session, which abandons them.
+void expectSlowReadsHoldUpNothing(ServiceDouble& service, const UrlSession::Config& config) {
+    constexpr int kSlow = 6;  // more than the threads of the global queue
+    service.onFile("/slow.png", Reply::raw(std::string(64, 's')).inPieces(1, 60s));
+    service.onFile("/quick.png", Reply::raw("quick"));
+    auto slowCompleted = std::make_shared<std::atomic<int>>(0);
+    auto shortLived = std::make_unique<UrlSession>(config);
+    for (int i = 0; i < kSlow; ++i)
+        shortLived->readWhole(service.baseUrl() + "/slow.png",
+                              [slowCompleted](UrlResult) { ++*slowCompleted; });
+    ASSERT_TRUE(service.waitForPath("/slow.png", kSlow, kLimit));
+
+    auto quick = readWhole(*shortLived, service.baseUrl() + "/quick.png");
+    ASSERT_TRUE(quick && quick->response) << (quick ? quick->error : "hang");
+    EXPECT_EQ(quick->body, "quick");
+    EXPECT_EQ(*slowCompleted, 0);
+    EXPECT_GE(shortLived->inFlight(), kSlow);  // the quick one may still be finishing
+
+    // Each slow read has minutes still to go; ending the session must not wait for them.
+    auto ended = std::async(std::launch::async, [&] { shortLived.reset(); });
+    ASSERT_EQ(ended.wait_for(kLimit), std::future_status::ready) << "the session waited";
+    EXPECT_EQ(*slowCompleted, 0);
+    EXPECT_EQ(MainLoop::shared().activity(), 0);
+}
+
+TEST_F(UrlSessionTest, SlowReadsHoldUpNeitherOtherReadsNorTheEndOfTheSession) {
+    expectSlowReadsHoldUpNothing(service, UrlSession::Config{});
 }
 
 class UrlSessionTlsTest : public ::testing::Test {
@@ -629,7 +729,7 @@ TEST_F(UrlSessionTlsTest, UnknownCertificateIsRefused) {
          {std::string(), stranger.certFile.string(), (folder / "no-such-file.pem").string()}) {
         UrlSession session{UrlSession::Config{extraCa}};
         expectNoResponse(perform(session, postJson(service->endpointUrl(), panelStatus())));
-        EXPECT_FALSE(session.readWhole(service->baseUrl() + "/x").response) << extraCa;
+        expectNoResponse(readWhole(session, service->baseUrl() + "/x"));
     }
     EXPECT_EQ(service->count("panel_status"), 0u);
 }
@@ -642,9 +742,10 @@ TEST_F(UrlSessionTlsTest, CertificateTrustedThroughTheExtraAuthorityIsAccepted) 
         EXPECT_EQ(result->response->statusCode, 200);
         EXPECT_EQ(result->body, R"({"ok":"true"})");
     }
-    UrlResult read = session.readWhole(service->baseUrl() + "/missing");
-    ASSERT_TRUE(read.response) << read.error;
-    EXPECT_EQ(read.response->statusCode, 404);
+    auto read = readWhole(session, service->baseUrl() + "/missing");
+    ASSERT_TRUE(read && read->response) << (read ? read->error : "hang");
+    EXPECT_EQ(read->response->statusCode, 404);
+    EXPECT_EQ(read->newConnections, 0);
     EXPECT_EQ(service->count("panel_status"), 2u);
 }
 
@@ -689,6 +790,10 @@ TEST_F(UrlSessionTlsTest, RedirectFromHttpsToHttpsIsFollowed) {
     auto received = service->requests("panel_status");
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[1].body, panelStatus());
+}
+
+TEST_F(UrlSessionTlsTest, SlowReadsHoldUpNeitherOtherReadsNorTheEndOfTheSession) {
+    expectSlowReadsHoldUpNothing(*service, UrlSession::Config{certificate.certFile.string()});
 }
 
 // The process-wide session ends with the process: an exchange still in flight and a

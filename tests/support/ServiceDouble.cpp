@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -33,6 +34,7 @@ namespace support {
 namespace {
 
 constexpr const char* kEndpoint = "/api/index.php";
+constexpr std::size_t kServerThreads = 64;
 
 // httplib adds the connection's addresses to the request headers; they were not sent.
 bool isConnectionPseudoHeader(const std::string& name) {
@@ -214,6 +216,34 @@ Reply Reply::inPieces(std::size_t bytes, std::chrono::milliseconds pause) const 
     return reply;
 }
 
+// Named rather than anonymous: the double's own type holds it.
+namespace service_double_parts {
+
+// Replies scripted by a key (a req_type, or a file's path): one-shot ones first, in order,
+// then the standing one.
+struct Scripts {
+    std::map<std::string, Reply> standing;
+    std::map<std::string, std::deque<Reply>> oneShot;
+
+    std::optional<Reply> take(const std::string& key) {
+        if (auto queued = oneShot.find(key); queued != oneShot.end() && !queued->second.empty()) {
+            Reply reply = std::move(queued->second.front());
+            queued->second.pop_front();
+            return reply;
+        }
+        if (auto found = standing.find(key); found != standing.end()) return found->second;
+        return std::nullopt;
+    }
+    void clear() {
+        standing.clear();
+        oneShot.clear();
+    }
+};
+
+}  // namespace service_double_parts
+
+using service_double_parts::Scripts;
+
 struct ServiceDouble::Impl {
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -223,8 +253,8 @@ struct ServiceDouble::Impl {
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::vector<ReceivedRequest> received;
-    std::map<std::string, Reply> standing;
-    std::map<std::string, std::deque<Reply>> oneShot;
+    Scripts endpointScripts;  // by req_type
+    Scripts fileScripts;      // by path
     Reply otherwiseReply = notFound();
     std::optional<std::filesystem::path> files;
 
@@ -247,9 +277,15 @@ struct ServiceDouble::Impl {
         int localPort;
         int remotePort;
         int socket;
+        int id;
+    };
+    struct TrackedConnection {
+        int socket = -1;  // our duplicate, -1 when the connection was not found
+        int id = 0;
     };
     std::mutex connectionsMutex;
     std::vector<Connection> connections;
+    int lastConnectionId = 0;
     bool connectionsClosed = false;
 
     explicit Impl(const ServiceDoubleOptions& options);
@@ -258,12 +294,16 @@ struct ServiceDouble::Impl {
     void start(int requestedPort);
     void stop();
     void handle(const httplib::Request& request, httplib::Response& response);
-    Reply scriptedReply(const std::string& reqType);
+    Reply endpointReply(const std::string& reqType);
+    std::optional<Reply> fileReply(const std::string& path);
     void serveFile(const httplib::Request& request, httplib::Response& response);
+    void answer(const Reply& reply, int connection, const std::string& contentType,
+                httplib::Response& response);
     void wait(std::chrono::milliseconds delay);
-    int trackConnection(const httplib::Request& request);
+    TrackedConnection trackConnection(const httplib::Request& request);
     void closeConnections();
     std::size_t countLocked(const std::string& reqType) const;
+    std::size_t countPathLocked(const std::string& path) const;
 };
 
 ServiceDouble::Impl::Impl(const ServiceDoubleOptions& options) {
@@ -288,8 +328,12 @@ ServiceDouble::Impl::Impl(const ServiceDoubleOptions& options) {
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
-    // Kept-alive connections serve many requests, as the service's do.
+    // Kept-alive connections serve many requests, as the service's do. Each open connection
+    // holds one of the server's threads until it ends, also while it waits idle in the
+    // client's cache (which keeps up to 16, beside those in use): threads for many of them,
+    // so that a client's new connection is never left waiting for a free one.
     server->set_keep_alive_max_count(1000);
+    server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };
@@ -350,7 +394,8 @@ void ServiceDouble::Impl::stop() {
     }
 }
 
-int ServiceDouble::Impl::trackConnection(const httplib::Request& request) {
+ServiceDouble::Impl::TrackedConnection ServiceDouble::Impl::trackConnection(
+    const httplib::Request& request) {
     std::lock_guard lock(connectionsMutex);
     // Forget the connections that have ended.
     for (auto it = connections.begin(); it != connections.end();) {
@@ -367,14 +412,14 @@ int ServiceDouble::Impl::trackConnection(const httplib::Request& request) {
     for (const auto& connection : connections)
         if (connection.localPort == request.local_port &&
             connection.remotePort == request.remote_port)
-            return connection.socket;
-    if (connectionsClosed) return -1;
+            return {connection.socket, connection.id};
+    if (connectionsClosed) return {};
     int socket = findConnection(request.local_port, request.remote_port);
-    if (socket < 0) return -1;
+    if (socket < 0) return {};
     int copy = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return -1;
-    connections.push_back({request.local_port, request.remote_port, copy});
-    return copy;
+    if (copy < 0) return {};
+    connections.push_back({request.local_port, request.remote_port, copy, ++lastConnectionId});
+    return {copy, lastConnectionId};
 }
 
 void ServiceDouble::Impl::closeConnections() {
@@ -399,15 +444,20 @@ std::size_t ServiceDouble::Impl::countLocked(const std::string& reqType) const {
                       [&](const ReceivedRequest& r) { return r.reqType == reqType; }));
 }
 
-Reply ServiceDouble::Impl::scriptedReply(const std::string& reqType) {
+std::size_t ServiceDouble::Impl::countPathLocked(const std::string& path) const {
+    return static_cast<std::size_t>(
+        std::count_if(received.begin(), received.end(),
+                      [&](const ReceivedRequest& r) { return r.path == path; }));
+}
+
+Reply ServiceDouble::Impl::endpointReply(const std::string& reqType) {
     std::lock_guard lock(mutex);
-    if (auto queued = oneShot.find(reqType); queued != oneShot.end() && !queued->second.empty()) {
-        Reply reply = std::move(queued->second.front());
-        queued->second.pop_front();
-        return reply;
-    }
-    if (auto found = standing.find(reqType); found != standing.end()) return found->second;
-    return otherwiseReply;
+    return endpointScripts.take(reqType).value_or(otherwiseReply);
+}
+
+std::optional<Reply> ServiceDouble::Impl::fileReply(const std::string& path) {
+    std::lock_guard lock(mutex);
+    return fileScripts.take(path);
 }
 
 void ServiceDouble::Impl::serveFile(const httplib::Request& request, httplib::Response& response) {
@@ -429,10 +479,11 @@ void ServiceDouble::Impl::serveFile(const httplib::Request& request, httplib::Re
 }
 
 void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Response& response) {
-    const int connection = trackConnection(request);
+    const TrackedConnection connection = trackConnection(request);
     ReceivedRequest record;
     record.method = request.method;
     record.path = request.path;
+    record.connection = connection.id;
     for (const auto& [name, value] : request.headers) {
         auto lower = lowerCase(name);
         if (!isConnectionPseudoHeader(lower)) record.headers.emplace(std::move(lower), value);
@@ -460,15 +511,24 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
         for (const auto& observer : observers) observer(record);
     }
 
-    if (!toEndpoint) {
-        if (request.method == "GET" || request.method == "HEAD")
-            serveFile(request, response);
-        else
-            response.status = 404;
+    if (toEndpoint) {
+        Reply reply = endpointReply(record.reqType);
+        const bool isJson = nlohmann::json::accept(reply.body);
+        answer(reply, connection.socket, isJson ? "application/json" : "text/plain", response);
         return;
     }
+    if (request.method != "GET" && request.method != "HEAD") {
+        response.status = 404;
+        return;
+    }
+    if (auto reply = fileReply(request.path))
+        answer(*reply, connection.socket, contentTypeForFile(request.path), response);
+    else
+        serveFile(request, response);
+}
 
-    Reply reply = scriptedReply(record.reqType);
+void ServiceDouble::Impl::answer(const Reply& reply, int connection, const std::string& contentType,
+                                 httplib::Response& response) {
     if (reply.beforeAnswer) reply.beforeAnswer();
     wait(reply.delay);
     if (reply.dropConnection) {
@@ -482,13 +542,12 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     if (reply.body.empty()) return;
-    const std::string type = nlohmann::json::accept(reply.body) ? "application/json" : "text/plain";
     if (reply.pieceBytes == 0) {
-        response.set_content(reply.body, type);
+        response.set_content(reply.body, contentType);
         return;
     }
     response.set_content_provider(
-        reply.body.size(), type,
+        reply.body.size(), contentType,
         [this, body = reply.body, bytes = reply.pieceBytes, pause = reply.piecePause](
             std::size_t offset, std::size_t, httplib::DataSink& sink) {
             if (offset > 0) wait(pause);
@@ -523,12 +582,22 @@ std::string ServiceDouble::endpointUrl() const {
 
 void ServiceDouble::on(const std::string& reqType, Reply reply) {
     std::lock_guard lock(impl_->mutex);
-    impl_->standing[reqType] = std::move(reply);
+    impl_->endpointScripts.standing[reqType] = std::move(reply);
 }
 
 void ServiceDouble::then(const std::string& reqType, Reply reply) {
     std::lock_guard lock(impl_->mutex);
-    impl_->oneShot[reqType].push_back(std::move(reply));
+    impl_->endpointScripts.oneShot[reqType].push_back(std::move(reply));
+}
+
+void ServiceDouble::onFile(const std::string& path, Reply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->fileScripts.standing[path] = std::move(reply);
+}
+
+void ServiceDouble::thenFile(const std::string& path, Reply reply) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->fileScripts.oneShot[path].push_back(std::move(reply));
 }
 
 void ServiceDouble::otherwise(Reply reply) {
@@ -561,8 +630,8 @@ void ServiceDouble::loadScenario(const nlohmann::json& scenario) {
     }
     std::lock_guard lock(impl_->mutex);
     for (auto& [reqType, script] : scripts) {
-        impl_->oneShot[reqType] = std::move(script.oneShot);
-        impl_->standing[reqType] = std::move(script.standing);
+        impl_->endpointScripts.oneShot[reqType] = std::move(script.oneShot);
+        impl_->endpointScripts.standing[reqType] = std::move(script.standing);
     }
 }
 
@@ -584,10 +653,29 @@ std::size_t ServiceDouble::count(const std::string& reqType) const {
     return impl_->countLocked(reqType);
 }
 
+std::size_t ServiceDouble::countPath(const std::string& path) const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->countPathLocked(path);
+}
+
+std::size_t ServiceDouble::connections() const {
+    std::lock_guard lock(impl_->mutex);
+    std::set<int> seen;
+    for (const auto& request : impl_->received)
+        if (request.connection != 0) seen.insert(request.connection);
+    return seen.size();
+}
+
 bool ServiceDouble::waitFor(const std::string& reqType, std::size_t n,
                             std::chrono::milliseconds limit) const {
     std::unique_lock lock(impl_->mutex);
     return impl_->arrived.wait_for(lock, limit, [&] { return impl_->countLocked(reqType) >= n; });
+}
+
+bool ServiceDouble::waitForPath(const std::string& path, std::size_t n,
+                                std::chrono::milliseconds limit) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->arrived.wait_for(lock, limit, [&] { return impl_->countPathLocked(path) >= n; });
 }
 
 void ServiceDouble::reset() {
@@ -597,8 +685,8 @@ void ServiceDouble::reset() {
     }
     std::lock_guard lock(impl_->mutex);
     impl_->received.clear();
-    impl_->standing.clear();
-    impl_->oneShot.clear();
+    impl_->endpointScripts.clear();
+    impl_->fileScripts.clear();
     impl_->otherwiseReply = notFound();
     impl_->files.reset();
 }

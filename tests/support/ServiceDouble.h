@@ -21,9 +21,10 @@ struct Reply {
     std::string body;  // sent as is: JSON, not JSON, or empty; typed application/json when it
                        // parses as JSON, else text/plain
     std::chrono::milliseconds delay{0};
-    // Close the connection without any answer. A client that sent the request on a reused
-    // kept-alive connection (libcurl does) retries it once on a new connection, so the double
-    // may see it twice: a one-shot drop then answers the retry with the next reply.
+    // Read the request whole, then close its connection without any answer, also when the
+    // connection is a kept-alive one that earlier requests were answered on. The client must
+    // not send the request again on its own: the double records each request it reads, so a
+    // resend would show as a second one.
     bool dropConnection = false;
     // Extra response headers, such as the Location of a redirect.
     std::vector<std::pair<std::string, std::string>> headers;
@@ -53,6 +54,9 @@ struct ReceivedRequest {
     std::optional<nlohmann::json> json;  // the body parsed, when it is JSON
     std::string reqType;                 // the body's "req_type" string on a POST to the
                                          // endpoint, else ""
+    // The connection it came on: 1 for the double's first connection, 2 for the next one
+    // opened, ...; requests on one kept-alive connection share it (0 when unknown).
+    int connection = 0;
 };
 
 // Certificate and key made at run time, written as PEM files.
@@ -91,6 +95,9 @@ class ServiceDouble {
     void on(const std::string& reqType, Reply reply);
     // One-shot replies, used in order before the standing one.
     void then(const std::string& reqType, Reply reply);
+    // The same for a GET of a path (a picture, an attachment), before the served files.
+    void onFile(const std::string& path, Reply reply);
+    void thenFile(const std::string& path, Reply reply);
     // Answer for a req_type with no script: 404 unless set otherwise.
     void otherwise(Reply reply);
     // Loads {"req_type": reply-or-list-of-replies, ...}; a reply is
@@ -107,12 +114,19 @@ class ServiceDouble {
     std::vector<ReceivedRequest> requests() const;
     std::vector<ReceivedRequest> requests(const std::string& reqType) const;
     std::size_t count(const std::string& reqType) const;
+    // Requests of any kind for that path (the endpoint's, or a file's).
+    std::size_t countPath(const std::string& path) const;
+    // The connections that requests arrived on so far.
+    std::size_t connections() const;
     // Waits (real time) until at least n requests of that kind arrived.
     bool waitFor(const std::string& reqType, std::size_t n,
                  std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    bool waitForPath(const std::string& path, std::size_t n,
+                     std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
 
-    // Back to the state of a new double: forgets scripts, one-shot replies, the otherwise()
-    // reply, recorded requests, observers and the files folder.
+    // Back to the state of a new double: forgets scripts (of the endpoint and of files),
+    // one-shot replies, the otherwise() reply, recorded requests, observers and the files
+    // folder.
     void reset();
 
     // Called with each request as it arrives, on a server thread, one at a time, before it is

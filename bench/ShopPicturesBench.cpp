@@ -1,0 +1,351 @@
+// Opening a shop item with ten 4000 x 3000 photographs over HTTPS: the item screen asks for
+// the item, reads its main picture and, the pictures list scrolled to its end, the ten
+// others. The service double runs in a process of its own, so that the CPU time counted is
+// the application's alone. Compared with the same pictures read the way each read used to be
+// made: a libcurl handle of its own per picture (a new connection, and the system's
+// certificate authorities loaded anew), four at a time on the global queue's threads.
+// Goals: opening the item costs at most half of those reads' CPU, the first time (its
+// connections opened) and again; opening it again opens no new connection. Prints the
+// figures and exits non-zero when a goal is missed.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/shell/SaveData.h"
+#include "app/shell/StoredSettings.h"
+#include "app/storyboards/Storyboards.h"
+#include "bench/Photograph.h"
+#include "bench/RatioReporter.h"
+#include "platform/dispatch/MainLoop.h"
+#include "platform/foundation/ExtraCertificates.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Storyboard.h"
+#include "tests/support/ScreenDriver.h"
+#include "tests/support/ServiceDouble.h"
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kListPictures = 10;
+constexpr double kCpuGoal = 0.5;   // times the reads made the former way
+constexpr int kFormerThreads = 4;  // the global queue's threads
+
+std::string picturePath(int n) {
+    return "/assets/files/photo" + std::to_string(n) + ".jpg";
+}
+
+// ---------------------------------------------------------------------------
+// The double in a child process. It is started before this process has any thread; it
+// answers one-byte questions on a pipe and ends when the pipe closes.
+
+struct DoubleProcess {
+    pid_t pid = -1;
+    int ask = -1;     // questions to the child
+    int answer = -1;  // its answers
+    int port = 0;
+    std::string caFile;
+
+    // The connections the double has seen requests on so far ('c'), or the pictures it was
+    // asked for ('p').
+    long question(char what) const {
+        long count = -1;
+        if (::write(ask, &what, 1) != 1 || ::read(answer, &count, sizeof count) != sizeof count)
+            return -1;
+        return count;
+    }
+    long connections() const { return question('c'); }
+    long pictureReads() const { return question('p'); }
+    std::string baseUrl() const { return "https://127.0.0.1:" + std::to_string(port); }
+};
+
+[[noreturn]] void runDouble(int questions, int answers, const std::filesystem::path& folder) {
+    int status = 1;
+    {
+        auto certificate = support::TestCertificate::make(folder);
+        support::ServiceDouble service(certificate);
+        json rows = json::array();
+        for (int n = 1; n <= kListPictures; ++n)
+            rows.push_back({{"img_id", "photo" + std::to_string(n)}, {"img_ext", "jpg"}});
+        service.on("store_item", support::Reply::json({{"ok", "true"},
+                                                       {"result", json::array()},
+                                                       {"url", "https://apps.example/a.apk"},
+                                                       {"title", "Maps"},
+                                                       {"text", "Finds the way."},
+                                                       {"cost", 100},
+                                                       {"size", "12 MB"},
+                                                       {"added", "0"},
+                                                       {"img_id", "photo0"},
+                                                       {"img_ext", "jpg"},
+                                                       {"image_list_count", "10"},
+                                                       {"image_list", rows}}));
+        const auto& jpeg = bench::photograph();
+        const std::string body(jpeg.begin(), jpeg.end());
+        for (int n = 0; n <= kListPictures; ++n)
+            service.onFile(picturePath(n), support::Reply::raw(body));
+        const int port = service.port();
+        if (::write(answers, &port, sizeof port) == sizeof port) {
+            char question = 0;
+            while (::read(questions, &question, 1) == 1) {
+                long count = static_cast<long>(service.connections());
+                if (question == 'p') {
+                    count = 0;
+                    for (int n = 0; n <= kListPictures; ++n)
+                        count += static_cast<long>(service.countPath(picturePath(n)));
+                }
+                if (::write(answers, &count, sizeof count) != sizeof count) break;
+            }
+            status = 0;
+        }
+    }
+    std::_Exit(status);
+}
+
+std::optional<DoubleProcess> startDouble(const std::filesystem::path& folder) {
+    int questions[2], answers[2];
+    if (::pipe(questions) != 0 || ::pipe(answers) != 0) return std::nullopt;
+    DoubleProcess child;
+    child.pid = ::fork();
+    if (child.pid < 0) return std::nullopt;
+    if (child.pid == 0) {
+        ::close(questions[1]);
+        ::close(answers[0]);
+        runDouble(questions[0], answers[1], folder);
+    }
+    ::close(questions[0]);
+    ::close(answers[1]);
+    child.ask = questions[1];
+    child.answer = answers[0];
+    child.caFile = (folder / "cert.pem").string();
+    if (::read(child.answer, &child.port, sizeof child.port) != sizeof child.port)
+        return std::nullopt;
+    return child;
+}
+
+DoubleProcess* theDouble = nullptr;
+
+// ---------------------------------------------------------------------------
+// The item screen
+
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool showsPicture(const support::ScreenDriver& screen, const std::string& path) {
+    if (!screen.isShowing(path)) return false;
+    auto image = screen.find<platform::ImageView>(path)->image();
+    return image && !image->isAsset();
+}
+
+// Opens the item, shows the pictures list one picture after the other to its end, and waits
+// until every read has ended.
+bool openItem(std::string& why) {
+    SaveData::title1 = "a7";
+    auto screen = support::ScreenDriver::show(
+        platform::Storyboard::instantiate("MainPageStoryboard", "shopDetail"));
+    screen.settle();
+    for (int row = 0; row < kListPictures; ++row) screen.scroll("collectionView", row);
+    const std::string last =
+        "collectionView/" + std::to_string(kListPictures - 1) + "/imageViewDetaill";
+    if (!screen.runUntil(
+            [&] {
+                return platform::MainLoop::shared().isQuiescent() &&
+                       showsPicture(screen, "imageViewImage") && showsPicture(screen, last);
+            },
+            60s)) {
+        why = "the pictures did not all arrive";
+        return false;
+    }
+    return true;
+}
+
+double firstOpenSeconds = 0;
+long firstOpenConnections = -1;
+long reopenConnections = -1;
+
+void OpenItemWithTenPictures(benchmark::State& state) {
+    std::string why;
+    // The first open in this process: the session's connections and its one load of the
+    // certificate authorities.
+    if (firstOpenConnections < 0) {
+        const long before = theDouble->connections();
+        const double cpu = processCpuSeconds();
+        if (!openItem(why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        firstOpenSeconds = processCpuSeconds() - cpu;
+        firstOpenConnections = theDouble->connections() - before;
+    }
+    const long before = theDouble->connections();
+    const long readsBefore = theDouble->pictureReads();
+    for (auto _ : state) {
+        if (!openItem(why)) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    }
+    const long opened = theDouble->connections() - before;
+    reopenConnections = std::max(reopenConnections, opened);
+    state.counters["new_connections"] = static_cast<double>(opened);
+    state.counters["picture_reads"] = static_cast<double>(theDouble->pictureReads() - readsBefore) /
+                                      static_cast<double>(state.iterations());
+}
+
+// ---------------------------------------------------------------------------
+// The former way: each picture read on a handle of its own, four reads at a time.
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+bool readTheFormerWay(const std::string& url, const platform::ExtraCertificates& extra) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return false;
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &platform::ExtraCertificates::addToContext);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, const_cast<platform::ExtraCertificates*>(&extra));
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    return code == CURLE_OK && status == 200 && body.size() == bench::photograph().size();
+}
+
+void FormerPictureReads(benchmark::State& state) {
+    const platform::ExtraCertificates extra(theDouble->caFile);
+    for (auto _ : state) {
+        std::atomic<int> next{0};
+        std::atomic<bool> failed{false};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < kFormerThreads; ++t)
+            pool.emplace_back([&] {
+                for (int n; (n = next++) <= kListPictures;)
+                    if (!readTheFormerWay(theDouble->baseUrl() + picturePath(n), extra))
+                        failed = true;
+            });
+        for (auto& thread : pool) thread.join();
+        if (failed) {
+            state.SkipWithError("a picture read failed");
+            return;
+        }
+    }
+}
+
+BENCHMARK(OpenItemWithTenPictures)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FormerPictureReads)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's CPU time per iteration (the process's, every thread).
+class CpuReporter : public bench::RatioReporter {
+  public:
+    using RatioReporter::RatioReporter;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                cpu[run.run_name.function_name].push_back(run.cpu_accumulated_time /
+                                                          static_cast<double>(run.iterations));
+        RatioReporter::ReportRuns(runs);
+    }
+    std::optional<double> lowestCpu(const std::string& name) const {
+        auto found = cpu.find(name);
+        if (found == cpu.end() || found->second.empty()) return std::nullopt;
+        return *std::min_element(found->second.begin(), found->second.end());
+    }
+    std::map<std::string, std::vector<double>> cpu;
+};
+
+bool judge(const char* what, double ours, double former) {
+    const double ratio = ours / former;
+    const bool met = ratio <= kCpuGoal;
+    std::printf("%-14s %.1f ms CPU / former reads %.1f ms CPU = %.2fx (goal <= %.2fx): %s\n", what,
+                ours * 1e3, former * 1e3, ratio, kCpuGoal, met ? "met" : "MISSED");
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (bench::photograph().empty()) {
+        std::fprintf(stderr, "could not make the photograph\n");
+        return 1;
+    }
+    // Before any thread of this process exists.
+    char folderName[] = "/tmp/member-app-pictures-XXXXXX";
+    if (!::mkdtemp(folderName)) return 1;
+    const std::filesystem::path folder = folderName;
+    auto child = startDouble(folder);
+    if (!child) {
+        std::fprintf(stderr, "the service double did not start\n");
+        return 1;
+    }
+    theDouble = &*child;
+    ::setenv("MEMBER_APP_BASE_URL", child->baseUrl().c_str(), 1);
+    ::setenv("MEMBER_APP_CA_FILE", child->caFile.c_str(), 1);
+    ::setenv("MEMBER_APP_DATA_DIR", (folder / "data").c_str(), 1);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    platform::MainLoop::shared().adoptCurrentThread();
+    registerStoryboards();
+    StoredSettings::write("15", StoredSettings::userId);
+    StoredSettings::write("tok", StoredSettings::token);
+
+    auto args = bench::withDefaults(argc, argv);
+    CpuReporter reporter(bench::consoleOptions());
+    if (!bench::runBenchmarks(args, reporter)) return 2;
+
+    std::printf("\n");
+    bool ok = reporter.failed.empty();
+    const auto reopen = reporter.lowestCpu("OpenItemWithTenPictures");
+    const auto former = reporter.lowestCpu("FormerPictureReads");
+    if (former && firstOpenConnections >= 0) {
+        ok = judge("first open", firstOpenSeconds, *former) && ok;
+        std::printf("%-14s %ld new connections (the session's first)\n", "", firstOpenConnections);
+    }
+    if (former && reopen) ok = judge("open again", *reopen, *former) && ok;
+    if (reopenConnections >= 0) {
+        const bool met = reopenConnections == 0;
+        std::printf("%-14s at most %ld new connections per run of opens (goal 0): %s\n",
+                    "connections", reopenConnections, met ? "met" : "MISSED");
+        ok = ok && met;
+    }
+    if (!former || !reopen) std::printf("not judged: a benchmark was not run\n");
+    for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
+    std::fflush(stdout);
+    benchmark::Shutdown();
+
+    ::close(child->ask);  // the double ends
+    ::waitpid(child->pid, nullptr, 0);
+    std::filesystem::remove_all(folder);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,348 @@
+// The signed-in start-up of member-app, from its start to its first full dump of the main
+// page: the token, the panel status and the main page's two dashboards, over HTTPS against
+// the service double, with a proxy in front of it that delays every chunk by a one-way
+// latency (none, and 100 ms). The round trips the start-up waits for are the difference of
+// the two times over the 200 ms round trip; the proxy connects at once, so a TCP handshake
+// costs nothing there (on a real network, add one round trip per connection the start-up
+// opens in sequence). Goals: within the round trips of the token (its TLS handshake and the
+// request: 2), the panel status (1) and the dashboard (1), plus one; and at most 50 ms of local
+// time (process start, certificate authorities, TLS), measured with no proxy at all: the
+// proxy's own forwarding, a few hundred microseconds a chunk even with no delay, is shown
+// beside it for information. The double speaks
+// HTTP/1.1; where nghttpx is installed, the same start-up also runs through it, HTTP/2 over
+// TLS in front of the double. Prints the figures and exits non-zero when a goal is missed.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/RatioReporter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/PipedProgram.h"
+#include "tests/support/ServiceDouble.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kRoundTripsGoal = 2 + 1 + 1 + 1;
+constexpr double kLocalGoalSeconds = 0.050;
+constexpr int kOneWayMs = 100;
+constexpr int kNoProxy = -1;
+constexpr auto kPatience = 30s;
+
+fs::path workFolder;
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A helper program of the benchmark (the proxy, nghttpx) listening on a port, its standard
+// output and error to a file; ended by SIGTERM.
+class Helper {
+  public:
+    Helper(std::vector<std::string> argv, int port, fs::path log)
+        : port_(port), log_(std::move(log)) {
+        std::vector<char*> args;
+        for (auto& arg : argv) args.push_back(arg.data());
+        args.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (!std::freopen(log_.c_str(), "w", stdout) ||
+                ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+                ::_exit(127);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && pid_ > 0 && !probe(); ++i) std::this_thread::sleep_for(50ms);
+    }
+    ~Helper() { stop(); }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+    bool running() { return pid_ > 0 && probe(); }
+    // The connections made to see whether it listens.
+    int probes() const { return probes_; }
+
+    // Ends the program; what it printed.
+    std::string stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        std::ifstream in(log_);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool probe() {
+        const bool listening = accepts(port_);
+        probes_ += listening ? 1 : 0;
+        return listening;
+    }
+
+    int port_;
+    fs::path log_;
+    int probes_ = 0;
+};
+
+// The connections the proxy carried, from what it prints when it ends.
+double proxiedConnections(const std::string& printed) {
+    const auto at = printed.find("'connections': ");
+    return at == std::string::npos ? -1 : std::atof(printed.c_str() + at + 15);
+}
+
+std::optional<std::string> findProxy() {
+    std::vector<fs::path> candidates;
+    if (const char* given = std::getenv("MEMBER_APP_WAN_PROXY")) candidates.emplace_back(given);
+    candidates.push_back(fs::path(MEMBER_APP_SOURCE_DIR) / ".." / "shared" / "tools" /
+                         "wan_proxy.py");
+    candidates.emplace_back("/work/shared/tools/wan_proxy.py");
+    for (const auto& candidate : candidates)
+        if (fs::exists(candidate)) return candidate.string();
+    return std::nullopt;
+}
+
+std::optional<std::string> findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    }
+    return std::nullopt;
+}
+
+// The double as the service, with the demo's replies.
+struct Service {
+    Service(bool tls) {
+        if (tls) certificate = support::TestCertificate::make(workFolder / "certificate");
+        double_ = tls ? std::make_unique<support::ServiceDouble>(*certificate)
+                      : std::make_unique<support::ServiceDouble>();
+        std::ifstream scenario(fs::path(MEMBER_APP_SOURCE_DIR) / "demo" / "scenario.json");
+        double_->loadScenario(nlohmann::json::parse(scenario));
+    }
+    std::optional<support::TestCertificate> certificate;
+    std::unique_ptr<support::ServiceDouble> double_;
+};
+
+// One start-up: member-app signed in, from its start until its first dump shows the main
+// page. Seconds, or nothing when it did not get there.
+std::optional<double> startUp(int port, const std::string& caFile, std::string& why) {
+    static int run = 0;
+    const fs::path data = workFolder / ("data-" + std::to_string(run++));
+    {
+        platform::UserDefaults settings(data / "settings.json");
+        settings.setString("15", "USER_ID");
+        settings.setString("0", "LOGIN_TYPE");
+    }
+    const auto started = std::chrono::steady_clock::now();
+    support::PipedProgram app(
+        MEMBER_APP_PROGRAM, {"MEMBER_APP_BASE_URL=https://127.0.0.1:" + std::to_string(port),
+                             "MEMBER_APP_CA_FILE=" + caFile, "MEMBER_APP_DATA_DIR=" + data.string(),
+                             "MEMBER_APP_TRACE"});
+    // The first dump comes once the program is quiescent, and is written at once.
+    const bool dumped = app.readUntil(
+        [](const std::string& output) { return output.find("\ntab ") != std::string::npos; },
+        kPatience);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    app.readUntil([](const std::string& output) { return output.ends_with("\n"); }, 1s);
+    app.write("quit\n");
+    app.waitForExit(kPatience);
+    if (!dumped || app.output().find("tab 0 MainPageViewController") == std::string::npos ||
+        app.output().find("busy spinner") != std::string::npos) {
+        why = "the first dump is not the loaded main page:\n" + app.output();
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+std::map<std::string, double> connectionsPerStartUp;
+
+// A start-up through the proxy, and behind it the double (HTTP/1.1) or nghttpx in front of it
+// (HTTP/2).
+void StartUp(benchmark::State& state, int oneWayMs, bool http2, const std::string& name) {
+    static const auto proxyScript = findProxy();
+    Service service(!http2);
+    std::optional<Helper> front;
+    std::string caFile;
+    int target = service.double_->port();
+    if (http2) {
+        auto certificate = support::TestCertificate::make(workFolder / "front");
+        caFile = certificate.certFile.string();
+        const int port = freePort();
+        front.emplace(
+            std::vector<std::string>{
+                "nghttpx", "--conf=/dev/null", "--frontend=127.0.0.1," + std::to_string(port),
+                "--backend=127.0.0.1," + std::to_string(target), "--workers=1", "--no-ocsp",
+                "--accesslog-file=/dev/null", "--errorlog-file=/dev/null",
+                certificate.keyFile.string(), caFile},
+            port, workFolder / "nghttpx.log");
+        if (!front->running()) {
+            state.SkipWithError("nghttpx did not start");
+            return;
+        }
+        target = port;
+    } else {
+        caFile = service.certificate->certFile.string();
+    }
+    std::optional<Helper> proxy;
+    int listen = target;
+    if (oneWayMs != kNoProxy) {
+        listen = freePort();
+        proxy.emplace(std::vector<std::string>{"python3", *proxyScript, std::to_string(listen),
+                                               std::to_string(target), std::to_string(oneWayMs)},
+                      listen, workFolder / "proxy.log");
+        if (!proxy->running()) {
+            state.SkipWithError("the proxy did not start");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        service.double_->reset();
+        std::ifstream scenario(fs::path(MEMBER_APP_SOURCE_DIR) / "demo" / "scenario.json");
+        service.double_->loadScenario(nlohmann::json::parse(scenario));
+        std::string why;
+        auto seconds = startUp(listen, caFile, why);
+        if (!seconds) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
+    // The program's connections, as the proxy in front of everything saw them.
+    if (!proxy) return;
+    connectionsPerStartUp[name] = (proxiedConnections(proxy->stop()) - proxy->probes()) /
+                                  static_cast<double>(state.iterations());
+    state.counters["connections"] = connectionsPerStartUp[name];
+}
+
+std::string benchName(const char* protocol, int oneWayMs) {
+    return std::string("StartUp") + protocol + "/" +
+           (oneWayMs == kNoProxy ? std::string("direct") : std::to_string(oneWayMs) + "ms");
+}
+
+void registerStartUps(const char* protocol, bool http2) {
+    for (int oneWayMs : {kNoProxy, 0, kOneWayMs}) {
+        const std::string name = benchName(protocol, oneWayMs);
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [oneWayMs, http2, name](benchmark::State& state) {
+                                         StartUp(state, oneWayMs, http2, name);
+                                     })
+            ->Iterations(5)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// Prints one protocol's figures; false when a goal was missed.
+// The local time is judged against the double itself; through nghttpx it also holds the
+// relay's own work (a TLS end and a connection to the double), and is shown for information.
+bool judge(const bench::RatioReporter& reporter, const char* protocol, const char* what,
+           bool judgeLocalTime) {
+    const auto direct = reporter.median(benchName(protocol, kNoProxy));
+    const auto quick = reporter.median(benchName(protocol, 0));
+    const auto slow = reporter.median(benchName(protocol, kOneWayMs));
+    if (!direct || !quick || !slow) {
+        std::printf("%-10s not measured\n", what);
+        return false;
+    }
+    // Counted to the nearest whole round trip.
+    const double rounds = (*slow - *quick) / (2 * kOneWayMs / 1e3);
+    const bool roundsMet = rounds <= kRoundTripsGoal + 0.5;
+    const bool localMet = !judgeLocalTime || *direct <= kLocalGoalSeconds;
+    std::printf("%-10s %.1f round trips of %d ms (goal <= %.0f): %s; %.2f connections opened\n",
+                what, rounds, 2 * kOneWayMs, kRoundTripsGoal, roundsMet ? "met" : "MISSED",
+                connectionsPerStartUp[benchName(protocol, kOneWayMs)]);
+    if (judgeLocalTime)
+        std::printf(
+            "%-10s %.1f ms of local time (goal <= %.0f ms): %s; %.1f ms through the "
+            "proxy with no delay\n",
+            "", *direct * 1e3, kLocalGoalSeconds * 1e3, localMet ? "met" : "MISSED", *quick * 1e3);
+    else
+        std::printf(
+            "%-10s %.1f ms of local time with nghttpx's relay (no goal); %.1f ms through "
+            "the proxy with no delay\n",
+            "", *direct * 1e3, *quick * 1e3);
+    return roundsMet && localMet;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The member's stored settings live there too: a folder on a disk like a member's.
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder =
+        std::string(temporary ? temporary : "/tmp") + "/member-app-start-up-XXXXXX";
+    if (!::mkdtemp(folder.data())) return 1;
+    workFolder = folder;
+    if (!findProxy()) {
+        std::fprintf(stderr,
+                     "no wan_proxy.py: name it with MEMBER_APP_WAN_PROXY (shared/tools/ beside "
+                     "the source tree)\n");
+        return 1;
+    }
+    const bool http2 = findOnPath("nghttpx").has_value();
+    registerStartUps("Http1", false);
+    if (http2) registerStartUps("Http2", true);
+
+    auto args = bench::withDefaults(argc, argv);
+    bench::RatioReporter reporter(bench::consoleOptions());
+    if (!bench::runBenchmarks(args, reporter)) return 2;
+
+    std::printf("\n");
+    bool ok = judge(reporter, "Http1", "HTTP/1.1", true);
+    if (http2)
+        ok = judge(reporter, "Http2", "HTTP/2", false) && ok;
+    else
+        std::printf("%-10s not measured: nghttpx (Debian nghttp2-proxy) is not installed\n",
+                    "HTTP/2");
+    for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
+    ok = ok && reporter.failed.empty();
+    std::fflush(stdout);
+    benchmark::Shutdown();
+    fs::remove_all(workFolder);
+    return ok ? 0 : 1;
+}

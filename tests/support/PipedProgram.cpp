@@ -1,0 +1,137 @@
+#include "tests/support/PipedProgram.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+extern char** environ;
+
+namespace support {
+
+namespace {
+
+std::string nameOf(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return nameOf(change) == nameOf(text);
+        });
+        if (!changed) result.push_back(text);
+    }
+    for (const auto& change : changes)
+        if (change.find('=') != std::string::npos) result.push_back(change);
+    return result;
+}
+
+}  // namespace
+
+PipedProgram::PipedProgram(const std::string& path,
+                           const std::vector<std::string>& environmentChanges) {
+    // Everything the child needs is made before the fork: it only executes.
+    const auto environment = changedEnvironment(environmentChanges);
+    std::vector<char*> envp;
+    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]);
+        ::close(in[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    input_ = in[1];
+    output_fd_ = out[0];
+    if (pid_ < 0) {
+        closeInput();
+        ::close(output_fd_);
+        output_fd_ = -1;
+    }
+}
+
+PipedProgram::~PipedProgram() {
+    if (pid_ > 0 && !exited_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    closeInput();
+    if (output_fd_ >= 0) ::close(output_fd_);
+}
+
+void PipedProgram::write(std::string_view text) {
+    while (!text.empty() && input_ >= 0) {
+        const ssize_t n = ::write(input_, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void PipedProgram::closeInput() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+}
+
+bool PipedProgram::readUntil(const std::function<bool(const std::string&)>& done,
+                             std::chrono::milliseconds patience) {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (!done(output_)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero() || !readSome(left)) return done(output_);
+    }
+    return true;
+}
+
+int PipedProgram::waitForExit(std::chrono::milliseconds patience) {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (pid_ > 0 && !exited_) {
+        int status = 0;
+        const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_) {
+            exited_ = true;
+            while (readSome(std::chrono::milliseconds(10))) {
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        if (std::chrono::steady_clock::now() >= end) return -1;
+        readSome(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+// False once the output has ended.
+bool PipedProgram::readSome(std::chrono::milliseconds wait) {
+    if (output_fd_ < 0) return false;
+    pollfd fd{output_fd_, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(wait.count(), 60000)));
+    if (ready < 0) return errno == EINTR;
+    if (ready == 0) return true;
+    char buffer[4096];
+    const ssize_t n = ::read(output_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+}  // namespace support

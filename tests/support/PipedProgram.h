@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace support {
+
+// A program (member-app) run with its standard input and output on pipes of ours, driven by
+// piped commands as a script drives it. Its standard error goes where ours does.
+class PipedProgram {
+  public:
+    // The environment is ours with these changes: "NAME=VALUE" sets, "NAME" alone removes.
+    PipedProgram(const std::string& path, const std::vector<std::string>& environmentChanges);
+    // Ends the program (SIGKILL) if it is still running.
+    ~PipedProgram();
+    PipedProgram(const PipedProgram&) = delete;
+    PipedProgram& operator=(const PipedProgram&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+    void write(std::string_view text);
+    void closeInput();
+
+    // Reads what the program prints until `done` holds for all of it so far (true) or the
+    // patience ends (false).
+    bool readUntil(const std::function<bool(const std::string&)>& done,
+                   std::chrono::milliseconds patience);
+    const std::string& output() const { return output_; }
+
+    // Waits for the program to end: its exit status, or -1 when it did not end within the
+    // patience or ended by a signal.
+    int waitForExit(std::chrono::milliseconds patience);
+
+  private:
+    bool readSome(std::chrono::milliseconds wait);
+
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_fd_ = -1;
+    bool exited_ = false;
+    std::string output_;
+};
+
+}  // namespace support
