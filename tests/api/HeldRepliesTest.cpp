@@ -1,5 +1,5 @@
-// A held reply against the main loop: a case that runs the loop until the double has chosen
-// the reply is woken by that choice.
+// Held replies against the main loop: a case that runs the loop until the double has chosen a
+// held reply, or until another request has arrived while one is held, is woken by it.
 
 #include <gtest/gtest.h>
 
@@ -26,13 +26,13 @@ struct CountedReplies {
     std::atomic<int> calls{0};
 };
 
-class HeldReplyTest : public support::ServiceTest {};
+class HeldRepliesTest : public support::ServiceTest {};
 
 // The loop looks at its condition after the request has arrived and finds the reply not yet
 // chosen; only then does the double choose it. Nothing else announces itself from there on,
 // so the wait ends for the choice alone: while the reply is still held, not when the hold
 // gives out and the answer comes.
-TEST_F(HeldReplyTest, ItsChoiceWakesALoopWaitingForIt) {
+TEST_F(HeldRepliesTest, TheChoiceOfAHeldReplyWakesALoopWaitingForIt) {
     support::HeldReply held(Reply::json({{"ok", "true"}, {"token", "t"}}));
     service().then("login", held.reply());
 
@@ -69,6 +69,36 @@ TEST_F(HeldReplyTest, ItsChoiceWakesALoopWaitingForIt) {
 
     held.release();
     EXPECT_TRUE(runUntil([&] { return receiver->calls == 1; }));
+}
+
+// While the double holds a request, a second one that arrives wakes a loop waiting for it: the
+// wait ends while the first is still held.
+TEST_F(HeldRepliesTest, ARequestArrivingWhileAnotherIsHeldWakesALoopWaitingForIt) {
+    service().on("login", Reply::json({{"ok", "true"}, {"token", "t"}}));
+    support::HeldReplies held("login");
+    // Runs, for each request, once the hold has let it go.
+    std::atomic<int> letGo{0};
+    service().onRequest([&letGo](const support::ReceivedRequest&) { ++letGo; });
+    auto first = std::make_shared<CountedReplies>();
+    TokenApi().request(TokenModelSend(), "view", first);
+    ASSERT_TRUE(held.waitUntilHeld());
+
+    auto second = std::make_shared<CountedReplies>();
+    bool sent = false;
+    // Sent from the loop's first look, so that it arrives while the loop waits.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (!sent) {
+                sent = true;
+                TokenApi().request(TokenModelSend(), "more", second);
+            }
+            return service().count("login") == 2;
+        },
+        60s));
+    EXPECT_EQ(letGo, 0) << "the loop woke only once the hold had let the first request go";
+
+    held.release();
+    EXPECT_TRUE(runUntil([&] { return first->calls == 1 && second->calls == 1; }));
 }
 
 }  // namespace
