@@ -36,18 +36,22 @@ TEST_F(HeldRepliesTest, TheChoiceOfAHeldReplyWakesALoopWaitingForIt) {
     support::HeldReply held(Reply::json({{"ok", "true"}, {"token", "t"}}));
     service().then("login", held.reply());
 
-    std::mutex mutex;
-    std::condition_variable looked;
-    bool arrived = false;
-    int looksSinceArrival = 0;
+    // Shared with the double, which keeps its observers until the next case.
+    struct Looks {
+        std::mutex mutex;
+        std::condition_variable looked;
+        bool arrived = false;
+        int sinceArrival = 0;
+    };
+    auto looks = std::make_shared<Looks>();
     // Runs on the double's thread after the request is recorded, before a reply is chosen.
-    service().onRequest([&](const support::ReceivedRequest&) {
-        std::unique_lock lock(mutex);
-        arrived = true;
+    service().onRequest([looks](const support::ReceivedRequest&) {
+        std::unique_lock lock(looks->mutex);
+        looks->arrived = true;
         lock.unlock();
         platform::MainLoop::shared().wake();  // a look that starts after this line
         lock.lock();
-        looked.wait_for(lock, 10s, [&] { return looksSinceArrival >= 2; });
+        looks->looked.wait_for(lock, 10s, [&] { return looks->sinceArrival >= 2; });
     });
 
     auto receiver = std::make_shared<CountedReplies>();
@@ -55,13 +59,13 @@ TEST_F(HeldRepliesTest, TheChoiceOfAHeldReplyWakesALoopWaitingForIt) {
     ASSERT_TRUE(runUntil(
         [&] {
             const bool chosen = held.isChosen();
-            std::lock_guard lock(mutex);
-            if (!chosen && arrived && ++looksSinceArrival == 1) {
+            std::lock_guard lock(looks->mutex);
+            if (!chosen && looks->arrived && ++looks->sinceArrival == 1) {
                 // The first look after the arrival may have begun before it: one more look,
                 // begun after this announcement, comes before the loop can sleep.
                 platform::MainLoop::shared().wake();
             }
-            looked.notify_all();
+            looks->looked.notify_all();
             return chosen;
         },
         60s));
@@ -77,8 +81,8 @@ TEST_F(HeldRepliesTest, ARequestArrivingWhileAnotherIsHeldWakesALoopWaitingForIt
     service().on("login", Reply::json({{"ok", "true"}, {"token", "t"}}));
     support::HeldReplies held("login");
     // Runs, for each request, once the hold has let it go.
-    std::atomic<int> letGo{0};
-    service().onRequest([&letGo](const support::ReceivedRequest&) { ++letGo; });
+    auto letGo = std::make_shared<std::atomic<int>>(0);
+    service().onRequest([letGo](const support::ReceivedRequest&) { ++*letGo; });
     auto first = std::make_shared<CountedReplies>();
     TokenApi().request(TokenModelSend(), "view", first);
     ASSERT_TRUE(held.waitUntilHeld());
@@ -95,7 +99,7 @@ TEST_F(HeldRepliesTest, ARequestArrivingWhileAnotherIsHeldWakesALoopWaitingForIt
             return service().count("login") == 2;
         },
         60s));
-    EXPECT_EQ(letGo, 0) << "the loop woke only once the hold had let the first request go";
+    EXPECT_EQ(*letGo, 0) << "the loop woke only once the hold had let the first request go";
 
     held.release();
     EXPECT_TRUE(runUntil([&] { return first->calls == 1 && second->calls == 1; }));
