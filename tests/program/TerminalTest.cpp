@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -323,6 +324,11 @@ TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
     const int signal = GetParam();
     // The terminal's line modes, which the line editor turns off while it reads.
     constexpr tcflag_t lineModes = ICANON | ECHO;
+    // The program inherits the limit: an abort leaves no core file behind.
+    rlimit core{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    core.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &core), 0);
     TerminalProgram app(programEnvironment(signedIn));
     ASSERT_TRUE(app.started()) << std::strerror(errno);
     ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
