@@ -38,7 +38,8 @@ volatile std::sig_atomic_t lineEditorResizeAsked = 0;
 // The main loop's wake descriptor: a handler that asks for a redraw wakes the sleeping loop.
 int lineEditorWakeFd = -1;
 
-constexpr int lineEditorSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGWINCH};
+// Abort too: a fatal error of the program ends it through abort().
+constexpr int lineEditorSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT, SIGTSTP, SIGWINCH};
 struct sigaction actionsBeforeEditor[std::size(lineEditorSignals)];
 
 // Only async-signal-safe calls from here to the handlers' end.
@@ -72,7 +73,8 @@ void setHandler(int signal, void (*handler)(int)) {
     ::sigaction(signal, &action, nullptr);
 }
 
-// Interrupt, quit, hang-up, terminate: the terminal as it was, then the signal's own end.
+// Interrupt, quit, hang-up, terminate, abort: the terminal as it was, then the signal's own
+// end.
 void lineEditorEndingSignal(int signal) {
     restoreTerminal();
     setHandler(signal, SIG_DFL);
@@ -115,7 +117,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     lineEditorWakeFd = MainLoop::shared().wakeDescriptor();
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], nullptr, &actionsBeforeEditor[i]);
-    for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM})
+    for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT})
         setHandler(signal, lineEditorEndingSignal);
     setHandler(SIGTSTP, lineEditorSuspendSignal);
     setHandler(SIGWINCH, lineEditorResized);

@@ -16,7 +16,7 @@ namespace platform {
 //
 // While it lives, the terminal shows its alternate screen, so redrawn frames do not pile up in
 // the scrollback; the normal screen and the terminal's modes come back when it ends, when the
-// program is ended by a signal (interrupt, quit, hang-up, terminate) and while it is
+// program is ended by a signal (interrupt, quit, hang-up, terminate, abort) and while it is
 // suspended (Ctrl-Z). One at a time, main thread only.
 //
 // Tab completes the word at the cursor from what the completer offers (readline's listing of

@@ -1,18 +1,23 @@
 // member-app at a terminal: a pseudo-terminal of the test's own, the program against the
 // service double, typed at as a person types.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -94,12 +99,27 @@ class TerminalProgram {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 exited_ = true;
+                status_ = status;
                 while (readSome(10ms)) {
                 }
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
         }
         return -1;
+    }
+
+    // The signal that ended the program (after waitForExit), or 0.
+    int endingSignal() const { return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+
+    // The modes of the program's side of the terminal, read through a descriptor of the test's
+    // own (closed again, so that the terminal still ends with the program).
+    std::optional<termios> programSideModes() const {
+        const int side = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (side < 0) return std::nullopt;
+        termios modes{};
+        const bool read = ::tcgetattr(side, &modes) == 0;
+        ::close(side);
+        return read ? std::optional<termios>(modes) : std::nullopt;
     }
 
     // Reads until the frame drawn last shows `part` and has its prompt line below the screen
@@ -136,6 +156,7 @@ class TerminalProgram {
     pid_t pid_ = -1;
     int master_ = -1;
     bool exited_ = false;
+    int status_ = 0;
     std::string output_;
 };
 
@@ -294,6 +315,40 @@ TEST_F(TerminalTest, TabCompletesCommandsThenViewsAndFilesOnlyForImage) {
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
+
+// A program ended by a signal, an abort for a fatal error among them, first gives the terminal
+// its normal screen and modes back.
+class TerminalEndingTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
+    const int signal = GetParam();
+    // The terminal's line modes, which the line editor turns off while it reads.
+    constexpr tcflag_t lineModes = ICANON | ECHO;
+    // The program inherits the limit: an abort leaves no core file behind.
+    rlimit core{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    core.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &core), 0);
+    TerminalProgram app(programEnvironment(signedIn));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    const auto editing = app.programSideModes();
+    ASSERT_TRUE(editing) << std::strerror(errno);
+    ASSERT_NE(editing->c_lflag & lineModes, lineModes);
+
+    ASSERT_EQ(::kill(app.pid(), signal), 0);
+    EXPECT_EQ(app.waitForExit(), -1) << app.output();
+    EXPECT_EQ(app.endingSignal(), signal);
+    const auto after = app.programSideModes();
+    ASSERT_TRUE(after) << std::strerror(errno);
+    EXPECT_EQ(after->c_lflag & lineModes, lineModes);
+    EXPECT_TRUE(contains(app.output().substr(app.output().rfind("\x1b[?1049")), "\x1b[?1049l"))
+        << app.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalEndingTest,
+                         ::testing::Values(SIGINT, SIGHUP, SIGTERM, SIGABRT),
+                         [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
 
 // Idle at the main page, the program sleeps: nothing wakes its main thread while nothing
 // happens (before, it woke about fifty times a second to look for changes).

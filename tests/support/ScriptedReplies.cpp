@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "platform/dispatch/MainLoop.h"
 #include "tests/support/ServiceTest.h"
 
 namespace support {
@@ -60,9 +61,14 @@ void HeldReplies::release() {
 HeldReply::HeldReply(Reply reply) : reply_(std::move(reply)) {
     // The double keeps copies of the reply until the next case resets it: they share the gate.
     reply_.beforeAnswer = [gate = gate_] {
-        std::unique_lock lock(gate->mutex);
-        gate->chosen = true;
+        {
+            std::lock_guard lock(gate->mutex);
+            gate->chosen = true;
+        }
         gate->changed.notify_all();
+        // A case running the main loop until the reply is chosen looks again now.
+        platform::MainLoop::shared().wake();
+        std::unique_lock lock(gate->mutex);
         gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
     };
 }

@@ -61,7 +61,8 @@ class HeldReply {
 
     // The reply to script (`then` or `on`); every request it answers is held.
     const Reply& reply() const { return reply_; }
-    // Whether the double has chosen it for a request; waits (real time) until it has.
+    // Whether the double has chosen it for a request (the choice wakes the main loop, for a
+    // case that runs it until then); waits (real time) until it has.
     bool isChosen() const;
     bool waitUntilChosen() const;
     void release();

@@ -257,11 +257,11 @@ struct ServiceDouble::Impl {
     Scripts fileScripts;      // by path
     Reply otherwiseReply = notFound();
     std::optional<std::filesystem::path> files;
+    std::function<void()> arrivalSignal;  // kept across reset()
 
     // Held while observers run, so that reset() never returns while one is still being called.
     std::mutex observersMutex;
     std::vector<std::function<void(const ReceivedRequest&)>> observers;
-    std::function<void()> arrivalSignal;  // kept across reset()
 
     // Delays end early when the double stops.
     std::mutex stopMutex;
@@ -500,14 +500,17 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
             record.reqType = type->get<std::string>();
     }
 
+    std::function<void()> signal;
     {
         std::lock_guard lock(mutex);
         received.push_back(record);
+        signal = arrivalSignal;
     }
     arrived.notify_all();
+    // Before the observers, one of which may hold an earlier request for a while.
+    if (signal) signal();
     {
         std::lock_guard lock(observersMutex);
-        if (arrivalSignal) arrivalSignal();
         for (const auto& observer : observers) observer(record);
     }
 
@@ -697,7 +700,7 @@ void ServiceDouble::onRequest(std::function<void(const ReceivedRequest&)> observ
 }
 
 void ServiceDouble::onArrival(std::function<void()> signal) {
-    std::lock_guard lock(impl_->observersMutex);
+    std::lock_guard lock(impl_->mutex);
     impl_->arrivalSignal = std::move(signal);
 }
 
