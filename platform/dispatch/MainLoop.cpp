@@ -8,12 +8,18 @@
 #include <cassert>
 #include <ctime>
 
+#include "platform/dispatch/Spin.h"
+
 namespace platform {
 
 namespace {
 
 // Without a wake descriptor nothing can interrupt a sleep: it is cut into short ones.
 constexpr auto sleepWithoutWakeDescriptor = std::chrono::milliseconds(20);
+
+// How long a loop told that news is due (expectNews) looks out for it before it sleeps: the
+// rest of a reply's way to the main queue, which waking a sleeping thread would outlast.
+constexpr auto newsWatch = std::chrono::microseconds(40);
 
 }  // namespace
 
@@ -25,7 +31,7 @@ MainLoop& MainLoop::shared() {
 }
 
 void MainLoop::notifyLocked() {
-    ++announced_;
+    announced_.fetch_add(1);
     if (sleepers_ > 0 && wakeFd_ >= 0) {
         const std::uint64_t one = 1;
         // A full counter (never reached) would already wake the sleeper.
@@ -34,13 +40,21 @@ void MainLoop::notifyLocked() {
 }
 
 std::uint64_t MainLoop::announced() const {
-    std::lock_guard lock(mutex_);
-    return announced_;
+    return announced_.load();
 }
 
 void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
                            std::optional<TimePoint> until, int input) {
     if (announced_ != seen) return;
+    // Only right after expectNews: an idle loop, or one waiting on a slow reply, sleeps at once.
+    const TimePoint watchEnd{Duration(watchEnd_.load())};
+    if (const auto now = SteadyClock::now(); now < watchEnd) {
+        lock.unlock();
+        spinUntil([&] { return announced_.load() != seen; },
+                  std::min(watchEnd, until.value_or(watchEnd)) - now);
+        lock.lock();
+        if (announced_ != seen) return;
+    }
     if (wakeFd_ < 0) {
         const auto cap = SteadyClock::now() + sleepWithoutWakeDescriptor;
         until = until ? std::min(*until, cap) : cap;
@@ -69,6 +83,11 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
 void MainLoop::wake() {
     std::lock_guard lock(mutex_);
     notifyLocked();
+}
+
+void MainLoop::expectNews() {
+    watchEnd_.store((SteadyClock::now() + newsWatch).time_since_epoch().count());
+    wake();
 }
 
 void MainLoop::async(Task task) {

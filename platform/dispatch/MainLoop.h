@@ -24,7 +24,8 @@ using TimerId = std::uint64_t;
 // Between blocks the loop sleeps until something announces itself: a block queued, a timer
 // (of the system clock) falling due, background work ending (endActivity), stop(), wake(),
 // a write to wakeDescriptor(), or, for runUntil, its input descriptor becoming readable.
-// Nothing wakes it periodically.
+// Nothing wakes it periodically. Told that news is due (expectNews), it looks out for it for
+// a few tens of microseconds before it sleeps again.
 class MainLoop final : public Queue {
   public:
     static MainLoop& shared();
@@ -68,6 +69,10 @@ class MainLoop final : public Queue {
     // Wakes the loop so that a runUntil checks its condition again: for a condition that
     // another thread changes without queuing a block or ending an activity. Any thread.
     void wake();
+    // News is due within moments (a reply read, on its way to the main queue): wakes the loop
+    // now, so that its waking overlaps the rest of the way, and keeps it from sleeping again
+    // for a few tens of microseconds while it looks out for the news. Any thread.
+    void expectNews();
     // A descriptor that wakes the loop when 8 bytes (a count, as for an eventfd) are written
     // to it: async-signal-safe, for signal handlers. -1 when the system gave none (the loop
     // then also wakes every 20 ms).
@@ -110,7 +115,11 @@ class MainLoop final : public Queue {
 
     mutable std::mutex mutex_;
     const int wakeFd_;
-    std::uint64_t announced_ = 0;  // changes announced so far
+    // Changes announced so far: written with the lock held, read without it by a loop that
+    // spins before it sleeps.
+    std::atomic<std::uint64_t> announced_{0};
+    // Until when (steady clock ticks) a loop about to sleep looks out for news first.
+    std::atomic<Duration::rep> watchEnd_{0};
     int sleepers_ = 0;
     std::atomic<std::uint64_t> ran_{0};
     std::deque<Task> tasks_;

@@ -14,13 +14,23 @@ struct SyncRelease {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
+    SyncWaitHost* host = nullptr;  // the waiter's, when it keeps its own work going
 
     void finish() {
         std::lock_guard lock(mutex);
         finished = true;
+        // Under the lock: the waiter, and so its host, cannot go before this returns.
+        if (host) host->wakeWaiter();
         done.notify_all();
     }
+    bool isFinished() {
+        std::lock_guard lock(mutex);
+        return finished;
+    }
 };
+
+// The host whose queue the calling thread is running a block of.
+thread_local SyncWaitHost* currentWaitHost = nullptr;
 
 class SyncGuard {
   public:
@@ -41,10 +51,12 @@ void Queue::sync(Task task) {
         return;
     }
     auto state = std::make_shared<SyncRelease>();
+    state->host = currentWaitHost;
     {
         auto guard = std::make_shared<SyncGuard>(state);
         asyncReleasing([guard = std::move(guard), task = std::move(task)] { task(); });
     }
+    if (state->host) state->host->keepWorkingUntil([&] { return state->isFinished(); });
     std::unique_lock lock(state->mutex);
     state->done.wait(lock, [&] { return state->finished; });
 }
@@ -97,6 +109,58 @@ void SerialQueue::run() {
         }
         task();
     }
+}
+
+// ---------------------------------------------------------------------------
+
+DrainedQueue::DrainedQueue(std::string label, std::function<void()> wake, SyncWaitHost* host)
+    : label_(std::move(label)), wake_(std::move(wake)), waitHost_(host) {}
+
+DrainedQueue::~DrainedQueue() {
+    close();
+}
+
+void DrainedQueue::async(Task task) {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        tasks_.push_back(std::move(task));
+    }
+    // The host looks at the queue before it waits again.
+    if (!isCurrent()) wake_();
+}
+
+bool DrainedQueue::isCurrent() const {
+    return host_.load() == std::this_thread::get_id();
+}
+
+std::size_t DrainedQueue::drain() {
+    std::size_t ran = 0;
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty()) return ran;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        currentWaitHost = waitHost_;
+        task();
+        currentWaitHost = nullptr;
+        ++ran;
+    }
+}
+
+bool DrainedQueue::hasQueued() const {
+    std::lock_guard lock(mutex_);
+    return !tasks_.empty();
+}
+
+void DrainedQueue::close() {
+    std::deque<Task> dropped;  // destroyed outside the lock
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(tasks_);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,6 +13,8 @@
 namespace platform {
 
 using Task = std::function<void()>;
+
+class SyncWaitHost;
 
 // A queue of blocks. The main queue is run by the MainLoop on the main thread; serial
 // queues own one thread; the global queue is a small pool. A block sent to the global queue
@@ -57,6 +60,53 @@ class SerialQueue final : public Queue {
     std::deque<Task> tasks_;
     bool stopping_ = false;
     std::thread thread_;
+};
+
+// A thread that runs a queue's blocks between work of its own, and keeps that work going
+// while one of the blocks waits in sync for another queue.
+class SyncWaitHost {
+  public:
+    virtual ~SyncWaitHost() = default;
+    // On the host thread, inside a block: does the host's own work until `released()`.
+    virtual void keepWorkingUntil(const std::function<bool()>& released) = 0;
+    // Any thread: `released()` may have changed.
+    virtual void wakeWaiter() = 0;
+};
+
+// A serial queue with no thread of its own: the thread that hosts it (adoptCurrentThread)
+// runs its blocks, one at a time in the order they were queued, whenever it calls drain()
+// between its own work. `wake`, called on the thread that queues a block, tells the host
+// that there is something to run. A block that waits in sync for another queue lets
+// `waitHost` (if any) keep the host's own work going meanwhile.
+class DrainedQueue final : public Queue {
+  public:
+    DrainedQueue(std::string label, std::function<void()> wake, SyncWaitHost* waitHost = nullptr);
+    // Blocks still queued are dropped unrun.
+    ~DrainedQueue() override;
+    DrainedQueue(const DrainedQueue&) = delete;
+    DrainedQueue& operator=(const DrainedQueue&) = delete;
+
+    void async(Task task) override;
+    bool isCurrent() const override;
+    const std::string& label() const { return label_; }
+
+    // Makes the calling thread the host, before it drains the queue.
+    void adoptCurrentThread() { host_.store(std::this_thread::get_id()); }
+    // On the host thread: runs the blocks queued so far and those they queue; returns the
+    // number run.
+    std::size_t drain();
+    bool hasQueued() const;
+    // Refuses further blocks and drops those queued (releasing any thread waiting in sync).
+    void close();
+
+  private:
+    std::string label_;
+    std::function<void()> wake_;
+    SyncWaitHost* const waitHost_;
+    mutable std::mutex mutex_;
+    std::deque<Task> tasks_;
+    bool closed_ = false;
+    std::atomic<std::thread::id> host_{};
 };
 
 // A fixed pool of threads; blocks may run side by side.

@@ -12,6 +12,8 @@ namespace platform {
 namespace {
 
 constexpr long kMaxRedirects = 16;
+// Enough for the exchanges of a screen that reads several pictures side by side.
+constexpr std::size_t kKeptHandles = 8;
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -63,8 +65,44 @@ const char* systemAuthorityDirectory() {
 
 }  // namespace
 
+CURL* CurlHandles::take() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!kept_.empty()) {
+            CURL* easy = kept_.back();
+            kept_.pop_back();
+            return easy;
+        }
+    }
+    return curl_easy_init();
+}
+
+void CurlHandles::giveBack(CURL* easy) {
+    if (!easy) return;
+    curl_easy_reset(easy);
+    {
+        std::lock_guard lock(mutex_);
+        if (kept_.size() < kKeptHandles) {
+            kept_.push_back(easy);
+            return;
+        }
+    }
+    curl_easy_cleanup(easy);
+}
+
+void CurlHandles::clear() {
+    std::vector<CURL*> kept;
+    {
+        std::lock_guard lock(mutex_);
+        kept.swap(kept_);
+    }
+    for (CURL* easy : kept) curl_easy_cleanup(easy);
+}
+
 CurlTransfer::CurlTransfer(UrlRequest request, Rules rules)
-    : request_(std::move(request)), rules_(rules), easy_(curl_easy_init()) {
+    : request_(std::move(request)),
+      rules_(rules),
+      easy_(rules.handles ? rules.handles->take() : curl_easy_init()) {
     if (!easy_) {
         setupError_ = "cannot create a transfer";
         return;
@@ -73,7 +111,10 @@ CurlTransfer::CurlTransfer(UrlRequest request, Rules rules)
 }
 
 CurlTransfer::~CurlTransfer() {
-    if (easy_) curl_easy_cleanup(easy_);
+    if (rules_.handles)
+        rules_.handles->giveBack(easy_);
+    else if (easy_)
+        curl_easy_cleanup(easy_);
     curl_slist_free_all(headerList_);
 }
 

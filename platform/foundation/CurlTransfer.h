@@ -5,13 +5,37 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/UrlSession.h"
 
 namespace platform {
 
 class ExtraCertificates;
+
+// Easy handles kept for reuse: making a new one costs more than all the rest of setting up an
+// exchange. A handle is reset before it is kept, so nothing of one exchange reaches the next
+// (the connections live in the session's multi handle, not in the easy ones). Any thread.
+class CurlHandles {
+  public:
+    CurlHandles() = default;
+    ~CurlHandles() { clear(); }
+    CurlHandles(const CurlHandles&) = delete;
+    CurlHandles& operator=(const CurlHandles&) = delete;
+
+    // A handle with every option at its default; nullptr when none can be made.
+    CURL* take();
+    // Keeps the handle for a later exchange, or cleans it up when enough are kept.
+    void giveBack(CURL* easy);
+    // Cleans up the handles kept (before the share they used is cleaned up).
+    void clear();
+
+  private:
+    std::mutex mutex_;
+    std::vector<CURL*> kept_;
+};
 
 // One exchange on one libcurl easy handle, set up with the session's rules: exactly the
 // request's headers, TLS verification always on, redirects followed (never from https back
@@ -24,6 +48,7 @@ class CurlTransfer {
         std::size_t maxBodyBytes;
         const ExtraCertificates* extraCertificates;
         std::chrono::milliseconds idleLimit;  // when the request sets none
+        CurlHandles* handles = nullptr;       // where the handle comes from and goes back to
     };
 
     CurlTransfer(UrlRequest request, Rules rules);
@@ -41,6 +66,8 @@ class CurlTransfer {
 
     // When the idle limit runs out if nothing moves before then (libcurl's thread only).
     std::chrono::steady_clock::time_point idleDeadline() const;
+    // The exchange starts now, as libcurl takes it: the idle limit counts from here.
+    void started() { lastMovement_ = std::chrono::steady_clock::now(); }
 
   private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);

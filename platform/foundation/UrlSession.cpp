@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/dispatch/Spin.h"
 #include "platform/foundation/CurlTransfer.h"
 #include "platform/foundation/ExtraCertificates.h"
 #include "platform/foundation/Trace.h"
@@ -24,6 +27,10 @@ namespace {
 // Idle connections kept for reuse: enough for an item's pictures read side by side over
 // HTTP/1.1, so that opening the item again opens no connection.
 constexpr long kCachedConnections = 16;
+
+// How long the I/O thread looks out for a new request after running completions, before it
+// sleeps: the one who handled a reply often sends the next request at once.
+constexpr auto kFollowUpWatch = std::chrono::microseconds(50);
 
 void initialiseCurlOnce() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -72,9 +79,9 @@ class ActivityLease {
 };
 
 struct Exchange {
-    Exchange(UrlRequest request, const SessionState& state, UrlSession::Completion done,
+    Exchange(UrlRequest request, CurlTransfer::Rules rules, UrlSession::Completion done,
              std::shared_ptr<ActivityLease> activity)
-        : transfer(std::move(request), state.rules()),
+        : transfer(std::move(request), rules),
           completion(std::move(done)),
           lease(std::move(activity)) {}
 
@@ -83,40 +90,92 @@ struct Exchange {
     std::shared_ptr<ActivityLease> lease;
 };
 
+// A finished exchange's block on the session's queue. Its completion, and whatever that holds
+// (a screen waiting for its reply), is let go before the exchange's activity ends, whether
+// the block ran or was dropped: whoever sees the activity end finds them released.
+class Delivery {
+  public:
+    Delivery(UrlSession::Completion completion, UrlResult result,
+             std::shared_ptr<ActivityLease> lease)
+        : completion_(std::move(completion)),
+          result_(std::move(result)),
+          lease_(std::move(lease)) {}
+    Delivery(const Delivery&) = default;  // as a block must be; only ever moved
+    Delivery(Delivery&&) = default;
+    Delivery& operator=(const Delivery&) = delete;
+    Delivery& operator=(Delivery&&) = delete;
+    ~Delivery() { release(); }
+
+    void operator()() {
+        if (!lease_->state().closing) completion_(std::move(result_));
+        release();
+    }
+
+  private:
+    void release() {
+        completion_ = nullptr;
+        lease_.reset();
+    }
+
+    UrlSession::Completion completion_;
+    UrlResult result_;
+    std::shared_ptr<ActivityLease> lease_;
+};
+
 }  // namespace url_session_parts
 
 using url_session_parts::ActivityLease;
+using url_session_parts::Delivery;
 using url_session_parts::Exchange;
 using url_session_parts::SessionState;
 
-struct UrlSession::Impl {
+struct UrlSession::Impl final : SyncWaitHost {
     Impl(Config config, bool processWide);
-    ~Impl();
+    ~Impl() override;
 
     void submit(std::unique_ptr<Exchange> exchange);
     void deliver(Exchange& exchange, UrlResult result);
+    // Any thread: the I/O thread has something new to look at.
+    void wake();
 
     // The I/O thread.
     void run();
     bool admitIncoming();
     void collectFinished();
+    bool runCompletions();
+    void waitForWork();
+    // SyncWaitHost: a completion waiting in sync (a hand-over to the main queue).
+    void keepWorkingUntil(const std::function<bool()>& released) override;
+    void wakeWaiter() override { wake(); }
     int pollTimeoutMs() const;
 
     const std::shared_ptr<SessionState> state;
     const bool processWide;
-    // Stopped at the end of the destructor's body, while the members a running completion
-    // may still reach (a new dataTask locks the mutex) are alive.
-    std::unique_ptr<SerialQueue> queue = std::make_unique<SerialQueue>("url-session");
     CURLM* multi = nullptr;
     // TLS sessions resumed on the session's later connections. Used by the I/O thread only,
     // so it needs no locks.
     CURLSH* share = nullptr;
+    CurlHandles handles;
 
     std::mutex mutex;
+    std::condition_variable wakeWithoutCurl;
     std::vector<std::unique_ptr<Exchange>> incoming;
     bool stopping = false;
+    std::atomic<std::uint64_t> wakes{0};  // calls of wake() so far
+    // True while the I/O thread looks out for wakes without sleeping: it needs no signal.
+    std::atomic<bool> watching{false};
 
+    // The session's serial queue, run by the I/O thread.
+    DrainedQueue queue{"url-session", [this] { wake(); }, this};
     std::map<CURL*, std::unique_ptr<Exchange>> running;  // I/O thread only
+    // Finished, their completions queued. Let go once the next request has gone out, or
+    // before the thread sleeps: neither on the way from a reply to its completion nor while
+    // the thread that handles the reply makes its next request (their memory is that
+    // thread's, and freeing it meanwhile makes both wait on the allocator's lock). I/O
+    // thread only.
+    std::vector<std::unique_ptr<Exchange>> ended;
+    // A request went out since the main loop was last told that news is due. I/O thread only.
+    bool replyAwaited = false;
     std::thread io;
 };
 
@@ -126,64 +185,134 @@ UrlSession::Impl::Impl(Config config, bool wide)
     multi = curl_multi_init();
     share = curl_share_init();
     if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    if (multi) {
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kCachedConnections);
-        io = std::thread([this] { run(); });
-    }
+    if (multi) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kCachedConnections);
+    io = std::thread([this] { run(); });
 }
 
 UrlSession::Impl::~Impl() {
     state->closing = true;
     // At the end of the process nobody runs the main queue any more: release a completion
-    // that waits for it, so the session's queue can stop.
+    // that waits for it, so the I/O thread can stop.
     if (processWide) MainLoop::shared().shutdown();
     {
         std::lock_guard lock(mutex);
         stopping = true;
-        if (multi) curl_multi_wakeup(multi);
     }
+    wake();
     if (io.joinable()) io.join();
+    // The completions still queued are dropped, and their activities end.
+    queue.close();
     incoming.clear();
+    handles.clear();
     if (multi) curl_multi_cleanup(multi);
     if (share) curl_share_cleanup(share);  // after every handle that used it
-    // The completions still queued are skipped (closing).
-    queue.reset();
+}
+
+void UrlSession::Impl::wake() {
+    wakes.fetch_add(1);
+    // Sequentially consistent with the I/O thread's end of watching: either it sees this
+    // wake, or this sees that it stopped watching.
+    if (watching.load()) return;
+    if (multi) {
+        curl_multi_wakeup(multi);
+    } else {
+        std::lock_guard lock(mutex);
+        wakeWithoutCurl.notify_one();
+    }
 }
 
 void UrlSession::Impl::submit(std::unique_ptr<Exchange> exchange) {
-    std::lock_guard lock(mutex);
-    if (stopping) return;  // the exchange and its activity end here
-    if (!multi) {
-        UrlResult failed;
-        failed.error = "libcurl unavailable";
-        deliver(*exchange, std::move(failed));
+    {
+        std::lock_guard lock(mutex);
+        if (stopping) return;  // the exchange and its activity end here
+        if (multi) incoming.push_back(std::move(exchange));
+    }
+    if (!exchange) {
+        wake();
         return;
     }
-    incoming.push_back(std::move(exchange));
-    curl_multi_wakeup(multi);
+    UrlResult failed;
+    failed.error = "libcurl unavailable";
+    deliver(*exchange, std::move(failed));
 }
 
 void UrlSession::Impl::deliver(Exchange& exchange, UrlResult result) {
     if (!result.response) trace("url session: no response: " + result.error);
-    queue->async([completion = std::move(exchange.completion), result = std::move(result),
-                  lease = std::move(exchange.lease)]() mutable {
-        if (!lease->state().closing) completion(std::move(result));
-    });
+    queue.async(
+        Delivery(std::move(exchange.completion), std::move(result), std::move(exchange.lease)));
 }
 
-// Sleeps until a socket is ready, libcurl has a timer due, an exchange may have gone idle
-// for its limit, or curl_multi_wakeup (a new exchange, the end of the session). With nothing
-// in flight the thread does not wake at all.
+// Completions run on this thread between rounds of transfers, one at a time in the order the
+// exchanges finished: from a reply to its completion no other thread has to be woken. While a
+// completion works the other transfers wait (while it waits in sync they go on, see
+// keepWorkingUntil): what arrives for them meanwhile stays in their sockets, and libcurl reads
+// it before their idle limits are looked at again; a new exchange's limit counts from when it
+// is admitted.
 void UrlSession::Impl::run() {
     pthread_setname_np(pthread_self(), "url-session-io");  // for diagnostics only
+    queue.adoptCurrentThread();
     while (admitIncoming()) {
-        int active = 0;
-        curl_multi_perform(multi, &active);
-        collectFinished();
-        curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), nullptr);
+        if (multi) {
+            int active = 0;
+            curl_multi_perform(multi, &active);
+            ended.clear();
+            collectFinished();
+        }
+        if (runCompletions()) continue;  // a new request, or a block, came meanwhile
+        ended.clear();
+        waitForWork();
     }
     for (auto& [easy, exchange] : running) curl_multi_remove_handle(multi, easy);
     running.clear();
+    ended.clear();
+}
+
+// Runs the blocks queued; returns whether something new came for this thread meanwhile.
+bool UrlSession::Impl::runCompletions() {
+    // Taken first: a request sent while a completion runs counts as news below.
+    const std::uint64_t seen = wakes.load();
+    if (queue.drain() == 0) return false;
+    // Whoever handled the reply may send the next request at once: look out for it a moment
+    // before sleeping.
+    watching = true;
+    spinUntil([&] { return wakes.load() != seen; }, kFollowUpWatch);
+    watching = false;
+    return wakes.load() != seen;
+}
+
+// Sleeps until a socket is ready, libcurl has a timer due, an exchange may have gone idle
+// for its limit, or wake() (a new exchange, a queued block, the end of the session). With
+// nothing in flight the thread does not wake at all.
+void UrlSession::Impl::waitForWork() {
+    if (multi) {
+        int ready = 0;  // sockets with news, the wake-up aside
+        curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), &ready);
+        // The first news on the sockets after a request went out is most often its whole
+        // reply, whose completion goes to the main queue: the main loop wakes while this
+        // thread reads it and runs the completion, rather than after. Once per request sent.
+        if (ready > 0 && replyAwaited) {
+            replyAwaited = false;
+            MainLoop::shared().expectNews();
+        }
+        return;
+    }
+    std::unique_lock lock(mutex);
+    wakeWithoutCurl.wait(lock, [&] { return stopping || queue.hasQueued(); });
+}
+
+// While a completion waits for another queue (a synchronous hand-over waits for the main
+// thread), the transfers go on: a request sent meanwhile goes out, and replies are read. Their
+// completions wait in the queue until this one has returned.
+void UrlSession::Impl::keepWorkingUntil(const std::function<bool()>& released) {
+    if (!multi) return;
+    while (!released()) {
+        if (!admitIncoming()) return;  // stopping: the waiter waits as any other
+        int active = 0;
+        curl_multi_perform(multi, &active);
+        collectFinished();
+        if (released()) return;
+        waitForWork();
+    }
 }
 
 // The idle limit is checked when libcurl reports progress, which it does whenever it runs a
@@ -218,7 +347,9 @@ bool UrlSession::Impl::admitIncoming() {
             deliver(*exchange, std::move(failed));
             continue;
         }
+        exchange->transfer.started();
         running.emplace(easy, std::move(exchange));
+        replyAwaited = true;
     }
     return true;
 }
@@ -234,6 +365,7 @@ void UrlSession::Impl::collectFinished() {
         if (node.empty()) continue;
         Exchange& exchange = *node.mapped();
         deliver(exchange, exchange.transfer.finish(code));
+        ended.push_back(std::move(node.mapped()));
     }
 }
 
@@ -263,8 +395,10 @@ std::string UrlSession::extraCaProblem(const std::string& pemFile) {
 
 void UrlSession::dataTask(UrlRequest request, Completion completion) {
     auto lease = std::make_shared<ActivityLease>(impl_->state);
-    auto exchange = std::make_unique<Exchange>(std::move(request), *impl_->state,
-                                               std::move(completion), std::move(lease));
+    auto rules = impl_->state->rules();
+    rules.handles = &impl_->handles;
+    auto exchange = std::make_unique<Exchange>(std::move(request), rules, std::move(completion),
+                                               std::move(lease));
     if (!exchange->transfer.ready()) {
         impl_->deliver(*exchange, exchange->transfer.setupFailure());
         return;
@@ -280,7 +414,7 @@ void UrlSession::readWhole(const std::string& url, Completion completion) {
 }
 
 Queue& UrlSession::queue() {
-    return *impl_->queue;
+    return impl_->queue;
 }
 
 int UrlSession::inFlight() const {

@@ -44,9 +44,9 @@ struct UrlResult {
 
 // One shared session over libcurl: one I/O thread drives every transfer through the multi
 // interface (connections and TLS sessions are kept and reused), and completions run one at a
-// time on the session's serial queue. Each call sends its request at most once: nothing is
-// sent again on the session's own, whatever the method. With nothing in flight the I/O
-// thread sleeps.
+// time on the session's serial queue, which that thread runs between its rounds of
+// transfers. Each call sends its request at most once: nothing is sent again on the
+// session's own, whatever the method. With nothing in flight the I/O thread sleeps.
 class UrlSession {
   public:
     struct Config {
@@ -81,7 +81,9 @@ class UrlSession {
     // destroyed abandons it.
     void readWhole(const std::string& url, Completion completion);
 
-    // The serial queue completions run on.
+    // The serial queue completions run on (on the I/O thread, not the main one). A block that
+    // works there holds up the session's transfers until it returns; one that waits in sync
+    // for another queue does not.
     Queue& queue();
 
     // Transfers started and not yet completed (including their completion block). Each one

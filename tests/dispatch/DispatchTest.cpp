@@ -3,11 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -102,6 +104,72 @@ TEST_F(DispatchTest, SerialQueueSyncOnItsOwnThreadDoesNotDeadlock) {
     std::atomic<bool> inner{false};
     queue.sync([&] { queue.sync([&] { inner = true; }); });
     EXPECT_TRUE(inner);
+}
+
+// A queue without a thread of its own: its blocks run one at a time in the order they came,
+// on the thread that hosts it, when that thread drains it; queuing from elsewhere wakes it.
+TEST_F(DispatchTest, ADrainedQueueRunsItsBlocksInOrderOnItsHost) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int wakes = 0;
+    bool stop = false;
+    DrainedQueue queue("test.drained", [&] {
+        std::lock_guard lock(mutex);
+        ++wakes;
+        changed.notify_all();
+    });
+    std::thread host([&] {
+        queue.adoptCurrentThread();
+        std::unique_lock lock(mutex);
+        int seen = 0;
+        while (!stop) {
+            changed.wait(lock, [&] { return stop || wakes != seen; });
+            seen = wakes;
+            lock.unlock();
+            queue.drain();
+            lock.lock();
+        }
+    });
+    std::vector<int> order;  // written by the blocks only
+    std::atomic<bool> offHost{false};
+    std::atomic<int> running{0};
+    for (int i = 0; i < 5; ++i)
+        queue.async([&, i] {
+            if (++running != 1 || !queue.isCurrent()) offHost = true;
+            order.push_back(i);
+            --running;
+        });
+    EXPECT_FALSE(queue.isCurrent());
+    bool ran = false;
+    queue.sync([&] { ran = true; });  // returns once the block has run, after those before it
+    {
+        std::lock_guard lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    host.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(offHost);
+}
+
+TEST_F(DispatchTest, ClosingADrainedQueueReleasesAThreadWaitingInSync) {
+    std::promise<void> queued;
+    DrainedQueue queue("test.closed", [&] { queued.set_value(); });  // nobody drains it
+    std::atomic<bool> ran{false};
+    std::atomic<bool> released{false};
+    std::thread waiter([&] {
+        queue.sync([&] { ran = true; });
+        released = true;
+    });
+    const bool wasQueued = queued.get_future().wait_for(10s) == std::future_status::ready;
+    queue.close();
+    waiter.join();
+    ASSERT_TRUE(wasQueued) << "the sync block never reached the queue";
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(ran);
+    queue.async([&] { ran = true; });  // refused once closed
+    EXPECT_FALSE(queue.hasQueued());
 }
 
 TEST_F(DispatchTest, GlobalQueueRunsOffTheMainThread) {

@@ -556,6 +556,85 @@ TEST_F(UrlSessionTest, ExchangeCountsAsActivityUntilItsCompletionHasReturned) {
     EXPECT_TRUE(MainLoop::shared().isQuiescent());
 }
 
+// Whatever the completion holds (a screen waiting for its reply) is let go before the
+// exchange's activity ends: a loop waiting for it to go ends when the activity does.
+TEST_F(UrlSessionTest, ACompletionIsLetGoBeforeItsActivityEnds) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    struct Held {
+        UrlSession& session;
+        std::atomic<int>& inFlightAtRelease;
+        ~Held() { inFlightAtRelease = session.inFlight(); }
+    };
+    std::atomic<int> inFlightAtRelease{-1};
+    auto held = std::make_shared<Held>(Held{session, inFlightAtRelease});
+    std::weak_ptr<Held> watch = held;
+    std::atomic<bool> called{false};
+    session.dataTask(postJson(service.endpointUrl(), panelStatus()),
+                     [held = std::move(held), &called](UrlResult) { called = true; });
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(watch.expired()) << "still held after the activity ended";
+    EXPECT_EQ(inFlightAtRelease, 1) << "let go after the activity ended";
+}
+
+// Completions run on the I/O thread, and one that takes long holds up the other transfers.
+// That time does not count against their idle limits: neither for an exchange whose reply
+// arrives meanwhile nor for one sent meanwhile, which starts once the queue lets it in.
+TEST_F(UrlSessionTest, AQueueHeldLongerThanTheIdleLimitCutsNoExchangeShort) {
+    UrlSession::Config config;
+    config.idleLimit = 200ms;
+    for (const bool sentBeforeTheHold : {true, false}) {
+        SCOPED_TRACE(sentBeforeTheHold ? "reply arriving while held" : "sent while held");
+        UrlSession held(config);
+        Reply reply = Reply::json({{"ok", "true"}});
+        reply.delay = 50ms;
+        service.reset();
+        service.on("panel_status", reply);
+        auto hold = [] { std::this_thread::sleep_for(800ms); };  // four idle limits
+        std::optional<std::future<std::optional<UrlResult>>> result;
+        auto send = [&] {
+            result = std::async(std::launch::async, [&] {
+                return perform(held, postJson(service.endpointUrl(), panelStatus()));
+            });
+        };
+        if (sentBeforeTheHold) {
+            send();
+            ASSERT_TRUE(service.waitFor("panel_status", 1));
+            held.queue().async(hold);
+        } else {
+            held.queue().async(hold);
+            send();
+        }
+        auto got = result->get();
+        ASSERT_TRUE(got && got->response) << (got ? got->error : "hang");
+        EXPECT_EQ(got->body, R"({"ok":"true"})");
+        EXPECT_EQ(service.count("panel_status"), 1u);
+    }
+}
+
+// A completion that waits for the main thread (a synchronous hand-over) holds up no other
+// transfer: while the main thread is busy elsewhere, a request it sent goes out and its reply
+// is read; its completion runs once the first one has returned.
+TEST_F(UrlSessionTest, ARequestGoesOutWhileACompletionWaitsForTheMainThread) {
+    service.on("panel_status", Reply::json({{"ok", "true"}}));
+    service.on("login", Reply::json({{"ok", "true"}}));
+    std::promise<void> waiting;
+    std::vector<std::string> order;  // main thread only
+    session.dataTask(postJson(service.endpointUrl(), panelStatus()), [&](UrlResult) {
+        waiting.set_value();
+        platform::Queue::main().sync([&] { order.push_back("first"); });
+    });
+    ASSERT_EQ(waiting.get_future().wait_for(kLimit), std::future_status::ready);
+    // The main thread does not run its queue until the second request has reached the double.
+    session.dataTask(postJson(service.endpointUrl(), R"({"req_type":"login"})"), [&](UrlResult) {
+        platform::Queue::main().async([&] { order.push_back("second"); });
+    });
+    EXPECT_TRUE(service.waitFor("login", 1, kLimit)) << "held up by the waiting completion";
+    ASSERT_TRUE(waitUntilIdle(session));
+    MainLoop::shared().runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(UrlSessionTest, FailedExchangeAlsoEndsItsActivity) {
     UrlRequest request = postJson(service.endpointUrl(), panelStatus());
     request.headers.push_back({"Bad Name", "x"});
