@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -68,6 +69,11 @@ class CurlTransfer {
     std::chrono::steady_clock::time_point idleDeadline() const;
     // The exchange starts now, as libcurl takes it: the idle limit counts from here.
     void started() { lastMovement_ = std::chrono::steady_clock::now(); }
+    // Time the session's thread spent on other work, unable to read for this exchange, does
+    // not count against its idle limit (never beyond now).
+    void excuse(std::chrono::steady_clock::duration away) {
+        lastMovement_ = std::min(lastMovement_ + away, std::chrono::steady_clock::now());
+    }
 
   private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);

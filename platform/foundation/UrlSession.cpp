@@ -176,6 +176,9 @@ struct UrlSession::Impl final : SyncWaitHost {
     std::vector<std::unique_ptr<Exchange>> ended;
     // A request went out since the main loop was last told that news is due. I/O thread only.
     bool replyAwaited = false;
+    // Time spent keeping the transfers going while the completions now running waited in
+    // sync. I/O thread only.
+    std::chrono::steady_clock::duration attended{};
     std::thread io;
 };
 
@@ -271,7 +274,13 @@ void UrlSession::Impl::run() {
 bool UrlSession::Impl::runCompletions() {
     // Taken first: a request sent while a completion runs counts as news below.
     const std::uint64_t seen = wakes.load();
+    const auto began = std::chrono::steady_clock::now();
+    attended = {};
     if (queue.drain() == 0) return false;
+    // While the completions worked nobody read for the other transfers: that time does not
+    // count against their idle limits (what came meanwhile waits in their sockets).
+    const auto away = std::chrono::steady_clock::now() - began - attended;
+    for (auto& [easy, exchange] : running) exchange->transfer.excuse(away);
     // Whoever handled the reply may send the next request at once: look out for it a moment
     // before sleeping.
     watching = true;
@@ -305,6 +314,11 @@ void UrlSession::Impl::waitForWork() {
 // completions wait in the queue until this one has returned.
 void UrlSession::Impl::keepWorkingUntil(const std::function<bool()>& released) {
     if (!multi) return;
+    struct Attending {
+        std::chrono::steady_clock::duration& total;
+        const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+        ~Attending() { total += std::chrono::steady_clock::now() - began; }
+    } attending{attended};
     while (!released()) {
         if (!admitIncoming()) return;  // stopping: the waiter waits as any other
         int active = 0;

@@ -578,32 +578,51 @@ TEST_F(UrlSessionTest, ACompletionIsLetGoBeforeItsActivityEnds) {
 }
 
 // Completions run on the I/O thread, and one that takes long holds up the other transfers.
-// That time does not count against their idle limits: neither for an exchange whose reply
-// arrives meanwhile nor for one sent meanwhile, which starts once the queue lets it in.
+// That time does not count against their idle limits: not for an exchange whose reply arrives
+// meanwhile, nor for one whose reply comes only after the hold, nor for one sent meanwhile,
+// which starts once the queue lets it in.
 TEST_F(UrlSessionTest, AQueueHeldLongerThanTheIdleLimitCutsNoExchangeShort) {
+    enum class When { replyDuringTheHold, replyAfterTheHold, sentDuringTheHold };
+    const std::pair<When, const char*> cases[] = {
+        {When::replyDuringTheHold, "reply arriving while held"},
+        {When::replyAfterTheHold, "reply arriving after the hold"},
+        {When::sentDuringTheHold, "sent while held"},
+    };
     UrlSession::Config config;
-    config.idleLimit = 200ms;
-    for (const bool sentBeforeTheHold : {true, false}) {
-        SCOPED_TRACE(sentBeforeTheHold ? "reply arriving while held" : "sent while held");
+    config.idleLimit = 500ms;
+    const auto holdLength = 4 * config.idleLimit;
+    for (const auto& entry : cases) {
+        const When when = entry.first;
+        SCOPED_TRACE(entry.second);
         UrlSession held(config);
+        // The reply waits until the case lets it go (a few seconds at most).
+        std::promise<void> letGo;
         Reply reply = Reply::json({{"ok", "true"}});
-        reply.delay = 50ms;
+        reply.beforeAnswer = [gate = letGo.get_future().share()] { gate.wait_for(10s); };
         service.reset();
         service.on("panel_status", reply);
-        auto hold = [] { std::this_thread::sleep_for(800ms); };  // four idle limits
         std::optional<std::future<std::optional<UrlResult>>> result;
         auto send = [&] {
             result = std::async(std::launch::async, [&] {
                 return perform(held, postJson(service.endpointUrl(), panelStatus()));
             });
         };
-        if (sentBeforeTheHold) {
+        if (when == When::sentDuringTheHold) {
+            letGo.set_value();
+            held.queue().async([&] { std::this_thread::sleep_for(holdLength); });
+            send();
+        } else {
             send();
             ASSERT_TRUE(service.waitFor("panel_status", 1));
-            held.queue().async(hold);
-        } else {
-            held.queue().async(hold);
-            send();
+            std::promise<void> holdEnded;
+            held.queue().async([&] {
+                // Let go while held: the reply lands while nobody reads.
+                if (when == When::replyDuringTheHold) letGo.set_value();
+                std::this_thread::sleep_for(holdLength);
+                holdEnded.set_value();
+            });
+            holdEnded.get_future().wait();
+            if (when == When::replyAfterTheHold) letGo.set_value();
         }
         auto got = result->get();
         ASSERT_TRUE(got && got->response) << (got ? got->error : "hang");
