@@ -589,42 +589,36 @@ TEST_F(UrlSessionTest, AQueueHeldLongerThanTheIdleLimitCutsNoExchangeShort) {
         {When::sentDuringTheHold, "sent while held"},
     };
     UrlSession::Config config;
-    config.idleLimit = 500ms;
-    const auto holdLength = 4 * config.idleLimit;
+    config.idleLimit = 1s;
+    const auto holdLength = 2 * config.idleLimit;
     for (const auto& entry : cases) {
         const When when = entry.first;
         SCOPED_TRACE(entry.second);
         UrlSession held(config);
-        // The reply waits until the case lets it go (a few seconds at most).
-        std::promise<void> letGo;
+        std::promise<void> holdStarted, holdEnded;
+        auto hold = [&] {
+            holdStarted.set_value();
+            std::this_thread::sleep_for(holdLength);
+            holdEnded.set_value();
+        };
         Reply reply = Reply::json({{"ok", "true"}});
-        reply.beforeAnswer = [gate = letGo.get_future().share()] { gate.wait_for(10s); };
+        if (when != When::sentDuringTheHold) {
+            // The double holds the queue as soon as the request has come, and answers while
+            // the hold lasts, or once it is over (a few seconds at most).
+            auto answerAfter =
+                (when == When::replyDuringTheHold ? holdStarted : holdEnded).get_future().share();
+            reply.beforeAnswer = [&held, &hold, answerAfter] {
+                held.queue().async(hold);
+                answerAfter.wait_for(10s);
+            };
+        }
         service.reset();
         service.on("panel_status", reply);
-        std::optional<std::future<std::optional<UrlResult>>> result;
-        auto send = [&] {
-            result = std::async(std::launch::async, [&] {
-                return perform(held, postJson(service.endpointUrl(), panelStatus()));
-            });
-        };
         if (when == When::sentDuringTheHold) {
-            letGo.set_value();
-            held.queue().async([&] { std::this_thread::sleep_for(holdLength); });
-            send();
-        } else {
-            send();
-            ASSERT_TRUE(service.waitFor("panel_status", 1));
-            std::promise<void> holdEnded;
-            held.queue().async([&] {
-                // Let go while held: the reply lands while nobody reads.
-                if (when == When::replyDuringTheHold) letGo.set_value();
-                std::this_thread::sleep_for(holdLength);
-                holdEnded.set_value();
-            });
-            holdEnded.get_future().wait();
-            if (when == When::replyAfterTheHold) letGo.set_value();
+            held.queue().async(hold);
+            holdStarted.get_future().wait();
         }
-        auto got = result->get();
+        auto got = perform(held, postJson(service.endpointUrl(), panelStatus()));
         ASSERT_TRUE(got && got->response) << (got ? got->error : "hang");
         EXPECT_EQ(got->body, R"({"ok":"true"})");
         EXPECT_EQ(service.count("panel_status"), 1u);
