@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -141,16 +141,7 @@ class TerminalProgram {
   private:
     // False once the terminal has gone (the program ended).
     bool readSome(std::chrono::milliseconds wait) {
-        pollfd fd{master_, POLLIN, 0};
-        const int ready = ::poll(&fd, 1, static_cast<int>(wait.count()));
-        if (ready < 0) return errno == EINTR;
-        if (ready == 0) return true;
-        char buffer[4096];
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) return true;
-        if (n <= 0) return false;
-        output_.append(buffer, static_cast<std::size_t>(n));
-        return true;
+        return support::readAvailable(master_, output_, wait);
     }
 
     pid_t pid_ = -1;

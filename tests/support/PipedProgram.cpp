@@ -119,19 +119,24 @@ int PipedProgram::waitForExit(std::chrono::milliseconds patience) {
     return -1;
 }
 
-// False once the output has ended.
-bool PipedProgram::readSome(std::chrono::milliseconds wait) {
-    if (output_fd_ < 0) return false;
-    pollfd fd{output_fd_, POLLIN, 0};
-    const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(wait.count(), 60000)));
+bool readAvailable(int fd, std::string& output, std::chrono::milliseconds wait) {
+    if (fd < 0) return false;
+    pollfd polled{fd, POLLIN, 0};
+    const int ready =
+        ::poll(&polled, 1, static_cast<int>(std::min<long long>(wait.count(), 60000)));
     if (ready < 0) return errno == EINTR;
     if (ready == 0) return true;
     char buffer[4096];
-    const ssize_t n = ::read(output_fd_, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) return true;
     if (n <= 0) return false;
-    output_.append(buffer, static_cast<std::size_t>(n));
+    output.append(buffer, static_cast<std::size_t>(n));
     return true;
+}
+
+// False once the output has ended.
+bool PipedProgram::readSome(std::chrono::milliseconds wait) {
+    return readAvailable(output_fd_, output_, wait);
 }
 
 }  // namespace support

@@ -10,6 +10,10 @@
 
 namespace support {
 
+// Waits up to `wait` (at most a minute) for what a program prints on `fd` and appends it to
+// `output`; false once the output has ended.
+bool readAvailable(int fd, std::string& output, std::chrono::milliseconds wait);
+
 // A program (member-app) run with its standard input and output on pipes of ours, driven by
 // piped commands as a script drives it. Its standard error goes where ours does.
 class PipedProgram {
