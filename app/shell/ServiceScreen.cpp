@@ -55,9 +55,12 @@ void ServiceScreen::askForToken(const std::string& tag) {
 }
 
 void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std::string& tag) {
-    if (reply.ok == "true") StoredSettings::write(reply.token, StoredSettings::token);
     auto self = sharedAs<ServiceScreen>();
-    Queue::main().async([self, reply, tag] { self->afterTokenReply(reply, tag); });
+    // Stored on the main thread: the disk work would hold up every transfer here.
+    Queue::main().async([self, reply, tag] {
+        if (reply.ok == "true") StoredSettings::write(reply.token, StoredSettings::token);
+        self->afterTokenReply(reply, tag);
+    });
 }
 
 void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {

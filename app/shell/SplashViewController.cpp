@@ -49,8 +49,11 @@ void SplashViewController::handleTokenReply(const TokenModelReceived& reply,
                                             const std::string& tag) {
     auto self = sharedAs<SplashViewController>();
     if (reply.ok == "true") {
-        StoredSettings::write(reply.token, StoredSettings::token);
-        Queue::main().async([self, tag] { self->afterToken(tag); });
+        // Stored on the main thread: the disk work would hold up every transfer here.
+        Queue::main().async([self, tag, token = reply.token] {
+            StoredSettings::write(token, StoredSettings::token);
+            self->afterToken(tag);
+        });
         return;
     }
     Queue::main().async([self, reply] { self->afterRefusedToken(reply); });

@@ -4,7 +4,7 @@
 
 // The six stored settings, kept in the platform's user defaults. Every read asks the store at
 // that moment (nobody caches a setting); a key never written reads as "". Safe from any
-// thread: token callbacks write "TOKEN" on the session queue.
+// thread.
 namespace StoredSettings {
 
 inline constexpr const char* token = "TOKEN";

@@ -86,8 +86,15 @@ void MainLoop::wake() {
 }
 
 void MainLoop::expectNews() {
-    watchEnd_.store((SteadyClock::now() + newsWatch).time_since_epoch().count());
+    expectNewsWithin(newsWatch);
     wake();
+}
+
+void MainLoop::expectNewsWithin(Duration watch) {
+    const auto end = (SteadyClock::now() + watch).time_since_epoch().count();
+    auto current = watchEnd_.load();
+    while (current < end && !watchEnd_.compare_exchange_weak(current, end)) {
+    }
 }
 
 void MainLoop::async(Task task) {

@@ -73,6 +73,10 @@ class MainLoop final : public Queue {
     // now, so that its waking overlaps the rest of the way, and keeps it from sleeping again
     // for a few tens of microseconds while it looks out for the news. Any thread.
     void expectNews();
+    // A reply is due within `watch` at best (the main thread has just sent a request): the
+    // loop looks out for news until then before it sleeps, rather than be woken for it. Wakes
+    // nobody; a watch already longer is kept. Any thread.
+    void expectNewsWithin(Duration watch);
     // A descriptor that wakes the loop when 8 bytes (a count, as for an eventfd) are written
     // to it: async-signal-safe, for signal handlers. -1 when the system gave none (the loop
     // then also wakes every 20 ms).

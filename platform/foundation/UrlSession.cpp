@@ -32,6 +32,9 @@ constexpr long kCachedConnections = 16;
 // sleeps: the one who handled a reply often sends the next request at once.
 constexpr auto kFollowUpWatch = std::chrono::microseconds(50);
 
+// How long the main thread looks out for a reply after sending its request, before it sleeps.
+constexpr auto kReplyWatch = std::chrono::microseconds(200);
+
 void initialiseCurlOnce() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (code != CURLE_OK) trace("url session: libcurl did not initialise");
@@ -417,6 +420,9 @@ void UrlSession::dataTask(UrlRequest request, Completion completion) {
         impl_->deliver(*exchange, exchange->transfer.setupFailure());
         return;
     }
+    // The main thread, about to wait for this reply, looks out for it a moment before it
+    // sleeps: on a near service the reply is back before waking a sleeping thread would be.
+    if (auto& loop = MainLoop::shared(); loop.isCurrent()) loop.expectNewsWithin(kReplyWatch);
     impl_->submit(std::move(exchange));
 }
 

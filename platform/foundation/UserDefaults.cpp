@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -111,10 +112,12 @@ SettingsText readSettingsText(const fs::path& file, std::size_t limit) {
         if (errno != ENOENT && errno != ENOTDIR) result.problem = systemError();
         return result;
     }
-    std::string text(limit + 1, '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = read(fd, text.data() + done, text.size() - done);
+    // Read in steps, not into a buffer of the bound: a settings file is a few hundred bytes,
+    // and filling a megabyte first costs more than the rest of the read.
+    std::string text;
+    char step[16 * 1024];
+    while (text.size() <= limit) {
+        ssize_t n = read(fd, step, std::min(sizeof step, limit + 1 - text.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             result.problem = systemError();
@@ -122,10 +125,9 @@ SettingsText readSettingsText(const fs::path& file, std::size_t limit) {
             return result;
         }
         if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+        text.append(step, static_cast<std::size_t>(n));
     }
     close(fd);
-    text.resize(done);
     result.text = std::move(text);
     return result;
 }
@@ -243,7 +245,7 @@ bool UserDefaults::setString(const std::string& value, const std::string& key) {
             others_ = std::move(others);
             observer = observer_;
         }
-        written = writeFile(text);
+        written = fileHolds(text) || writeFile(text);
     }
     if (observer) observer(key, value);
     return written && utf8;
@@ -256,6 +258,7 @@ void UserDefaults::observeWrites(WriteObserver observer) {
 
 void UserDefaults::reload() {
     std::lock_guard writing(fileMutex_);
+    lastWritten_.reset();
     adopt(readFile());
 }
 
@@ -301,14 +304,27 @@ void UserDefaults::adopt(Loaded loaded) {
     unreadable_ = !loaded.unreadable.empty();
 }
 
+// Caller holds fileMutex_. Whether the file holds `text` as this store last wrote it: a write
+// that changes nothing (a reply storing the name it stored before) then costs a read, not a
+// file replaced and synced. A file changed since, by anyone, is written again.
+bool UserDefaults::fileHolds(const std::string& text) const {
+    if (!lastWritten_ || *lastWritten_ != text) return false;
+    const SettingsText now = readSettingsText(file_, text.size());
+    return now.text && *now.text == text;
+}
+
 // Caller holds fileMutex_; `text` is the values as they are now, within maxFileBytes.
 bool UserDefaults::writeFile(const std::string& text) {
+    lastWritten_.reset();
     {
         std::lock_guard lock(mutex_);
         if (unreadable_) return false;  // what it holds is not ours to replace
     }
     std::string problem = replaceFileAtomically(file_, text);
-    if (problem.empty()) return true;
+    if (problem.empty()) {
+        lastWritten_ = text;
+        return true;
+    }
     sayOnce(saidUnsaved_, "settings: cannot save to " + file_.string() + " (" + problem +
                               "); what is set lasts only until the program ends");
     return false;

@@ -5,12 +5,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform {
 
 // String settings by key, kept in one JSON object file in the data folder. Every write
-// replaces the file atomically (temporary file, fsync, rename) with mode 0600. Safe from any
+// replaces the file atomically (temporary file, fsync, rename) with mode 0600, unless the
+// file still holds the values as the store last wrote them. Safe from any
 // thread: reads never wait for a write's disk work.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
@@ -58,6 +60,7 @@ class UserDefaults {
     Loaded readFile();
     void adopt(Loaded loaded);
     bool writeFile(const std::string& text);
+    bool fileHolds(const std::string& text) const;
     void sayOnce(bool& said, const std::string& message);
 
     std::filesystem::path file_;
@@ -73,6 +76,8 @@ class UserDefaults {
     // Guarded by fileMutex_.
     bool saidUnreadable_ = false;
     bool saidUnsaved_ = false;
+    // What this store last wrote to the file and synced. Guarded by fileMutex_.
+    std::optional<std::string> lastWritten_;
 };
 
 }  // namespace platform

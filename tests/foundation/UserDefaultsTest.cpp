@@ -161,6 +161,47 @@ TEST_F(UserDefaultsTest, MissingFoldersAreCreatedPrivate) {
     EXPECT_EQ(UserDefaults(nested).stringForKey("TOKEN"), "x");
 }
 
+ino_t inodeOf(const fs::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(UserDefaultsTest, AWriteThatChangesNothingLeavesTheFileAsItIs) {
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.setString("Demo Member", "USER_NAME"));
+    ASSERT_TRUE(defaults.setString("2", "USER_TYPE"));
+    const ino_t made = inodeOf(file);
+    ASSERT_NE(made, 0u);
+    EXPECT_TRUE(defaults.setString("Demo Member", "USER_NAME"));
+    EXPECT_TRUE(defaults.setString("2", "USER_TYPE"));
+    EXPECT_EQ(inodeOf(file), made);  // not replaced
+    EXPECT_TRUE(defaults.setString("3", "USER_TYPE"));
+    EXPECT_NE(inodeOf(file), made);
+    EXPECT_EQ(UserDefaults(file).stringForKey("USER_TYPE"), "3");
+}
+
+// Whatever happened to the file since the store wrote it, writing the same values puts them
+// back on disk.
+TEST_F(UserDefaultsTest, AFileChangedBehindTheStoreIsWrittenAgainWithTheSameValues) {
+    const std::string stored = R"({"TOKEN":"abc","USER_ID":"15"})";
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"removed", [&] { fs::remove(file); }},
+        {"overwritten in place", [&] { writeFile(file, R"({"TOKEN":"xyz","USER_ID":"15"})"); }},
+        {"emptied in place", [&] { writeFile(file, ""); }},
+        {"replaced by another store", [&] { UserDefaults(file).setString("xyz", "TOKEN"); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        fs::remove(file);
+        UserDefaults defaults(file);
+        ASSERT_TRUE(defaults.setString("15", "USER_ID"));
+        ASSERT_TRUE(defaults.setString("abc", "TOKEN"));
+        change();
+        EXPECT_TRUE(defaults.setString("abc", "TOKEN"));
+        EXPECT_EQ(readFile(file), stored);
+    }
+}
+
 // How often a line of standard error contains the text.
 std::size_t linesSaying(const std::string& errors, const std::string& text) {
     std::size_t count = 0;
@@ -177,6 +218,7 @@ TEST_F(UserDefaultsTest, UnwritableFolderReportsTheWriteButKeepsTheValueForThisR
     UserDefaults defaults(blocked / "settings.json");
     EXPECT_FALSE(defaults.setString("t", "TOKEN"));
     EXPECT_FALSE(defaults.setString("1", "USER_ID"));
+    EXPECT_FALSE(defaults.setString("1", "USER_ID"));  // the same again is still not on disk
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "t");
     // Said once, however many writes fail.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +38,6 @@ std::vector<std::string> changedEnvironment(const std::vector<std::string>& chan
 
 PipedProgram::PipedProgram(const std::string& path,
                            const std::vector<std::string>& environmentChanges) {
-    // Everything the child needs is made before the fork: it only executes.
     const auto environment = changedEnvironment(environmentChanges);
     std::vector<char*> envp;
     for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -50,13 +50,15 @@ PipedProgram::PipedProgram(const std::string& path,
         ::close(in[1]);
         return;
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::execve(argv[0], argv, envp.data());
-        ::_exit(127);
-    }
+    // Spawned, not forked: copying this (threaded, often large) process's page tables would
+    // count in the start-up the benchmarks measure, and the child only executes anyway.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t child = -1;
+    if (::posix_spawn(&child, argv[0], &actions, nullptr, argv, envp.data()) == 0) pid_ = child;
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
     input_ = in[1];
