@@ -24,8 +24,9 @@ using TimerId = std::uint64_t;
 // Between blocks the loop sleeps until something announces itself: a block queued, a timer
 // (of the system clock) falling due, background work ending (endActivity), stop(), wake(),
 // a write to wakeDescriptor(), or, for runUntil, its input descriptor becoming readable.
-// Nothing wakes it periodically. Told that news is due (expectNews), it looks out for it for
-// a few tens of microseconds before it sleeps again.
+// Nothing wakes it periodically. Told that news is due (expectNews, or expectNewsWithin right
+// after the main thread sent a request), it looks out for it for a few tens to a couple of
+// hundred microseconds before it sleeps again.
 class MainLoop final : public Queue {
   public:
     static MainLoop& shared();
