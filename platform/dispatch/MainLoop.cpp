@@ -30,9 +30,15 @@ MainLoop& MainLoop::shared() {
     return *loop;
 }
 
-void MainLoop::notifyLocked() {
+void MainLoop::notify() {
+    // Sequentially consistent with a sleeper's count and its look at announced_ (sleepLocked):
+    // either it sees this change, or this sees it asleep and wakes it.
     announced_.fetch_add(1);
-    if (sleepers_ > 0 && wakeFd_ >= 0) {
+    wakeSleeper();
+}
+
+void MainLoop::wakeSleeper() {
+    if (sleepers_.load() > 0 && wakeFd_ >= 0) {
         const std::uint64_t one = 1;
         // A full counter (never reached) would already wake the sleeper.
         [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
@@ -61,6 +67,12 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
     }
     ++sleepers_;
     lock.unlock();
+    // A change announced without the lock just before this loop counted itself asleep.
+    if (announced_.load() != seen) {
+        --sleepers_;
+        lock.lock();
+        return;
+    }
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {input, POLLIN, 0}};
     timespec timeout{};
     if (until) {
@@ -76,18 +88,19 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
         std::uint64_t count = 0;
         [[maybe_unused]] const auto drained = ::read(wakeFd_, &count, sizeof count);
     }
-    lock.lock();
     --sleepers_;
+    lock.lock();
 }
 
 void MainLoop::wake() {
-    std::lock_guard lock(mutex_);
-    notifyLocked();
+    notify();
 }
 
 void MainLoop::expectNews() {
     expectNewsWithin(newsWatch);
-    wake();
+    // Nothing changed yet: a loop that is awake already looks out, and announcing would only
+    // send it round again (taking the lock the news is about to be queued under).
+    wakeSleeper();
 }
 
 void MainLoop::expectNewsWithin(Duration watch) {
@@ -98,10 +111,13 @@ void MainLoop::expectNewsWithin(Duration watch) {
 }
 
 void MainLoop::async(Task task) {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;  // the block (and any waiter's guard) is dropped here
-    tasks_.push_back(std::move(task));
-    notifyLocked();
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;  // the block (and any waiter's guard) is dropped here
+        tasks_.push_back(std::move(task));
+    }
+    // Announced once the lock is free: a loop looking out for it takes the lock at once.
+    notify();
 }
 
 bool MainLoop::isCurrent() const {
@@ -186,7 +202,7 @@ void MainLoop::run() {
 void MainLoop::stop() {
     std::lock_guard lock(mutex_);
     stopRequested_ = true;
-    notifyLocked();
+    notify();
 }
 
 bool MainLoop::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
@@ -220,7 +236,7 @@ TimerId MainLoop::schedule(Duration delay, Task task, std::optional<Duration> re
         id = nextTimerId_++;
         if (closed_) return id;
         timers_.emplace(clock_->now() + delay, TimerEntry{id, std::move(task), repeat});
-        notifyLocked();
+        notify();
     }
     return id;
 }
@@ -283,8 +299,7 @@ void MainLoop::beginActivity() {
 
 void MainLoop::endActivity() {
     activity_.fetch_sub(1);
-    std::lock_guard lock(mutex_);
-    notifyLocked();
+    notify();
 }
 
 void MainLoop::shutdown() {
@@ -296,7 +311,7 @@ void MainLoop::shutdown() {
         stopRequested_ = true;
         dropped.swap(tasks_);
         droppedTimers.swap(timers_);
-        notifyLocked();
+        notify();
     }
     // Destroying the blocks here releases any thread blocked in sync.
 }

@@ -110,8 +110,10 @@ class MainLoop final : public Queue {
 
     bool runOneTask();
     bool fireOneDueTimer(TimePoint now);
-    // With the lock held: announces a change to a sleeping loop.
-    void notifyLocked();
+    // Announces a change, waking a sleeping loop. Needs no lock.
+    void notify();
+    // Wakes a loop asleep (or about to be) without announcing anything: it looks again.
+    void wakeSleeper();
     // With the lock held (released while asleep): sleeps unless a change was announced since
     // `seen`, until one is, `until` passes (none: no end) or `input` is readable.
     void sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
@@ -120,12 +122,12 @@ class MainLoop final : public Queue {
 
     mutable std::mutex mutex_;
     const int wakeFd_;
-    // Changes announced so far: written with the lock held, read without it by a loop that
-    // spins before it sleeps.
+    // Changes announced so far, read without the lock by a loop that looks out before it
+    // sleeps.
     std::atomic<std::uint64_t> announced_{0};
     // Until when (steady clock ticks) a loop about to sleep looks out for news first.
     std::atomic<Duration::rep> watchEnd_{0};
-    int sleepers_ = 0;
+    std::atomic<int> sleepers_{0};  // loops in ppoll, or about to be
     std::atomic<std::uint64_t> ran_{0};
     std::deque<Task> tasks_;
     std::multimap<TimePoint, TimerEntry> timers_;
