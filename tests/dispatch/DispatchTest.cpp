@@ -320,6 +320,58 @@ TEST_F(DispatchTest, EachAnnouncementEndsTheSleepOfAWaitingLoop) {
     ::close(pipeEnds[1]);
 }
 
+// Announcing takes no lock, so a change can land just as the loop counts itself asleep.
+// Thousands of hand-offs, each made a moment after the loop starts to wait, with every kind
+// of announcement (and expected news beforehand): a change that failed to wake the loop would
+// leave it waiting for the whole limit.
+TEST_F(DispatchTest, NoAnnouncementIsLostWhileTheLoopGoesToSleep) {
+    constexpr int kRounds = 4000;
+    std::atomic<int> asked{0}, answered{0};
+    std::thread other([&] {
+        for (int round = 1; round <= kRounds; ++round) {
+            while (asked.load() < round) std::this_thread::yield();
+            // Answered at once, or a little later: before, while and after the loop sleeps.
+            const auto answerAt =
+                std::chrono::steady_clock::now() + std::chrono::microseconds(round * 7 % 60);
+            while (std::chrono::steady_clock::now() < answerAt) {
+            }
+            switch (round % 4) {
+                case 0:
+                    Queue::main().async([&answered, round] { answered = round; });
+                    break;
+                case 1:
+                    answered = round;
+                    MainLoop::shared().wake();
+                    break;
+                case 2:
+                    MainLoop::shared().beginActivity();
+                    answered = round;
+                    MainLoop::shared().endActivity();
+                    break;
+                default:
+                    MainLoop::shared().expectNews();
+                    Queue::main().async([&answered, round] { answered = round; });
+                    break;
+            }
+        }
+    });
+    // A lost wake-up shows as a round that lasts until its limit (the loop reads its condition
+    // once more then, and finds it true).
+    int reached = 0;
+    for (int round = 1; round <= kRounds; ++round) {
+        asked = round;
+        const auto start = std::chrono::steady_clock::now();
+        if (!loop.runUntil([&] { return answered.load() == round; }, 20s) ||
+            std::chrono::steady_clock::now() - start > 10s)
+            break;
+        reached = round;
+    }
+    asked = kRounds;  // lets the other thread finish if a round was missed
+    other.join();
+    loop.runUntilIdle();
+    EXPECT_EQ(reached, kRounds);
+}
+
 TEST_F(DispatchTest, ALoopWakesForItsTimerWithoutLookingBefore) {
     int reads = 0;
     bool fired = false;
