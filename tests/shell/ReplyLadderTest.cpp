@@ -195,8 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReplyLadderTest, AnExpiredTokenIsRenewedAndTheActionRunAgain) {
     service().then("first_op", Reply::json(refused("0004")));
+    TokenWrites tokenWrites;
     first();
     EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+    EXPECT_EQ(tokenWrites.total(), 1);
+    EXPECT_EQ(tokenWrites.offMain(), 0);
     EXPECT_EQ(screen->firstActions, 2);
     EXPECT_EQ(screen->firstSuccesses, 1);
     EXPECT_EQ(screen->secondActions, 0);

@@ -48,7 +48,10 @@ class StartupTest : public ShellTest {
 };
 
 TEST_F(StartupTest, AsksForATokenThenThePanelStatusWithIt) {
+    TokenWrites tokenWrites;
     start();
+    EXPECT_EQ(tokenWrites.total(), 1);
+    EXPECT_EQ(tokenWrites.offMain(), 0);
     auto requests = service().requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].json, (json{{"req_type", "login"},
