@@ -574,8 +574,9 @@ TEST_F(MainPageTest, AnExpiredTokenIsRenewedAndTheDashboardAskedAgain) {
     ASSERT_TRUE(screen().runUntil([&] { return service().count("dashboard") >= 4; }));
     screen().settle();
     EXPECT_EQ(service().count("login"), 2u);
-    auto sent = bodies("dashboard");
-    EXPECT_EQ(sent.back()["token"], "fresh");
+    // Both first asks went with the old token, each one asked again with the new.
+    EXPECT_EQ(support::tokensSent("dashboard"),
+              (std::map<std::string, int>{{"tok", 2}, {"fresh", 2}}));
     EXPECT_FALSE(screen().isShowing("spinner"));
     EXPECT_EQ(screen().text("collectionView/0/labelAmount"), "120 USDT");
 }

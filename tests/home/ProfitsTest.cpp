@@ -353,8 +353,15 @@ TEST_F(ProfitsTest, AnExpiredTokenOnTheFirstPageIsRenewedAndThePageAskedAgain) {
     screen().tab(1);
     ASSERT_TRUE(screen().runUntil([&] { return rows() == 4; }));
     screen().settle();
-    EXPECT_EQ(bodies("profit").back()["token"], "fresh");
-    EXPECT_EQ(bodies("profit").back()["page"], "1");
+    // Both first asks went with the old token; every ask after a renewal with the new one (a
+    // refusal that comes after the page was asked again is for an earlier list, and renews
+    // nothing).
+    auto tokens = support::tokensSent("profit");
+    EXPECT_EQ(tokens["tok"], 2);
+    EXPECT_GE(tokens["fresh"], 1);
+    EXPECT_EQ(tokens["fresh"], static_cast<int>(service().count("login")));
+    EXPECT_EQ(tokens.size(), 2u);
+    for (const auto& body : bodies("profit")) EXPECT_EQ(body["page"], "1");
     EXPECT_FALSE(screen().isShowing("spinner"));
 }
 

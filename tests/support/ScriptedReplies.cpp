@@ -32,6 +32,16 @@ std::vector<json> bodies(const std::string& reqType) {
     return all;
 }
 
+std::map<std::string, int> tokensSent(const std::string& reqType) {
+    std::map<std::string, int> counts;
+    for (const auto& body : bodies(reqType)) {
+        const bool carried =
+            body.is_object() && body.contains("token") && body["token"].is_string();
+        ++counts[carried ? body["token"].get<std::string>() : "none"];
+    }
+    return counts;
+}
+
 HeldReplies::HeldReplies(std::string reqType) : reqType_(std::move(reqType)) {
     // The double calls this before it answers; the gate outlives this object, since the double
     // keeps its observers until the next case resets it.

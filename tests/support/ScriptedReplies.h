@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,10 @@ Reply refused(std::vector<std::string> result);
 Reply late(Reply reply);
 // The bodies the double received for that kind of request, in order.
 std::vector<nlohmann::json> bodies(const std::string& reqType);
+// How many of them carried each token. Requests sent side by side may reach the double in
+// either order, so a case about the token each was sent with counts them rather than reading
+// the last.
+std::map<std::string, int> tokensSent(const std::string& reqType);
 
 // Holds the double's answers to one kind of request until released, so that a case can act
 // while such a request is known to be out: the reply cannot reach the screen before then.
