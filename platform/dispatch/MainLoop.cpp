@@ -52,25 +52,26 @@ std::uint64_t MainLoop::announced() const {
 void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
                            std::optional<TimePoint> until, int input) {
     if (announced_ != seen) return;
+    // Nothing below needs the lock: announcing takes none.
+    lock.unlock();
+    struct Relock {
+        std::unique_lock<std::mutex>& lock;
+        ~Relock() { lock.lock(); }
+    } relock{lock};
     // Only right after expectNews: an idle loop, or one waiting on a slow reply, sleeps at once.
     const TimePoint watchEnd{Duration(watchEnd_.load())};
-    if (const auto now = SteadyClock::now(); now < watchEnd) {
-        lock.unlock();
-        spinUntil([&] { return announced_.load() != seen; },
-                  std::min(watchEnd, until.value_or(watchEnd)) - now);
-        lock.lock();
-        if (announced_ != seen) return;
-    }
+    if (const auto now = SteadyClock::now();
+        now < watchEnd && spinUntil([&] { return announced_.load() != seen; },
+                                    std::min(watchEnd, until.value_or(watchEnd)) - now))
+        return;
     if (wakeFd_ < 0) {
         const auto cap = SteadyClock::now() + sleepWithoutWakeDescriptor;
         until = until ? std::min(*until, cap) : cap;
     }
     ++sleepers_;
-    lock.unlock();
-    // A change announced without the lock just before this loop counted itself asleep.
+    // A change announced just before this loop counted itself asleep.
     if (announced_.load() != seen) {
         --sleepers_;
-        lock.lock();
         return;
     }
     pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {input, POLLIN, 0}};
@@ -89,7 +90,6 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
         [[maybe_unused]] const auto drained = ::read(wakeFd_, &count, sizeof count);
     }
     --sleepers_;
-    lock.lock();
 }
 
 void MainLoop::wake() {
@@ -116,7 +116,6 @@ void MainLoop::async(Task task) {
         if (closed_) return;  // the block (and any waiter's guard) is dropped here
         tasks_.push_back(std::move(task));
     }
-    // Announced once the lock is free: a loop looking out for it takes the lock at once.
     notify();
 }
 
@@ -200,8 +199,10 @@ void MainLoop::run() {
 }
 
 void MainLoop::stop() {
-    std::lock_guard lock(mutex_);
-    stopRequested_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+    }
     notify();
 }
 
@@ -236,8 +237,8 @@ TimerId MainLoop::schedule(Duration delay, Task task, std::optional<Duration> re
         id = nextTimerId_++;
         if (closed_) return id;
         timers_.emplace(clock_->now() + delay, TimerEntry{id, std::move(task), repeat});
-        notify();
     }
+    notify();
     return id;
 }
 
@@ -311,8 +312,8 @@ void MainLoop::shutdown() {
         stopRequested_ = true;
         dropped.swap(tasks_);
         droppedTimers.swap(timers_);
-        notify();
     }
+    notify();
     // Destroying the blocks here releases any thread blocked in sync.
 }
 

@@ -110,11 +110,12 @@ class MainLoop final : public Queue {
 
     bool runOneTask();
     bool fireOneDueTimer(TimePoint now);
-    // Announces a change, waking a sleeping loop. Needs no lock.
+    // Announces a change, waking a sleeping loop. Called once the lock is free, so that a
+    // loop looking out for the change takes the lock at once.
     void notify();
     // Wakes a loop asleep (or about to be) without announcing anything: it looks again.
     void wakeSleeper();
-    // With the lock held (released while asleep): sleeps unless a change was announced since
+    // With the lock held (released meanwhile): sleeps unless a change was announced since
     // `seen`, until one is, `until` passes (none: no end) or `input` is readable.
     void sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
                      std::optional<TimePoint> until, int input);

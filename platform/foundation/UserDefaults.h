@@ -12,8 +12,8 @@ namespace platform {
 
 // String settings by key, kept in one JSON object file in the data folder. Every write
 // replaces the file atomically (temporary file, fsync, rename) with mode 0600, unless the
-// file still holds the values as the store last wrote them. Safe from any
-// thread: reads never wait for a write's disk work.
+// file still holds the values as the store last wrote them. Safe from any thread: reads
+// never wait for a write's disk work.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
 // aside as "<file>.damaged-<unix time>" and the store starts empty. Members that are not

@@ -1,7 +1,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "app/storyboards/Storyboards.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Storyboard.h"
+#include "tests/support/SettingsWriteLog.h"
 
 using support::service;
 
@@ -81,35 +81,8 @@ TEST_F(SignInTest, StoresTheMemberBeforeTheTabBarOpensAndResetsTheLock) {
     EXPECT_EQ(screen.screenName(), "MainTabBarController");
 }
 
-using Write = std::pair<std::string, std::string>;
-
-// Every write to the settings store while it lives, in order, from whatever thread.
-class WriteLog {
-  public:
-    WriteLog() {
-        // Shared with the observer, which a write already under way may still call.
-        platform::UserDefaults::standard().observeWrites(
-            [state = state_](const std::string& key, const std::string& value) {
-                std::lock_guard lock(state->mutex);
-                state->writes.emplace_back(key, value);
-            });
-    }
-    ~WriteLog() { platform::UserDefaults::standard().observeWrites(nullptr); }
-    WriteLog(const WriteLog&) = delete;
-    WriteLog& operator=(const WriteLog&) = delete;
-
-    std::vector<Write> writes() const {
-        std::lock_guard lock(state_->mutex);
-        return state_->writes;
-    }
-
-  private:
-    struct State {
-        std::mutex mutex;
-        std::vector<Write> writes;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using Write = support::SettingsWriteLog::Write;
+using WriteLog = support::SettingsWriteLog;
 
 TEST_F(SignInTest, WritesTheFourSettingsInOrderBeforeTheTabBarIsMade) {
     StoredSettings::write("old", StoredSettings::userId);

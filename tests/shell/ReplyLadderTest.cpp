@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/shell/Restart.h"
 #include "app/shell/ServiceScreen.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ScriptedReplies.h"
+#include "tests/support/SettingsWriteLog.h"
 
 using nlohmann::json;
 using support::Reply;
@@ -195,11 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReplyLadderTest, AnExpiredTokenIsRenewedAndTheActionRunAgain) {
     service().then("first_op", Reply::json(refused("0004")));
-    TokenWrites tokenWrites;
+    support::SettingsWriteLog log;
     first();
     EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
-    EXPECT_EQ(tokenWrites.total(), 1);
-    EXPECT_EQ(tokenWrites.offMain(), 0);
+    const std::vector<support::SettingsWriteLog::Write> stored = {{"TOKEN", "fresh"}};
+    EXPECT_EQ(log.writes(), stored);
+    EXPECT_TRUE(log.writesOffMain().empty());
     EXPECT_EQ(screen->firstActions, 2);
     EXPECT_EQ(screen->firstSuccesses, 1);
     EXPECT_EQ(screen->secondActions, 0);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +9,6 @@
 #include "app/shell/StoredSettings.h"
 #include "app/storyboards/Storyboards.h"
 #include "platform/dispatch/MainLoop.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/support/ScreenDriver.h"
@@ -21,34 +19,6 @@
 inline nlohmann::json refused(const std::string& code, const std::string& message = "Refused") {
     return {{"ok", "false"}, {"result", {message, code}}};
 }
-
-// The token's writes to the settings store while it lives, and how many of them were made off
-// the main thread: the disk work of a write would hold up the network thread's transfers.
-class TokenWrites {
-  public:
-    TokenWrites() {
-        // Shared with the observer, which a write already under way may still call.
-        platform::UserDefaults::standard().observeWrites(
-            [counts = counts_](const std::string& key, const std::string&) {
-                if (key != StoredSettings::token) return;
-                ++counts->total;
-                if (!platform::MainLoop::shared().isCurrent()) ++counts->offMain;
-            });
-    }
-    ~TokenWrites() { platform::UserDefaults::standard().observeWrites(nullptr); }
-    TokenWrites(const TokenWrites&) = delete;
-    TokenWrites& operator=(const TokenWrites&) = delete;
-
-    int total() const { return counts_->total; }
-    int offMain() const { return counts_->offMain; }
-
-  private:
-    struct Counts {
-        std::atomic<int> total{0};
-        std::atomic<int> offMain{0};
-    };
-    std::shared_ptr<Counts> counts_ = std::make_shared<Counts>();
-};
 
 // Screens of the shell on a manual clock, against the double.
 class ShellTest : public support::ServiceTest {

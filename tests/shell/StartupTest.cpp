@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/shell/Functions.h"
 #include "app/shell/LoginPinViewController.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ScriptedReplies.h"
+#include "tests/support/SettingsWriteLog.h"
 
 using nlohmann::json;
 using support::Reply;
@@ -48,10 +50,11 @@ class StartupTest : public ShellTest {
 };
 
 TEST_F(StartupTest, AsksForATokenThenThePanelStatusWithIt) {
-    TokenWrites tokenWrites;
+    support::SettingsWriteLog log;
     start();
-    EXPECT_EQ(tokenWrites.total(), 1);
-    EXPECT_EQ(tokenWrites.offMain(), 0);
+    const std::vector<support::SettingsWriteLog::Write> stored = {{"TOKEN", "tok-1"}};
+    EXPECT_EQ(log.writes(), stored);
+    EXPECT_TRUE(log.writesOffMain().empty());
     auto requests = service().requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].json, (json{{"req_type", "login"},
