@@ -1,14 +1,40 @@
 #include <iostream>
 #include <memory>
+#include <string_view>
 
 #include "app/shell/AppDelegate.h"
 #include "app/shell/Functions.h"
 #include "app/storyboards/Storyboards.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/Display.h"
+#include "platform/display/ScreenCommand.h"
 #include "platform/ui/Application.h"
 
-int main() {
+namespace {
+
+constexpr const char* usage =
+    "usage: member-app [--bail]\n"
+    "Shows the top screen and reads commands on standard input, one a line.\n"
+    "  --bail  with piped input, stop at the first command that fails, with status 1\n"
+    "  --help  print this and end\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::DisplayOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--bail") {
+            options.bail = true;
+        } else if (argument == "--help") {
+            std::cout << usage << '\n' << platform::ScreenCommand::help();
+            return 0;
+        } else {
+            std::cerr << "member-app: unknown option \"" << argument
+                      << "\" (--help lists the options)\n";
+            return 2;
+        }
+    }
     // A setting that cannot work ends the program before anything starts.
     if (auto problem = Functions::startupProblem()) {
         std::cerr << *problem << '\n';
@@ -18,7 +44,7 @@ int main() {
     registerStoryboards();
     auto& application = platform::Application::shared();
     application.launch(std::make_shared<AppDelegate>(), "SplashStoryboard");
-    int status = platform::Display::run(application.keyWindow(), std::cin, std::cout);
+    int status = platform::Display::run(application.keyWindow(), std::cin, std::cout, options);
     application.delegate()->willTerminate(application);
     // Nobody runs the main queue from here on: release any thread still waiting for it.
     platform::MainLoop::shared().shutdown();

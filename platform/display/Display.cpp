@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "platform/display/LineEditor.h"
 #include "platform/display/Pager.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextField.h"
 
 namespace platform {
 
@@ -17,6 +19,8 @@ namespace {
 
 constexpr std::string_view clearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view commandPrompt = "> ";
+// What the first screen's status line tells a newcomer.
+constexpr std::string_view firstNote = "help lists the commands";
 // How long one sleep of the main loop may last while the display waits for the member; the
 // loop wakes sooner for any input, block, timer or ended background work.
 constexpr std::chrono::milliseconds idleLimit = std::chrono::hours(1);
@@ -68,22 +72,38 @@ bool Display::settle() {
     return MainLoop::shared().runUntilQuiescent(options_.settleLimit);
 }
 
-Display::Step Display::execute(std::string_view line, std::ostream& out) {
+Display::Step Display::execute(std::string_view line, std::ostream& out, int columns) {
     std::string error;
     const auto command = ScreenCommand::parse(line, error);
     if (!command) {
         if (error.empty()) return Step::skipped;
         out << "error: " << error << '\n';
-        return Step::done;
+        return Step::failed;
     }
     if (command->verb == ScreenCommand::Verb::quit) return Step::quit;
     if (command->verb == ScreenCommand::Verb::help) {
-        out << ScreenCommand::help(command->target);
-        return Step::done;
+        out << ScreenCommand::help(command->target, columns);
+        return Step::help;
     }
-    if (auto result = commands_.perform(*command); !result)
-        out << "error: " << result.error << '\n';
-    return Step::done;
+    auto result = commands_.perform(*command);
+    if (result) return Step::done;
+    out << "error: " << result.error << '\n';
+    if (columns > 0 && !result.hint.empty()) out << result.hint << '\n';
+    return Step::failed;
+}
+
+std::string Display::secretField(const ScreenCommand& command) const {
+    if (command.verb != ScreenCommand::Verb::type || command.textGiven) return {};
+    auto field = std::dynamic_pointer_cast<TextField>(commands_.find(command.target).view);
+    return field && field->isSecureTextEntry() ? command.target : std::string();
+}
+
+bool Display::keepsInHistory(const std::string& line) const {
+    std::string error;
+    const auto command = ScreenCommand::parse(line, error);
+    if (!command || command->verb != ScreenCommand::Verb::type) return true;
+    auto field = std::dynamic_pointer_cast<TextField>(commands_.find(command->target).view);
+    return !field || !field->isSecureTextEntry();
 }
 
 int Display::runPiped(std::istream& in, std::ostream& out) {
@@ -97,6 +117,7 @@ int Display::runPiped(std::istream& in, std::ostream& out) {
         out << std::flush;
         settle();
         out << dump() << std::flush;
+        if (step == Step::failed && options_.bail) return 1;
     }
     return 0;
 }
@@ -129,11 +150,39 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
         std::ostringstream errors;
         const Step step = execute(line, errors);
         if (step == Step::quit) break;
-        if (step == Step::done) lastError = errors.str();
+        if (step != Step::skipped) lastError = errors.str();
     }
     out << '\n' << std::flush;
     return 0;
 }
+
+namespace {
+
+// How a list of matches is shown: each match from the last '/' of what they all share (the
+// folder or the row typed so far), up to and including its next '/', once each; so a row's
+// views are listed by their own names and a list inside the row once, as `LIST/`.
+std::vector<std::string> shownMatches(const std::vector<std::string>& matches) {
+    if (matches.empty()) return {};
+    std::string_view shared = matches.front();
+    for (const auto& match : matches) {
+        std::size_t same = 0;
+        while (same < shared.size() && same < match.size() && shared[same] == match[same]) ++same;
+        shared = shared.substr(0, same);
+    }
+    const auto slash = shared.rfind('/');
+    const std::size_t from = slash == std::string_view::npos ? 0 : slash + 1;
+    std::vector<std::string> shown;
+    for (const auto& match : matches) {
+        std::string item = match.substr(std::min(from, match.size()));
+        if (const auto next = item.find('/'); next != std::string::npos && next + 1 < item.size())
+            item.resize(next + 1);
+        if (item.empty()) continue;
+        if (std::find(shown.begin(), shown.end(), item) == shown.end()) shown.push_back(item);
+    }
+    return shown;
+}
+
+}  // namespace
 
 int Display::runLineEditor(std::ostream& out) {
     out << std::flush;
@@ -152,28 +201,31 @@ int Display::runLineEditor(std::ostream& out) {
         }
         return LineEditor::Completions{};
     });
-    std::string message;  // the last command's error or help, shown until the next command
-    std::string matches;  // what the member's Tab offered, shown until the next command
+    editor.setHistoryFilter([this](const std::string& line) { return keepsInHistory(line); });
+    std::string message;    // the last command's error, shown until the next command
+    std::string reading;    // what the last `help` printed, paged with the screen
+    std::string matches;    // what the member's Tab offered, shown until the next command
+    std::string secretFor;  // the secure field whose text is being asked for
     std::string shown;
     std::uint64_t ranAtDump = 0;
     Pager pager;
+    pager.setNote(std::string(firstNote));
     auto draw = [&] {
         ranAtDump = loop.ranCount();
         shown = dump();
         pager.page(editor.takePaging());
-        if (auto offered = editor.takeMatches(); !offered.empty()) {
-            matches.clear();
-            for (const auto& match : offered) matches += (matches.empty() ? "" : "  ") + match;
-            matches += '\n';
-        }
         const auto [rows, columns] = editor.screenSize();
+        if (auto offered = editor.takeMatches(); !offered.empty())
+            matches = Pager::inColumns(shownMatches(offered), columns);
         editor.redraw(std::string(clearScreen) +
-                      pager.frame(shown, message + matches, rows, columns));
+                      pager.frame(shown, reading, message + matches, rows, columns));
     };
     // The screen is looked at again only when the main loop has run something since the last
     // look, and drawn when it changed or the terminal or the member asks.
     auto follow = [&] {
         editor.readAvailable();
+        // Ctrl-C cancelled the question for a secret.
+        if (!secretFor.empty() && !editor.askingSecret() && !editor.hasLine()) secretFor.clear();
         if (editor.needsRedraw()) return draw();
         if (loop.ranCount() == ranAtDump) return;
         ranAtDump = loop.ranCount();
@@ -188,9 +240,14 @@ int Display::runLineEditor(std::ostream& out) {
         follow();
         return editor.inputDescriptor();
     });
+    bool toReading = false;
     for (;;) {
         settle();
-        pager.toTop();
+        if (toReading) {
+            pager.toReading();
+        } else {
+            pager.toTop();
+        }
         draw();
         while (!editor.hasLine() && !editor.ended()) {
             const int input = editor.inputDescriptor();
@@ -203,13 +260,33 @@ int Display::runLineEditor(std::ostream& out) {
             follow();
         }
         if (!editor.hasLine()) break;
+        const std::string line = editor.takeLine();
+        const int columns = editor.screenSize().second;
         std::ostringstream messages;
-        const Step step = execute(editor.takeLine(), messages);
-        if (step == Step::quit) break;
-        if (step == Step::done) {
-            message = messages.str();
-            matches.clear();
+        Step step = Step::done;
+        if (!secretFor.empty()) {
+            // The text asked for, typed unseen: exactly as typed, no quoting.
+            if (auto result = commands_.type(secretFor, line); !result) {
+                messages << "error: " << result.error << '\n';
+                if (!result.hint.empty()) messages << result.hint << '\n';
+            }
+            secretFor.clear();
+        } else {
+            std::string error;
+            const auto command = ScreenCommand::parse(line, error);
+            if (command && !(secretFor = secretField(*command)).empty()) {
+                editor.askSecret("text for " + secretFor + " (hidden): ");
+                continue;
+            }
+            step = execute(line, messages, columns);
         }
+        if (step == Step::quit) break;
+        if (step == Step::skipped) continue;
+        pager.setNote({});
+        toReading = step == Step::help;
+        message = toReading ? std::string() : messages.str();
+        reading = toReading ? messages.str() : std::string();
+        matches.clear();
     }
     return 0;
 }

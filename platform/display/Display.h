@@ -23,6 +23,9 @@ struct DisplayOptions {
     DisplayMode mode = DisplayMode::automatic;
     // How long to wait for the program to become quiescent before reading a command.
     std::chrono::milliseconds settleLimit{5000};
+    // Piped input: the first command that fails ends the display (after its error and the
+    // dump), and run() returns 1.
+    bool bail = false;
 };
 
 // The terminal display of the program: shows the window's top screen as a dump and reads the
@@ -44,16 +47,18 @@ class Display {
 
     static int run(std::shared_ptr<Window> window, std::istream& in, std::ostream& out,
                    DisplayOptions options = {});
-    // Reads commands until `quit` or the end of the input. Returns 0.
+    // Reads commands until `quit` or the end of the input. Returns 0, or 1 when it bailed out
+    // at a failed command.
     int run(std::istream& in, std::ostream& out);
 
     // Runs the main loop until the program is quiescent or the settle limit passes.
     bool settle();
 
-    enum class Step { skipped, done, quit };
+    enum class Step { skipped, done, failed, help, quit };
     // One input line: a blank line or a comment is skipped; a malformed or failed command
-    // writes one `error: ...` line to `out`.
-    Step execute(std::string_view line, std::ostream& out);
+    // writes one `error: ...` line to `out`. With `columns` (a terminal that wide), help's text
+    // is wrapped to it and an error is followed by its hint's line, if it has one.
+    Step execute(std::string_view line, std::ostream& out, int columns = 0);
 
     // The dump as the display prints it now.
     std::string dump() const { return commands_.dump(); }
@@ -65,6 +70,10 @@ class Display {
     int runPiped(std::istream& in, std::ostream& out);
     int runTerminal(std::istream& in, std::ostream& out);
     int runLineEditor(std::ostream& out);
+    // The secure field that `type ID` without a text names at a terminal, or "".
+    std::string secretField(const ScreenCommand& command) const;
+    // Whether a typed line may be kept in the history: not when it types into a secure field.
+    bool keepsInHistory(const std::string& line) const;
 
     ScreenCommands commands_;
     DisplayOptions options_;

@@ -1,16 +1,19 @@
 #include "platform/display/LineEditor.h"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <utility>
 
@@ -107,6 +110,16 @@ void lineEditorResized(int) {
     errno = savedErrno;
 }
 
+// The editor counts characters as the program does: in UTF-8, whatever locale the environment
+// names. Readline sets the environment's character type again each time it starts a line, so
+// this is asked for before each of its calls.
+void useUtf8Characters() {
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (codeset && std::strcmp(codeset, "UTF-8") == 0) return;
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+        if (std::setlocale(LC_CTYPE, name)) return;
+}
+
 }  // namespace
 
 LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
@@ -128,20 +141,32 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_readline_name = "member-app";
     rl_attempted_completion_function = &LineEditor::complete;
     rl_completion_display_matches_hook = &LineEditor::listMatches;
+    rl_prep_term_function = &LineEditor::prepareTerminal;
+    if (const char* ctype = std::setlocale(LC_CTYPE, nullptr)) ctypeBefore_ = ctype;
+    useUtf8Characters();
     std::fflush(stdout);
     writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
     rl_callback_handler_install(prompt_.c_str(), &LineEditor::acceptLine);
-    // After the handler's install, which reads the member's inputrc.
+    // After the handler's install, which reads the member's inputrc and the locale.
+    useUtf8Characters();
+    rl_variable_bind("input-meta", "on");
+    rl_variable_bind("output-meta", "on");
+    rl_variable_bind("convert-meta", "off");
     rl_bind_keyseq("\\e[5~", &LineEditor::pageUp);
     rl_bind_keyseq("\\e[6~", &LineEditor::pageDown);
+    rl_bind_key('\x03', &LineEditor::interrupt);
 }
 
 LineEditor::~LineEditor() {
     rl_callback_handler_remove();
     rl_attempted_completion_function = nullptr;
     rl_completion_display_matches_hook = nullptr;
+    rl_prep_term_function = rl_prep_terminal;
+    rl_redisplay_function = rl_redisplay;
+    rl_unbind_key('\x03');
     std::fflush(stdout);
     restoreTerminal();
+    if (!ctypeBefore_.empty()) std::setlocale(LC_CTYPE, ctypeBefore_.c_str());
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], &actionsBeforeEditor[i], nullptr);
     clear_history();
@@ -162,13 +187,74 @@ void LineEditor::acceptLine(char* line) {
     std::string text(line);
     std::free(line);
     if (!editor) return;
-    if (text.find_first_not_of(" \t") != std::string::npos) add_history(text.c_str());
+    if (editor->secret_) {
+        editor->endSecret();
+    } else if (text.find_first_not_of(" \t") != std::string::npos &&
+               (!editor->historyFilter_ || editor->historyFilter_(text))) {
+        add_history(text.c_str());
+    }
     editor->lines_.push_back(std::move(text));
 }
 
 void LineEditor::readAvailable() {
     // Bounded, so that a flood of input cannot hold the screen still.
-    for (int i = 0; i < 4096 && !ended_ && inputReady(); ++i) rl_callback_read_char();
+    for (int i = 0; i < 4096 && !ended_ && inputReady(); ++i) {
+        useUtf8Characters();
+        rl_callback_read_char();
+    }
+}
+
+// Readline's own preparation, and Ctrl-C read as a key (see interrupt) rather than sent as a
+// signal. Readline puts the terminal's own modes back at its end.
+void LineEditor::prepareTerminal(int meta) {
+    rl_prep_terminal(meta);
+    termios modes{};
+    if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_cc[VINTR] = _POSIX_VDISABLE;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
+// Ctrl-C: a half-typed line (or a secret being asked for) is dropped, as shells do; on an
+// empty command line the program is interrupted as the terminal's own Ctrl-C did.
+int LineEditor::interrupt(int, int) {
+    LineEditor* editor = activeLineEditor;
+    if (editor && editor->secret_) {
+        editor->endSecret();
+    } else if (rl_end == 0) {
+        ::raise(SIGINT);
+        return 0;
+    }
+    rl_replace_line("", 1);
+    rl_point = 0;
+    rl_mark = 0;
+    using_history();
+    return 0;
+}
+
+void LineEditor::askSecret(std::string prompt) {
+    secret_ = true;
+    secretPrompt_ = std::move(prompt);
+    rl_replace_line("", 1);
+    rl_point = 0;
+    rl_set_prompt(secretPrompt_.c_str());
+    rl_redisplay_function = &LineEditor::redisplaySecret;
+    redrawWanted_ = true;
+}
+
+void LineEditor::endSecret() {
+    secret_ = false;
+    rl_set_prompt(prompt_.c_str());
+    rl_redisplay_function = rl_redisplay;
+    redrawWanted_ = true;
+}
+
+// While a secret is typed: the prompt alone, nothing of what is typed, not even its length.
+void LineEditor::redisplaySecret() {
+    LineEditor* editor = activeLineEditor;
+    std::fputs("\r", stdout);
+    if (editor) std::fputs(editor->secretPrompt_.c_str(), stdout);
+    std::fputs("\x1b[K", stdout);
+    std::fflush(stdout);
 }
 
 std::string LineEditor::takeLine() {
@@ -179,7 +265,7 @@ std::string LineEditor::takeLine() {
 }
 
 bool LineEditor::needsRedraw() const {
-    return lineEditorRedrawAsked != 0 || paging_ != 0 || !matches_.empty();
+    return lineEditorRedrawAsked != 0 || redrawWanted_ || paging_ != 0 || !matches_.empty();
 }
 
 int LineEditor::inputDescriptor() const {
@@ -189,10 +275,14 @@ int LineEditor::inputDescriptor() const {
 char** LineEditor::complete(const char* word, int start, int) {
     rl_attempted_completion_over = 1;  // never readline's own file names unasked
     LineEditor* editor = activeLineEditor;
-    if (!editor || !editor->completer_) return nullptr;
+    if (!editor || !editor->completer_ || editor->secret_) return nullptr;
     auto offered =
         editor->completer_(std::string_view(rl_line_buffer, static_cast<std::size_t>(start)));
-    if (offered.files) return rl_completion_matches(word, rl_filename_completion_function);
+    if (offered.files) {
+        // A path is the rest of the line: a space after it would be part of it.
+        rl_completion_suppress_append = 1;
+        return rl_completion_matches(word, rl_filename_completion_function);
+    }
     editor->candidates_ = std::move(offered.candidates);
     editor->nextCandidate_ = 0;
     return rl_completion_matches(word, &LineEditor::nextCandidate);
@@ -213,8 +303,14 @@ void LineEditor::listMatches(char** matches, int count, int) {
     LineEditor* editor = activeLineEditor;
     if (!editor) return;
     editor->matches_.clear();
-    // matches[0] is what they share; the matches follow it.
-    for (int i = 1; i <= count; ++i) editor->matches_.emplace_back(matches[i]);
+    // matches[0] is what they share; the matches follow it. Folders end in '/', as shells
+    // list them.
+    for (int i = 1; i <= count; ++i) {
+        editor->matches_.emplace_back(matches[i]);
+        std::error_code error;
+        if (rl_filename_completion_desired && std::filesystem::is_directory(matches[i], error))
+            editor->matches_.back() += '/';
+    }
 }
 
 int LineEditor::pageUp(int, int) {
@@ -235,7 +331,12 @@ std::vector<std::string> LineEditor::takeMatches() {
     return std::exchange(matches_, {});
 }
 
-std::pair<int, int> LineEditor::screenSize() const {
+std::pair<int, int> LineEditor::screenSize() {
+    // The frame drawn after a resize is laid out for the new size.
+    if (lineEditorResizeAsked) {
+        lineEditorResizeAsked = 0;
+        rl_reset_screen_size();
+    }
     int rows = 0;
     int columns = 0;
     rl_get_screen_size(&rows, &columns);
@@ -243,15 +344,18 @@ std::pair<int, int> LineEditor::screenSize() const {
 }
 
 void LineEditor::redraw(const std::string& screen) {
-    if (lineEditorResizeAsked) {
-        lineEditorResizeAsked = 0;
-        rl_resize_terminal();
-    }
+    screenSize();
     lineEditorRedrawAsked = 0;
+    redrawWanted_ = false;
+    useUtf8Characters();
     std::fwrite(screen.data(), 1, screen.size(), stdout);
     // The screen ends at the start of a line: readline draws its prompt and line anew there.
     rl_on_new_line();
-    rl_redisplay();
+    if (secret_) {
+        redisplaySecret();
+    } else {
+        rl_redisplay();
+    }
     std::fflush(stdout);
 }
 

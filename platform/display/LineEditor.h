@@ -22,6 +22,10 @@ namespace platform {
 // Tab completes the word at the cursor from what the completer offers (readline's listing of
 // several matches is handed to the display instead of being printed); Page Up and Page Down
 // are counted for the display, which pages a screen taller than the terminal.
+//
+// The line is edited as UTF-8 whatever the locale (what the program and the service speak):
+// a character is one code point for the cursor, Backspace and insertion. Ctrl-C cancels a
+// half-typed line; on an empty line it interrupts the program as before.
 class LineEditor {
   public:
     explicit LineEditor(std::string prompt);
@@ -37,6 +41,14 @@ class LineEditor {
     };
     using Completer = std::function<Completions(std::string_view before)>;
     void setCompleter(Completer completer) { completer_ = std::move(completer); }
+    // Whether a finished line is kept in the history (a line that holds a secret is not).
+    using HistoryFilter = std::function<bool(const std::string& line)>;
+    void setHistoryFilter(HistoryFilter filter) { historyFilter_ = std::move(filter); }
+
+    // The next line is read at `prompt` without showing what is typed, and kept out of the
+    // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
+    void askSecret(std::string prompt);
+    bool askingSecret() const { return secret_; }
 
     // Whether something typed (or the end of the input) can be read without blocking.
     static bool inputReady();
@@ -63,8 +75,8 @@ class LineEditor {
     int takePaging();
     // The matches the member asked to see (a second Tab), once; empty when none.
     std::vector<std::string> takeMatches();
-    // The terminal's rows and columns.
-    std::pair<int, int> screenSize() const;
+    // The terminal's rows and columns, as they are since the last resize.
+    std::pair<int, int> screenSize();
 
   private:
     static void acceptLine(char* line);
@@ -73,8 +85,17 @@ class LineEditor {
     static void listMatches(char** matches, int count, int longest);
     static int pageUp(int count, int key);
     static int pageDown(int count, int key);
+    static int interrupt(int count, int key);
+    static void prepareTerminal(int meta);
+    static void redisplaySecret();
+    void endSecret();
 
     std::string prompt_;
+    std::string ctypeBefore_;  // the locale's character type before the editor
+    HistoryFilter historyFilter_;
+    bool secret_ = false;
+    std::string secretPrompt_;
+    bool redrawWanted_ = false;
     std::deque<std::string> lines_;
     bool ended_ = false;
     Completer completer_;

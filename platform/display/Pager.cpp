@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -59,22 +60,74 @@ std::size_t lastTop(const std::vector<std::string_view>& lines, int rows, int co
     return top;
 }
 
+// What a dump line shows over the screen: a toast, a busy indicator, an open sheet or alert
+// (with its message and actions on the indented lines after it). Only the screen's own lines
+// count (those without indent); views inside rows stay in their rows.
+std::vector<bool> overTheScreen(const std::vector<std::string_view>& lines) {
+    std::vector<bool> over(lines.size(), false);
+    bool inSheet = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (line.starts_with("  ")) {
+            over[i] = inSheet;
+            continue;
+        }
+        inSheet = line.starts_with("sheet \"") || line.starts_with("alert \"");
+        over[i] = inSheet || line.starts_with("toast ") || line.starts_with("busy ");
+    }
+    return over;
+}
+
+int characters(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 }  // namespace
 
-std::string Pager::frame(const std::string& screen, const std::string& message, int rows,
-                         int columns) {
+std::string Pager::frame(const std::string& screen, const std::string& reading,
+                         const std::string& message, int rows, int columns) {
     const int pages = std::exchange(pending_, 0);
-    const auto lines = linesOf(screen);
-    if (rows <= 0 || columns <= 0) return screen + message;
-    const int messageRows = rowsOf(linesOf(message), 0, linesOf(message).size(), columns);
+    const bool startAtReading = std::exchange(toReading_, false);
+    const std::string noteLine = note_.empty() ? std::string() : "-- " + note_ + " --\n";
+    const auto screenLines = linesOf(screen);
+    const auto readingLines = linesOf(reading);
+    const auto messageLines = linesOf(message);
+    if (rows <= 0 || columns <= 0) return screen + reading + noteLine + message;
+    const int messageRows = rowsOf(messageLines, 0, messageLines.size(), columns);
     // The prompt's line below everything.
-    if (rowsOf(lines, 0, lines.size(), columns) + messageRows + 1 <= rows) {
+    if (rowsOf(screenLines, 0, screenLines.size(), columns) +
+            rowsOf(readingLines, 0, readingLines.size(), columns) +
+            (noteLine.empty() ? 0 : rowsOf(linesOf(noteLine).front(), columns)) + messageRows + 1 <=
+        rows) {
         top_ = 0;
-        return screen + message;
+        return screen + reading + noteLine + message;
     }
-    // The window, above the line that tells where it is, the message and the prompt.
-    const int window = std::max(1, rows - messageRows - 2);
+    // What is over the screen leaves the window and stays in sight below the status line.
+    std::vector<std::string_view> lines;
+    std::vector<std::string_view> over;
+    const auto isOver = overTheScreen(screenLines);
+    for (std::size_t i = 0; i < screenLines.size(); ++i)
+        (isOver[i] ? over : lines).push_back(screenLines[i]);
+    const std::size_t readingStart = lines.size();
+    lines.insert(lines.end(), readingLines.begin(), readingLines.end());
+    const int overRows = rowsOf(over, 0, over.size(), columns);
+
+    auto statusLine = [&](std::size_t first, std::size_t last) {
+        std::string status = "-- lines " + std::to_string(first) + "-" + std::to_string(last) +
+                             " of " + std::to_string(lines.size());
+        if (last < lines.size()) status += ", more below";
+        status += " (Page Up, Page Down)";
+        if (!note_.empty()) status += "; " + note_;
+        return status + " --";
+    };
+    // Sized for its longest form.
+    const int statusRows = rowsOf(statusLine(lines.size(), 0), columns);
+    // The window, above the status line, what is over the screen, the message and the prompt.
+    const int window = std::max(1, rows - overRows - messageRows - statusRows - 1);
     const std::size_t last = lastTop(lines, window, columns);
+    if (startAtReading && !readingLines.empty()) top_ = readingStart;
     top_ = std::min(top_, last);
     for (int i = 0; i < pages && top_ < last; ++i)
         top_ = std::min(last, top_ + fittingFrom(lines, top_, window, columns));
@@ -95,9 +148,37 @@ std::string Pager::frame(const std::string& screen, const std::string& message, 
         text += lines[i];
         text += '\n';
     }
-    text += "-- lines " + std::to_string(top_ + 1) + "-" + std::to_string(top_ + shown) + " of " +
-            std::to_string(lines.size()) + " (Page Up, Page Down) --\n";
+    text += statusLine(top_ + 1, top_ + shown) + "\n";
+    for (const auto line : over) {
+        text += line;
+        text += '\n';
+    }
     return text + message;
+}
+
+std::string Pager::inColumns(const std::vector<std::string>& items, int columns) {
+    if (items.empty()) return {};
+    int widest = 0;
+    for (const auto& item : items) widest = std::max(widest, characters(item));
+    const int width = widest + 2;
+    const int count = static_cast<int>(items.size());
+    int across = std::max(1, (std::max(columns, 1) + 2) / width);
+    const int down = (count + across - 1) / across;
+    across = (count + down - 1) / down;
+    std::string text;
+    for (int row = 0; row < down; ++row) {
+        std::string line;
+        for (int column = 0; column < across; ++column) {
+            const int at = column * down + row;
+            if (at >= count) break;
+            const auto& item = items[static_cast<std::size_t>(at)];
+            line += item;
+            if (column + 1 < across && at + down < count)
+                line.append(static_cast<std::size_t>(width - characters(item)), ' ');
+        }
+        text += line + "\n";
+    }
+    return text;
 }
 
 }  // namespace platform

@@ -2,13 +2,17 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // What of a screen fits the member's terminal. A screen taller than the terminal is shown a
-// window of lines at a time, followed by a line that tells which lines are shown and how to
-// page; the message below it (an error, help, completions) and the prompt's line stay in place
-// beneath. Lines wider than the terminal take the rows they wrap to (characters counted).
+// window of lines at a time, followed by a status line that tells which lines are shown, that
+// more follow below, and how to page; what is over the screen (a toast, a busy indicator, an
+// open sheet or alert) is then taken out of the window and drawn below the status line, so it
+// is in sight whichever lines the window shows. The message below (an error, completions) and
+// the prompt's line stay in place beneath. Lines wider than the terminal take the rows they
+// wrap to (characters counted).
 class Pager {
   public:
     // The next frame starts at the screen's first line (a new command's screen); pages asked
@@ -16,19 +20,43 @@ class Pager {
     void toTop() {
         top_ = 0;
         pending_ = 0;
+        toReading_ = false;
+    }
+    // The next frame starts at the first line of the text to read (help's text), when the
+    // frame does not hold everything.
+    void toReading() {
+        toTop();
+        toReading_ = true;
     }
     // Moves by whole windows when the next frame is made: positive down, negative up.
     void page(int windows) { pending_ += windows; }
+    // A note the status line carries (the first screen names help); empty for none. With a
+    // note, the status line is drawn even when everything fits.
+    void setNote(std::string note) { note_ = std::move(note); }
 
     // The text to draw above the prompt at a terminal `rows` high and `columns` wide: the
-    // screen and the message as they are when they fit (or the size is unknown), otherwise a
-    // window of the screen's lines, the line `-- lines A-B of N (Page Up, Page Down) --` and
-    // the message. `screen` and `message` are lines each ending in '\n'.
-    std::string frame(const std::string& screen, const std::string& message, int rows, int columns);
+    // screen, the text to read and the message as they are when they fit (or the size is
+    // unknown), otherwise a window of the lines of the screen and the text to read, the line
+    // `-- lines A-B of N (Page Up, Page Down) --` (`, more below` after N while lines follow
+    // the window), the lines over the screen, and the message. All texts are lines each
+    // ending in '\n'.
+    std::string frame(const std::string& screen, const std::string& message, int rows,
+                      int columns) {
+        return frame(screen, {}, message, rows, columns);
+    }
+    std::string frame(const std::string& screen, const std::string& reading,
+                      const std::string& message, int rows, int columns);
+
+    // Items laid out in columns as a shell lists file names: down each column, then across,
+    // two spaces apart, within `columns` (one column when an item is wider). Lines end in
+    // '\n'.
+    static std::string inColumns(const std::vector<std::string>& items, int columns);
 
   private:
     std::size_t top_ = 0;
     int pending_ = 0;
+    bool toReading_ = false;
+    std::string note_;
 };
 
 }  // namespace platform

@@ -159,6 +159,7 @@ std::optional<ScreenCommand> ScreenCommand::parse(std::string_view line, std::st
         case Verb::type: {
             if (!words(1, args)) return usage();
             command.target = args[0];
+            command.textGiven = !remainder(rest).empty();
             auto text = argumentText(remainder(rest));
             if (!text) {
                 error = "malformed quoted text (escapes: \\n \\r \\t \\\" \\\\ \\xHH)";
@@ -244,19 +245,94 @@ ScreenCommand::Word ScreenCommand::wordAfter(std::string_view before) {
     }
 }
 
-std::string ScreenCommand::help(std::string_view verb) {
-    if (const VerbEntry* entry = verbNamed(verb))
-        return std::string("usage: ") + entry->usage + "\n" + entry->detail + "\n";
+namespace {
+
+constexpr int helpColumn = 26;  // where the list's summaries start
+constexpr const char* helpClosing =
+    "ID names a view as the dump shows it, or LIST/ROW/ID a view in a row of a table or\n"
+    "collection. help COMMAND explains one.\n";
+constexpr const char* helpBail =
+    "Started as member-app --bail, piped input stops at the first command that fails, with\n"
+    "status 1.\n";
+
+std::size_t charactersIn(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The words of `text` filled into lines of at most `columns` characters (a longer word has a
+// line of its own): the first line after `first`, the others after `indent`.
+std::string filled(std::string_view text, std::size_t columns, const std::string& first,
+                   const std::string& indent) {
+    std::string out;
+    std::string line = first;
+    bool empty = true;
+    for (std::string_view rest = text;;) {
+        const std::string_view word = nextWord(rest);
+        if (word.empty()) break;
+        if (!empty && charactersIn(line) + 1 + charactersIn(word) > columns) {
+            out += line + "\n";
+            line = indent;
+            empty = true;
+        }
+        if (!empty) line += ' ';
+        line += word;
+        empty = false;
+    }
+    return out + line + "\n";
+}
+
+// Text written with line breaks, refilled to `columns`: a line starting with "example:"
+// stands alone; the other lines in a row make one paragraph.
+std::string refilled(std::string_view text, std::size_t columns) {
+    std::string out;
+    std::string paragraph;
+    auto flush = [&] {
+        if (!paragraph.empty()) out += filled(paragraph, columns, "", "");
+        paragraph.clear();
+    };
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.starts_with("example:")) {
+            flush();
+            out += filled(line, columns, "", "  ");
+            continue;
+        }
+        if (!paragraph.empty()) paragraph += ' ';
+        paragraph += line;
+    }
+    flush();
+    return out;
+}
+
+}  // namespace
+
+std::string ScreenCommand::help(std::string_view verb, int columns) {
+    const auto width = static_cast<std::size_t>(std::max(columns, 20));
+    if (const VerbEntry* entry = verbNamed(verb)) {
+        const std::string usage = std::string("usage: ") + entry->usage + "\n";
+        if (columns <= 0) return usage + entry->detail + "\n";
+        return usage + refilled(entry->detail, width);
+    }
     std::string text = "commands:\n";
     for (const auto& entry : verbs) {
         std::string line = std::string("  ") + entry.usage;
-        line.resize(std::max<std::size_t>(line.size() + 2, 26), ' ');
-        text += line + entry.summary + "\n";
+        line.resize(std::max<std::size_t>(line.size() + 2, helpColumn), ' ');
+        if (columns <= 0) {
+            text += line + entry.summary + "\n";
+        } else if (width >= helpColumn + 20 && line.size() == helpColumn) {
+            text += filled(entry.summary, width, line, std::string(helpColumn, ' '));
+        } else {
+            // Too narrow for two columns: the summary below its usage.
+            text += std::string("  ") + entry.usage + "\n" +
+                    filled(entry.summary, width, "      ", "      ");
+        }
     }
-    text +=
-        "ID names a view as the dump shows it, or LIST/ROW/ID a view in a row of a table or\n"
-        "collection. help COMMAND explains one.\n";
-    return text;
+    if (columns <= 0) return text + helpClosing + helpBail;
+    return text + refilled(helpClosing, width) + refilled(helpBail, width);
 }
 
 }  // namespace platform

@@ -31,19 +31,21 @@ struct ScreenCommand {
     };
 
     Verb verb = Verb::show;
-    std::string target;  // the view (tap .. pick), the picture file (image), the command (help)
-    std::string text;    // type
-    int first = 0;       // ROW, INDEX, COMPONENT, or the tab's INDEX
-    int second = 0;      // pick: ROW
-    double seconds = 0;  // wait
+    std::string target;      // the view (tap .. pick), the picture file (image), the command (help)
+    std::string text;        // type
+    bool textGiven = false;  // type: something followed ID (even an empty quoted text)
+    int first = 0;           // ROW, INDEX, COMPONENT, or the tab's INDEX
+    int second = 0;          // pick: ROW
+    double seconds = 0;      // wait
 
     // nullopt with an empty `error` for a line that holds no command (blank, or a comment
     // starting with '#'); nullopt with the reason in `error` for a malformed line.
     static std::optional<ScreenCommand> parse(std::string_view line, std::string& error);
 
     // What `help` prints: the commands with their arguments, one a line; with a command's
-    // name, its usage, what it does and an example. Lines end in '\n'.
-    static std::string help(std::string_view verb = {});
+    // name, its usage, what it does and an example. Lines end in '\n'. With `columns`, its
+    // paragraphs are wrapped to that width (for a terminal); without, as written.
+    static std::string help(std::string_view verb = {}, int columns = 0);
 
     // The commands' names, in the order `help` lists them.
     static std::vector<std::string> names();

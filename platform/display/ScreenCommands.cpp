@@ -1,8 +1,14 @@
 #include "platform/display/ScreenCommands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "platform/dispatch/MainLoop.h"
@@ -26,6 +32,18 @@ namespace {
 
 std::string named(std::string_view path) {
     return quoteText(path);
+}
+
+// Why a file cannot be read, in the system's words.
+std::string unreadableReason(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::strerror(errno);
+    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    if (!S_ISREG(status.st_mode)) return "not a regular file";
+    return "it could not be read";
 }
 
 std::vector<std::string_view> splitPath(std::string_view path) {
@@ -399,8 +417,11 @@ CommandResult ScreenCommands::image(const std::filesystem::path& file) {
     auto picker =
         window() ? std::dynamic_pointer_cast<ImagePicker>(window()->topViewController()) : nullptr;
     if (!picker || picker->hasAnswered()) return CommandResult::failed("no image picker is open");
-    if (!picker->pickFile(file))
-        return CommandResult::failed("cannot read " + quoteText(file.string()));
+    if (!picker->pickFile(file)) {
+        auto result = CommandResult::failed("cannot read " + quoteText(file.string()));
+        result.hint = "reason: " + unreadableReason(file);
+        return result;
+    }
     return CommandResult::done();
 }
 
@@ -466,7 +487,53 @@ std::vector<std::string> ScreenCommands::paths() const {
     return paths;
 }
 
+namespace {
+
+// Edits (insert, delete, replace one character) from `a` to `b`, letter case ignored.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::vector<std::size_t> previous(b.size() + 1);
+    std::vector<std::size_t> current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t replace =
+                previous[j - 1] + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+            current[j] = std::min({replace, previous[j] + 1, current[j - 1] + 1});
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+}  // namespace
+
+std::string ScreenCommands::nearestPath(std::string_view path) const {
+    // A slip of a few letters, not another word: at most a third of the name, and 3.
+    const std::size_t allowed = std::clamp<std::size_t>(path.size() / 3, 1, 3);
+    std::string nearest;
+    std::size_t best = allowed + 1;
+    for (const auto& candidate : paths()) {
+        const std::size_t distance = editDistance(path, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = candidate;
+        }
+    }
+    return nearest;
+}
+
 CommandResult ScreenCommands::perform(const ScreenCommand& command) {
+    auto result = performCommand(command);
+    if (!result && result.hint.empty() && result.error.starts_with("no view ")) {
+        if (auto nearest = nearestPath(command.target); !nearest.empty())
+            result.hint = "did you mean " + named(nearest) + "?";
+    }
+    return result;
+}
+
+CommandResult ScreenCommands::performCommand(const ScreenCommand& command) {
     using Verb = ScreenCommand::Verb;
     switch (command.verb) {
         case Verb::tap:

@@ -21,11 +21,15 @@ class ListView;
 // What a command did: nothing to report, or why it changed nothing.
 struct CommandResult {
     std::string error;
+    // A line more for a person at a terminal: the view name nearest to a missing one, the
+    // reason a file cannot be read. Piped output leaves it out, so its error lines stay as
+    // they were.
+    std::string hint;
 
     bool ok() const { return error.empty(); }
     explicit operator bool() const { return ok(); }
     static CommandResult done() { return {}; }
-    static CommandResult failed(std::string why) { return {std::move(why)}; }
+    static CommandResult failed(std::string why) { return {std::move(why), {}}; }
 };
 
 // The member's commands on the top screen of a window, shared by the terminal display and
@@ -83,6 +87,9 @@ class ScreenCommands {
     // down nested lists); while a sheet is open, its actions as sheet/INDEX.
     std::vector<std::string> paths() const;
 
+    // The path on the screen nearest to `path` (a few letters off, as a typing slip), or "".
+    std::string nearestPath(std::string_view path) const;
+
     // Runs a parsed command (show, help and quit do nothing here).
     CommandResult perform(const ScreenCommand& command);
 
@@ -94,6 +101,7 @@ class ScreenCommands {
     static constexpr double longestWait = 3600;
 
   private:
+    CommandResult performCommand(const ScreenCommand& command);
     Lookup findOnScreen(const std::string& identifier) const;
     void beginCommand();
     CommandResult onListRow(std::string_view path, int row, std::string_view refusal, bool touches,

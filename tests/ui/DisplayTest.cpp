@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -464,6 +465,56 @@ TEST_F(DisplayTest, AnUnreadablePictureFileLeavesThePickerOpen) {
     EXPECT_EQ(lastDump(output).substr(0, 19), "screen ImagePicker\n");
 }
 
+// At a terminal a mistyped view gets the nearest name on a line of its own, and a file that
+// cannot be read its reason; piped output keeps its one error line (see DisplayErrorTest).
+TEST_F(DisplayTest, AtATerminalAnErrorIsFollowedByItsHint) {
+    showSample();
+    Display display(window);
+    auto executed = [&](const std::string& line, int columns) {
+        std::ostringstream out;
+        display.execute(line, out, columns);
+        display.settle();
+        return out.str();
+    };
+    const std::string missing =
+        "error: no view \"btnSnd\" on the screen SampleViewController (show prints the screen, "
+        "help lists the commands)\n";
+    EXPECT_EQ(executed("tap btnSnd", 80), missing + "did you mean \"btnSend\"?\n");
+    EXPECT_EQ(executed("tap btnSnd", 0), missing);
+    EXPECT_EQ(executed("tap TABLEVIEW/1/btnMor", 80),
+              "error: no view \"TABLEVIEW\" on the screen SampleViewController (show prints the "
+              "screen, help lists the commands)\ndid you mean \"tableView/1/btnMore\"?\n");
+    // Nothing near: no hint.
+    EXPECT_EQ(executed("tap zzz", 80),
+              "error: no view \"zzz\" on the screen SampleViewController (show prints the screen, "
+              "help lists the commands)\n");
+    executed("tap btnAttach", 80);
+    executed("tap sheet/0", 80);
+    const auto folder = screentest::writePicture(2, 3);
+    EXPECT_EQ(executed("image /no/such/picture.png", 80),
+              "error: cannot read \"/no/such/picture.png\"\nreason: No such file or directory\n");
+    const auto directory = std::filesystem::path(folder).parent_path().string();
+    EXPECT_EQ(executed("image " + directory, 80),
+              "error: cannot read " + quoteText(directory) + "\nreason: Is a directory\n");
+    EXPECT_TRUE(sample->journal.size() == 2) << sample->journal.size();
+}
+
+// With --bail, piped input ends at the first command that fails: its error, the dump, status 1.
+TEST_F(DisplayTest, BailStopsAtTheFirstFailedCommand) {
+    showSample();
+    std::istringstream in("show\ntap btnNope\ntap btnSend\n");
+    std::ostringstream out;
+    DisplayOptions options;
+    options.mode = DisplayMode::piped;
+    options.bail = true;
+    EXPECT_EQ(Display::run(window, in, out, options), 1);
+    EXPECT_EQ(out.str(), sampleDump + sampleDump +
+                             "error: no view \"btnNope\" on the screen SampleViewController (show "
+                             "prints the screen, help lists the commands)\n" +
+                             sampleDump);
+    EXPECT_TRUE(sample->journal.empty());
+}
+
 TEST_F(DisplayTest, BlankLinesAndCommentsAreNoCommands) {
     showSample();
     EXPECT_EQ(run("\n   \n# a comment\r\nshow\r\n"), sampleDump + sampleDump);
@@ -537,28 +588,29 @@ TEST(PagerTest, ATallScreenIsShownAWindowAtATimeAboveTheMessageAndThePrompt) {
     const std::string screen = numberedLines(10);
     // Six rows: three lines, where they are, the message, and the prompt's row.
     const std::string first =
-        "line 1\nline 2\nline 3\n-- lines 1-3 of 10 (Page Up, Page Down) --\n";
+        "line 1\nline 2\nline 3\n-- lines 1-3 of 10, more below (Page Up, Page Down) --\n";
     EXPECT_EQ(pager.frame(screen, "error: x\n", 6, 80), first + "error: x\n");
     pager.page(1);
     EXPECT_EQ(pager.frame(screen, "error: x\n", 6, 80),
-              "line 4\nline 5\nline 6\n-- lines 4-6 of 10 (Page Up, Page Down) --\nerror: x\n");
-    // A redraw keeps the place (seven rows: five lines); paging stops at either end.
-    EXPECT_EQ(
-        pager.frame(screen, "", 7, 80),
-        "line 4\nline 5\nline 6\nline 7\nline 8\n-- lines 4-8 of 10 (Page Up, Page Down) --\n");
+              "line 4\nline 5\nline 6\n-- lines 4-6 of 10, more below (Page Up, Page Down) "
+              "--\nerror: x\n");
+    // A redraw keeps the place (seven rows: five lines); paging stops at either end, and the
+    // status line says no more below at the end.
+    EXPECT_EQ(pager.frame(screen, "", 7, 80),
+              "line 4\nline 5\nline 6\nline 7\nline 8\n-- lines 4-8 of 10, more below (Page Up, "
+              "Page Down) --\n");
     pager.page(5);
     EXPECT_EQ(pager.frame(screen, "", 7, 80),
               "line 6\nline 7\nline 8\nline 9\nline 10\n-- lines 6-10 of 10 (Page Up, Page Down) "
               "--\n");
     pager.page(-1);
-    EXPECT_EQ(
-        pager.frame(screen, "", 7, 80),
-        "line 1\nline 2\nline 3\nline 4\nline 5\n-- lines 1-5 of 10 (Page Up, Page Down) --\n");
+    const std::string topFive =
+        "line 1\nline 2\nline 3\nline 4\nline 5\n-- lines 1-5 of 10, more "
+        "below (Page Up, Page Down) --\n";
+    EXPECT_EQ(pager.frame(screen, "", 7, 80), topFive);
     pager.page(1);
     pager.page(-3);
-    EXPECT_EQ(
-        pager.frame(screen, "", 7, 80),
-        "line 1\nline 2\nline 3\nline 4\nline 5\n-- lines 1-5 of 10 (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(screen, "", 7, 80), topFive);
     pager.page(1);
     pager.toTop();
     EXPECT_EQ(pager.frame(screen, "error: x\n", 6, 80), first + "error: x\n");
@@ -566,14 +618,125 @@ TEST(PagerTest, ATallScreenIsShownAWindowAtATimeAboveTheMessageAndThePrompt) {
 
 TEST(PagerTest, ALineWiderThanTheTerminalTakesTheRowsItWrapsTo) {
     Pager pager;
-    // 25 characters (the accented letter counts once) at 10 columns: three rows.
+    // 25 characters (the accented letter counts once) at 20 columns: two rows. The status
+    // line (53 characters) takes three.
     const std::string wide = "caf\xc3\xa9 " + std::string(20, 'x') + "\n";
-    const std::string screen = "top\n" + wide + numberedLines(3);
-    EXPECT_EQ(pager.frame(screen, "", 5, 10), "top\n-- lines 1-1 of 5 (Page Up, Page Down) --\n");
+    const std::string screen = "top\n" + wide + numberedLines(5);
+    const std::string status = "-- lines 1-1 of 7, more below (Page Up, Page Down) --\n";
+    EXPECT_EQ(pager.frame(screen, "", 6, 20), "top\n" + status);
     pager.page(1);
-    EXPECT_EQ(pager.frame(screen, "", 5, 10), wide + "-- lines 2-2 of 5 (Page Up, Page Down) --\n");
-    EXPECT_EQ(pager.frame(screen, "", 6, 10),
-              wide + "line 1\n-- lines 2-3 of 5 (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(screen, "", 6, 20),
+              wide + "-- lines 2-2 of 7, more below (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(screen, "", 7, 20),
+              wide + "line 1\n-- lines 2-3 of 7, more below (Page Up, Page Down) --\n");
+}
+
+// A toast, a busy indicator and an open sheet or alert are over the screen: when the screen is
+// paged they are drawn below the status line, whichever lines the window shows.
+TEST(PagerTest, WhatIsOverTheScreenStaysInSightWhereverTheWindowIs) {
+    const std::string screen = "screen S\n" + numberedLines(3) + "toast \"Sent\"\n" +
+                               numberedLines(3, "more") + "busy activityIndicator \"\"\n" +
+                               "table tableView rows 1\n"
+                               "  row 0 \"x\"\n"
+                               "      toast \"in a row\"\n"
+                               "sheet \"Pick\"\n"
+                               "  message \"From where?\"\n"
+                               "  action 0 \"Camera\"\n"
+                               "opened \"https://example.org\"\n";
+    const std::string over =
+        "toast \"Sent\"\n"
+        "busy activityIndicator \"\"\n"
+        "sheet \"Pick\"\n"
+        "  message \"From where?\"\n"
+        "  action 0 \"Camera\"\n";
+    Pager pager;
+    // It all fits: as it is.
+    EXPECT_EQ(pager.frame(screen, "error: x\n", 40, 80), screen + "error: x\n");
+    // Twelve rows: five over the screen, the message, the prompt, the status line, four lines.
+    EXPECT_EQ(pager.frame(screen, "error: x\n", 12, 80),
+              "screen S\nline 1\nline 2\nline 3\n-- lines 1-4 of 11, more below (Page Up, Page "
+              "Down) --\n" +
+                  over + "error: x\n");
+    pager.page(5);
+    EXPECT_EQ(pager.frame(screen, "error: x\n", 12, 80),
+              "table tableView rows 1\n  row 0 \"x\"\n      toast \"in a row\"\nopened "
+              "\"https://example.org\"\n-- lines 8-11 of 11 (Page Up, Page Down) --\n" +
+                  over + "error: x\n");
+}
+
+// The first screen's status line names help, also when everything fits.
+TEST(PagerTest, ANoteGoesOnTheStatusLine) {
+    Pager pager;
+    pager.setNote("help lists the commands");
+    EXPECT_EQ(pager.frame(numberedLines(2), "error: x\n", 6, 80),
+              numberedLines(2) + "-- help lists the commands --\nerror: x\n");
+    EXPECT_EQ(pager.frame(numberedLines(10), "", 6, 80),
+              numberedLines(4) +
+                  "-- lines 1-4 of 10, more below (Page Up, Page Down); help lists the commands "
+                  "--\n");
+    pager.setNote({});
+    EXPECT_EQ(pager.frame(numberedLines(2), "", 6, 80), numberedLines(2));
+}
+
+// Help's text is paged after the screen, and a frame that cannot hold both starts with it.
+TEST(PagerTest, TheTextToReadIsPagedAfterTheScreenFromItsFirstLine) {
+    Pager pager;
+    const std::string screen = numberedLines(6, "screen");
+    const std::string reading = numberedLines(6, "help");
+    EXPECT_EQ(pager.frame(numberedLines(1, "screen"), numberedLines(2, "help"), "", 6, 80),
+              numberedLines(1, "screen") + numberedLines(2, "help"));
+    pager.toReading();
+    EXPECT_EQ(pager.frame(screen, reading, "", 6, 80),
+              "help 1\nhelp 2\nhelp 3\nhelp 4\n-- lines 7-10 of 12, more below (Page Up, Page "
+              "Down) --\n");
+    pager.page(-1);
+    EXPECT_EQ(pager.frame(screen, reading, "", 6, 80),
+              "screen 3\nscreen 4\nscreen 5\nscreen 6\n-- lines 3-6 of 12, more below (Page Up, "
+              "Page Down) --\n");
+}
+
+// Completions are listed as a shell lists file names: down the columns, then across.
+TEST(PagerTest, ItemsAreListedInColumns) {
+    const std::vector<std::string> items = {"btnLeft", "btnRight", "labelAmount", "viewHolder",
+                                            "upgradeHistory/"};
+    EXPECT_EQ(Pager::inColumns(items, 100),
+              "btnLeft          btnRight         labelAmount      viewHolder       "
+              "upgradeHistory/\n");
+    EXPECT_EQ(Pager::inColumns(items, 80),
+              "btnLeft          labelAmount      upgradeHistory/\n"
+              "btnRight         viewHolder\n");
+    EXPECT_EQ(Pager::inColumns(items, 40),
+              "btnLeft          viewHolder\n"
+              "btnRight         upgradeHistory/\n"
+              "labelAmount\n");
+    EXPECT_EQ(Pager::inColumns(items, 10),
+              "btnLeft\nbtnRight\nlabelAmount\nviewHolder\nupgradeHistory/\n");
+    EXPECT_EQ(Pager::inColumns({}, 80), "");
+}
+
+// At a terminal, help is wrapped to its width; piped, it reads as written, with --bail named.
+TEST(HelpTextTest, IsWrappedToTheTerminalsWidth) {
+    for (const char* verb : {"", "tap", "type", "quit"}) {
+        for (int columns : {30, 60, 80}) {
+            const std::string text = ScreenCommand::help(verb, columns);
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LE(line.size(), static_cast<std::size_t>(columns))
+                    << '"' << verb << "\" at " << columns << ": " << line;
+            // The same words as written.
+            auto words = [](const std::string& t) {
+                std::istringstream in(t);
+                std::vector<std::string> all;
+                for (std::string word; in >> word;) all.push_back(word);
+                return all;
+            };
+            EXPECT_EQ(words(text), words(ScreenCommand::help(verb))) << verb << " " << columns;
+        }
+    }
+    EXPECT_NE(ScreenCommand::help().find("  tap ID                  tap a button or a view that "
+                                         "responds to taps\n"),
+              std::string::npos);
+    EXPECT_NE(ScreenCommand::help().find("member-app --bail"), std::string::npos);
 }
 
 // Texts of the dump and of quoted arguments.
