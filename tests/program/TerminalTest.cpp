@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -42,8 +44,8 @@ constexpr auto terminalPatience = 60s;
 // member-app on the slave side of a pseudo-terminal; the test holds the master side.
 class TerminalProgram {
   public:
-    explicit TerminalProgram(const std::vector<std::string>& environment,
-                             unsigned short rows = 60) {
+    explicit TerminalProgram(const std::vector<std::string>& environment, unsigned short rows = 60,
+                             unsigned short columns = 120) {
         // Everything the child needs is made before the fork: it only executes.
         std::vector<char*> envp;
         for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -52,7 +54,7 @@ class TerminalProgram {
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
         winsize size{};
         size.ws_row = rows;
-        size.ws_col = 120;
+        size.ws_col = columns;
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
             ::execve(argv[0], argv, envp.data());
@@ -69,6 +71,15 @@ class TerminalProgram {
     }
 
     bool started() const { return pid_ > 0 && master_ >= 0; }
+
+    // The terminal takes a new size, as a window does when a person drags it (the program is
+    // told by a window-change signal).
+    bool resize(unsigned short rows, unsigned short columns) {
+        winsize size{};
+        size.ws_row = rows;
+        size.ws_col = columns;
+        return ::ioctl(master_, TIOCSWINSZ, &size) == 0;
+    }
     pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
 
@@ -155,6 +166,35 @@ bool contains(const std::string& text, std::string_view part) {
     return text.find(part) != std::string::npos;
 }
 
+// The lines of a frame as the terminal shows them (without the carriage returns).
+std::vector<std::string> frameLines(const std::string& frame) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : frame) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            continue;
+        }
+        line += c;
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+// The terminal rows a frame takes at `columns`: its lines wrapped (the prompt's line is one).
+int frameRows(const std::string& frame, int columns) {
+    int rows = 0;
+    for (const auto& line : frameLines(frame)) {
+        const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        rows += std::max<int>(1, static_cast<int>((characters + columns - 1) / columns));
+    }
+    return rows;
+}
+
 // A member signed in before: the program starts at the main page.
 constexpr const char* signedIn = R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
 
@@ -181,11 +221,18 @@ class TerminalTest : public ::testing::Test {
     // The test's environment for the program: the double's address, a data folder of its own,
     // a terminal type, and no certificate file. `settings`, when given, are the stored
     // settings the program starts with.
-    std::vector<std::string> programEnvironment(const std::string& settings = {}) {
+    // `withoutLocale` leaves the locale's variables out and names the C locale, as on a
+    // system where none is set up.
+    std::vector<std::string> programEnvironment(const std::string& settings = {},
+                                                bool withoutLocale = false) {
         std::vector<std::string> environment;
+        if (withoutLocale) environment.push_back("LC_ALL=C");
         for (char** entry = environ; *entry; ++entry) {
             const std::string_view text = *entry;
             if (text.starts_with("MEMBER_APP_") || text.starts_with("TERM=")) continue;
+            if (withoutLocale && (text.starts_with("LANG=") || text.starts_with("LC_") ||
+                                  text.starts_with("LANGUAGE=")))
+                continue;
             environment.emplace_back(text);
         }
         environment.push_back("MEMBER_APP_BASE_URL=" + service.baseUrl());
@@ -303,6 +350,232 @@ TEST_F(TerminalTest, TabCompletesCommandsThenViewsAndFilesOnlyForImage) {
     EXPECT_TRUE(endsWithTyped("tap " + directory + "X")) << app.output();
     app.type("\x15image " + directory + "\tX");
     EXPECT_TRUE(endsWithTyped("image " + directory + "o/X")) << app.output();
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// Whatever is over a screen taller than the terminal (a toast, an open sheet) is drawn below
+// the status line, which says that more of the screen follows.
+TEST_F(TerminalTest, AToastAndASheetStayInSightOnAScreenTallerThanTheTerminal) {
+    TerminalProgram app(programEnvironment(signedIn), 24, 80);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    app.type("tap collectionView/0/btnLeft\r");
+    ASSERT_TRUE(app.frameShows("screen WithdrawalViewController")) << app.output();
+    app.type("type textFieldAmount 20\r");
+    ASSERT_TRUE(app.frameShows("field textFieldAmount \"20\"")) << app.output();
+    app.type("tap btnRequest\r");
+    ASSERT_TRUE(
+        app.frameShows(", more below (Page Up, Page Down) --\r\n"
+                       "toast \"Your request has been send successfully!\"\r\n> "))
+        << app.output();
+    EXPECT_LE(frameRows(app.lastFrame(), 80), 24) << app.lastFrame();
+
+    app.type("tap btnBackClick\r");
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    app.type("tab 4\r");
+    ASSERT_TRUE(app.frameShows("tab 4 SupportViewController")) << app.output();
+    app.resize(10, 80);
+    app.type("tap btnAttachClick\r");
+    ASSERT_TRUE(
+        app.frameShows(", more below (Page Up, Page Down) --\r\n"
+                       "sheet \"Image Selection\"\r\n"))
+        << app.output();
+    EXPECT_TRUE(contains(app.lastFrame(), "  action 0 ")) << app.lastFrame();
+    EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// The first frame drawn after the terminal shrinks is laid out for its new size.
+TEST_F(TerminalTest, TheFrameAfterAResizeFitsTheNewSize) {
+    TerminalProgram app(programEnvironment(signedIn), 40, 120);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    app.type("tab 2\r");
+    ASSERT_TRUE(app.frameShows("tab 2 MainProfileViewController")) << app.output();
+    ASSERT_TRUE(contains(app.lastFrame(), "-- lines 1-")) << app.lastFrame();
+    const std::size_t before = app.output().size();
+    ASSERT_TRUE(app.resize(15, 60)) << std::strerror(errno);
+    // The first frame after the resize, once its prompt is drawn.
+    std::string frame;
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        const auto start = output.find(terminalClear, before);
+        if (start == std::string::npos) return false;
+        const auto end = output.find(terminalClear, start + terminalClear.size());
+        frame = output.substr(
+            start + terminalClear.size(),
+            end == std::string::npos ? std::string::npos : end - start - terminalClear.size());
+        return contains(frame, "\r\n> ");
+    })) << app.output();
+    EXPECT_TRUE(frame.starts_with("screen MainTabBarController\r\n")) << frame;
+    EXPECT_TRUE(contains(frame, ", more below (Page Up, Page Down) --")) << frame;
+    EXPECT_LE(frameRows(frame, 60), 15) << frame;
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// Help's text is wrapped to the terminal's width and paged like the screen, from its first line.
+TEST_F(TerminalTest, HelpIsWrappedToTheTerminalAndPaged) {
+    TerminalProgram app(programEnvironment(), 15, 60);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("help\r");
+    ASSERT_TRUE(app.frameShows("-- lines ")) << app.output();
+    const auto lines = frameLines(app.lastFrame());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "commands:") << app.lastFrame();
+    for (const auto& line : lines) EXPECT_LE(line.size(), 60u) << line;
+    EXPECT_TRUE(contains(app.lastFrame(), ", more below")) << app.lastFrame();
+    EXPECT_LE(frameRows(app.lastFrame(), 60), 15) << app.lastFrame();
+    // Paged to its end: the last commands and no more below.
+    app.type("\x1b[6~\x1b[6~\x1b[6~");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, "end the program") && contains(frame, " (Page Up, Page Down) --") &&
+               !contains(frame, "more below") && frame.ends_with("> ");
+    })) << app.output();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// The first screen's status line names help; a mistyped view gets the nearest name.
+TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    EXPECT_TRUE(contains(app.lastFrame(), "-- help lists the commands --\r\n> "))
+        << app.lastFrame();
+    app.type("tap btnSignn\r");
+    ASSERT_TRUE(app.frameShows("error: no view \"btnSignn\"")) << app.output();
+    EXPECT_TRUE(contains(app.lastFrame(), "\r\ndid you mean \"btnSignin\"?\r\n> "))
+        << app.lastFrame();
+    EXPECT_FALSE(contains(app.lastFrame(), "-- help lists the commands --")) << app.lastFrame();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// A picture file completed with Tab is picked as completed; one that cannot be read says why.
+TEST_F(TerminalTest, ACompletedPictureFileWorksAndAnUnreadableOneSaysWhy) {
+    TerminalProgram app(programEnvironment(signedIn));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    app.type("tab 4\r");
+    ASSERT_TRUE(app.frameShows("tab 4 SupportViewController")) << app.output();
+    app.type("tap btnAttachClick\r");
+    ASSERT_TRUE(app.frameShows("sheet \"Image Selection\"")) << app.output();
+    app.type("tap sheet/1\r");
+    ASSERT_TRUE(app.frameShows("screen ImagePicker")) << app.output();
+    app.type("image /nonexistent.png\r");
+    ASSERT_TRUE(
+        app.frameShows("error: cannot read \"/nonexistent.png\"\r\n"
+                       "reason: No such file or directory\r\n> "))
+        << app.output();
+    const std::string file =
+        (support::sourceDir() / "demo/files/assets/files/attach1.png").string();
+    app.type("image " + file.substr(0, file.size() - 5) + "\t");
+    ASSERT_TRUE(app.readUntil([&](std::string output) {
+        std::erase(output, '\a');
+        return output.ends_with(file);
+    })) << app.output();
+    app.type("\r");
+    ASSERT_TRUE(app.frameShows("tab 4 SupportViewController")) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// With no locale set up, the editor still counts characters as the program does (UTF-8):
+// the arrows, Backspace and insertion move by a whole character.
+TEST_F(TerminalTest, TheEditorCountsCharactersInUtf8WhateverTheLocale) {
+    TerminalProgram app(programEnvironment({}, true));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldUserName caf\xc3\xa9\x1b[D\x1b[D\x1b[D\x1b[DX\r");
+    ASSERT_TRUE(app.frameShows("field textFieldUserName \"Xcaf\xc3\xa9\"")) << app.output();
+    app.type("type textFieldUserName caf\xc3\xa9!\x7f\x7f\r");
+    ASSERT_TRUE(app.frameShows("field textFieldUserName \"caf\"")) << app.output();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// Ctrl-C drops a half-typed line and the program goes on; on an empty line it ends the
+// program by the interrupt, giving the terminal back.
+TEST_F(TerminalTest, CtrlCCancelsAHalfTypedLineAndQuitsOnAnEmptyOne) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin");
+    ASSERT_TRUE(app.readUntil([](const std::string& output) {
+        return output.ends_with("tap btnSignin");
+    })) << app.output();
+    app.type("\x03");
+    app.type("show\r");
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    ASSERT_TRUE(app.readUntil([&](const std::string&) { return app.lastFrame().ends_with("> "); }))
+        << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+
+    app.type("\x03");
+    EXPECT_EQ(app.waitForExit(), -1) << app.output();
+    EXPECT_EQ(app.endingSignal(), SIGINT);
+    const auto after = app.programSideModes();
+    ASSERT_TRUE(after) << std::strerror(errno);
+    EXPECT_EQ(after->c_lflag & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG));
+    EXPECT_EQ(after->c_cc[VINTR], '\x03');
+}
+
+// `type` without a text into a secure field asks for the text without showing it; a secure
+// field's text typed on the command line is kept out of the history.
+TEST_F(TerminalTest, ASecureFieldsTextIsTypedUnseenAndKeptOutOfTheHistory) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldPassword\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return output.ends_with("text for textFieldPassword (hidden): \x1b[K");
+    })) << app.output();
+    std::size_t mark = app.output().size();
+    app.type("s3cr\xc3\xa9t\r");
+    ASSERT_TRUE(app.frameShows("field textFieldPassword \"******\"")) << app.output();
+    EXPECT_FALSE(contains(app.output().substr(mark), "s3cr")) << app.output().substr(mark);
+
+    app.type("type textFieldPassword open5esame\r");
+    ASSERT_TRUE(app.frameShows("field textFieldPassword \"**********\"")) << app.output();
+    mark = app.output().size();
+    // Up brings back the line before, not the one with the password.
+    app.type("\x1b[A");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return output.ends_with("tap btnSignin");
+    })) << app.output().substr(mark);
+    EXPECT_FALSE(contains(app.output().substr(mark), "open5esame")) << app.output().substr(mark);
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+    EXPECT_EQ(service.count("signin"), 0u);
+}
+
+// A second Tab lists the matches by their last part, in columns, as shells list file names.
+TEST_F(TerminalTest, CompletionsAreListedByTheirLastPartInColumns) {
+    TerminalProgram app(programEnvironment(signedIn));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    app.type("tap collectionView/0/\t\t");
+    // The listing: a line of the frame above the prompt with more than one match on it.
+    std::string listing;
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const auto lines = frameLines(app.lastFrame());
+        if (lines.size() < 2 || !lines.back().starts_with("> tap collectionView/0/")) return false;
+        listing = lines[lines.size() - 2];
+        return contains(listing, "btnLeft") || contains(listing, "btnRight");
+    })) << app.output();
+    EXPECT_TRUE(contains(listing, "btnLeft")) << listing;
+    EXPECT_TRUE(contains(listing, "btnRight")) << listing;
+    EXPECT_TRUE(contains(listing, "labelAmount")) << listing;
+    EXPECT_FALSE(contains(listing, "/")) << listing;
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }

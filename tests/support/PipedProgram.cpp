@@ -37,12 +37,15 @@ std::vector<std::string> changedEnvironment(const std::vector<std::string>& chan
 }  // namespace
 
 PipedProgram::PipedProgram(const std::string& path,
-                           const std::vector<std::string>& environmentChanges) {
+                           const std::vector<std::string>& environmentChanges,
+                           const std::vector<std::string>& arguments) {
     const auto environment = changedEnvironment(environmentChanges);
     std::vector<char*> envp;
     for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return;
     if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -57,7 +60,8 @@ PipedProgram::PipedProgram(const std::string& path,
     ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     pid_t child = -1;
-    if (::posix_spawn(&child, argv[0], &actions, nullptr, argv, envp.data()) == 0) pid_ = child;
+    if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
+        pid_ = child;
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);

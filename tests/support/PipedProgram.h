@@ -19,7 +19,9 @@ bool readAvailable(int fd, std::string& output, std::chrono::milliseconds wait);
 class PipedProgram {
   public:
     // The environment is ours with these changes: "NAME=VALUE" sets, "NAME" alone removes.
-    PipedProgram(const std::string& path, const std::vector<std::string>& environmentChanges);
+    // `arguments` follow the program's name on its command line.
+    PipedProgram(const std::string& path, const std::vector<std::string>& environmentChanges,
+                 const std::vector<std::string>& arguments = {});
     // Ends the program (SIGKILL) if it is still running.
     ~PipedProgram();
     PipedProgram(const PipedProgram&) = delete;

@@ -1,0 +1,87 @@
+// member-app driven by a script through pipes, with --bail: the first failed command ends it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/PipedProgram.h"
+#include "tests/support/ServiceDouble.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sanitizer builds start slowly: every wait is generous, and each one still has an end.
+constexpr auto scriptPatience = 90s;
+
+class ScriptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ifstream scenario(support::sourceDir() / "demo" / "scenario.json");
+        ASSERT_TRUE(scenario) << "no demo/scenario.json below " << support::sourceDir();
+        service.loadScenario(nlohmann::json::parse(scenario));
+    }
+
+    // Empty stored settings: the program starts at the splash screen.
+    std::vector<std::string> environment() {
+        return {"MEMBER_APP_BASE_URL=" + service.baseUrl(),
+                "MEMBER_APP_DATA_DIR=" + support::makeTempDir("script").string(),
+                "MEMBER_APP_CA_FILE", "MEMBER_APP_TRACE"};
+    }
+
+    support::ServiceDouble service;
+};
+
+TEST_F(ScriptTest, BailEndsAtTheFirstFailedCommandWithStatusOne) {
+    const std::string script = "tap btnMissing\ntap btnSignin\n";
+    const std::string error =
+        "error: no view \"btnMissing\" on the screen SplashBtnViewController (show prints the "
+        "screen, help lists the commands)\n";
+    for (const bool bail : {false, true}) {
+        SCOPED_TRACE(bail ? "--bail" : "without --bail");
+        support::PipedProgram app(
+            MEMBER_APP_PROGRAM, environment(),
+            bail ? std::vector<std::string>{"--bail"} : std::vector<std::string>{});
+        ASSERT_TRUE(app.started());
+        app.write(script);
+        app.closeInput();
+        EXPECT_EQ(app.waitForExit(scriptPatience), bail ? 1 : 0) << app.output();
+        const std::string& output = app.output();
+        // The failed command's error and the dump after it, as without the option.
+        const auto at = output.find(error);
+        ASSERT_NE(at, std::string::npos) << output;
+        EXPECT_TRUE(
+            output.substr(at + error.size()).starts_with("screen SplashBtnViewController\n"))
+            << output;
+        EXPECT_EQ(output.find("screen SignInViewController") != std::string::npos, !bail) << output;
+    }
+}
+
+TEST_F(ScriptTest, HelpAndDashDashHelpNameBail) {
+    support::PipedProgram usage(MEMBER_APP_PROGRAM, environment(), {"--help"});
+    ASSERT_TRUE(usage.started());
+    usage.closeInput();
+    EXPECT_EQ(usage.waitForExit(scriptPatience), 0) << usage.output();
+    EXPECT_TRUE(usage.output().starts_with("usage: member-app [--bail]\n")) << usage.output();
+    EXPECT_NE(usage.output().find("  --bail  "), std::string::npos) << usage.output();
+
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment());
+    ASSERT_TRUE(app.started());
+    app.write("help\n");
+    app.closeInput();
+    EXPECT_EQ(app.waitForExit(scriptPatience), 0) << app.output();
+    EXPECT_NE(app.output().find("member-app --bail"), std::string::npos) << app.output();
+
+    support::PipedProgram wrong(MEMBER_APP_PROGRAM, environment(), {"--frobnicate"});
+    ASSERT_TRUE(wrong.started());
+    wrong.closeInput();
+    EXPECT_EQ(wrong.waitForExit(scriptPatience), 2) << wrong.output();
+}
+
+}  // namespace
