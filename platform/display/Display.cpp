@@ -274,8 +274,12 @@ int Display::runLineEditor(std::ostream& out) {
         } else {
             std::string error;
             const auto command = ScreenCommand::parse(line, error);
-            if (command && !(secretFor = secretField(*command)).empty()) {
+            if (command) secretFor = secretField(*command);
+            if (!secretFor.empty()) {
                 editor.askSecret("text for " + secretFor + " (hidden): ");
+                message.clear();
+                reading.clear();
+                matches.clear();
                 continue;
             }
             step = execute(line, messages, columns);
