@@ -545,6 +545,30 @@ TEST_F(UrlSessionTest, SequentialRequestsReuseOneConnection) {
     EXPECT_EQ(service.count("panel_status"), 2u);
 }
 
+// What the service announced ("Keep-Alive: timeout=T, max=N") bounds the reuse of a
+// connection, allowing a round trip before the limit, though the connection is still open.
+TEST_F(UrlSessionTest, AConnectionIsNotReusedPastWhatTheServiceAnnounced) {
+    struct Case {
+        std::string keepAlive;
+        std::chrono::milliseconds pause;
+        long newConnections;  // of the second request
+    };
+    for (const Case& c :
+         {Case{"timeout=5, max=0", 0ms, 1}, Case{"timeout=5, max=2", 0ms, 0},
+          Case{"timeout=1", 800ms, 1}, Case{"timeout=1", 0ms, 0}, Case{"nonsense", 0ms, 0}}) {
+        SCOPED_TRACE(c.keepAlive + " after " + std::to_string(c.pause.count()) + " ms");
+        auto reply = Reply::json({{"ok", "true"}});
+        reply.headers = {{"Keep-Alive", c.keepAlive}};
+        service.on("panel_status", reply);
+        auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
+        ASSERT_TRUE(first && first->response) << (first ? first->error : "hang");
+        std::this_thread::sleep_for(c.pause);
+        auto second = perform(session, postJson(service.endpointUrl(), panelStatus()));
+        ASSERT_TRUE(second && second->response) << (second ? second->error : "hang");
+        EXPECT_EQ(second->newConnections, c.newConnections);
+    }
+}
+
 TEST_F(UrlSessionTest, ExchangeCountsAsActivityUntilItsCompletionHasReturned) {
     service.on("panel_status", Reply::json({{"ok", "true"}}));
     std::atomic<int> inFlightInside{-1};
