@@ -291,8 +291,7 @@ int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int r
             return CURL_PREREQFUNC_ABORT;
         }
         transfer->triedAgain_ = true;
-    } else if (redirects > 0 && body &&
-               (transfer->lastStatus_ == 307 || transfer->lastStatus_ == 308)) {
+    } else if (redirects > 0 && body && !transfer->redirectDropsBody()) {
         transfer->bodyRedirectRefused_ = true;
         return CURL_PREREQFUNC_ABORT;
     }
@@ -306,6 +305,12 @@ int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int r
         return CURL_PREREQFUNC_ABORT;
     }
     return CURL_PREREQFUNC_OK;
+}
+
+// 301, 302 and 303 turn a POST into a GET without its body; every other redirect of a request
+// with a body would send it again.
+bool CurlTransfer::redirectDropsBody() const {
+    return request_.method == "POST" && lastStatus_ >= 301 && lastStatus_ <= 303;
 }
 
 std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {

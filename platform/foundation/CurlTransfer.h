@@ -86,6 +86,7 @@ class CurlTransfer {
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     void headerLine(std::string line);
     void leaveConnection();
+    bool redirectDropsBody() const;
     void reserveBody(const std::string& announced);
 
     void setUp();
