@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/foundation/ExtraCertificates.h"
+#include "platform/foundation/IdleConnections.h"
 
 namespace platform {
 
@@ -135,6 +136,12 @@ void CurlTransfer::setUp() {
     option(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     option(CURLOPT_HEADERDATA, static_cast<void*>(this));
     option(CURLOPT_TCP_KEEPALIVE, 1L);
+    if (rules_.connections) {
+        option(CURLOPT_OPENSOCKETFUNCTION, &IdleConnections::openSocket);
+        option(CURLOPT_OPENSOCKETDATA, static_cast<void*>(rules_.connections));
+        option(CURLOPT_CLOSESOCKETFUNCTION, &IdleConnections::closeSocket);
+        option(CURLOPT_CLOSESOCKETDATA, static_cast<void*>(rules_.connections));
+    }
     // Over TLS, a request that finds a connection to the same service being set up waits for
     // its handshake to tell whether it multiplexes (HTTP/2) rather than opening one more
     // beside it. In clear there is no such early answer: libcurl would learn it from the
@@ -162,7 +169,7 @@ void CurlTransfer::setUpMethod() {
         option(CURLOPT_POSTFIELDS, request_.body.data());
     }
     // Redirects as HTTP has them: 301, 302 and 303 turn a POST into a GET without its body;
-    // 307 and 308 send the same method and body again.
+    // 307 and 308 would send the same method and body again, which beforeRequest refuses.
     option(CURLOPT_FOLLOWLOCATION, 1L);
     option(CURLOPT_MAXREDIRS, kMaxRedirects);
     option(CURLOPT_POSTREDIR, 0L);
@@ -263,15 +270,29 @@ int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t received, curl_o
     return 1;  // anything but 0 ends the exchange
 }
 
-int CurlTransfer::beforeRequest(void* self, char*, char*, int, int) {
+int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int remotePort,
+                                int localPort) {
     auto* transfer = static_cast<CurlTransfer*>(self);
+    if (IdleConnections* connections = transfer->rules_.connections) {
+        if (!transfer->connection_.empty()) connections->release(transfer->connection_);
+        transfer->connection_ = IdleConnections::ends(localIp, localPort, remoteIp, remotePort);
+        connections->claim(transfer->connection_);
+    }
     // Called before each request goes out. Each redirect followed starts one request; a
     // second start without a redirect is libcurl sending the same request again because the
-    // reused connection died: the service may have carried out the first.
+    // reused connection died before any byte of the answer: the service may have carried out
+    // the first. A GET carries nothing out, and goes once more.
     long redirects = 0;
     curl_easy_getinfo(transfer->easy_, CURLINFO_REDIRECT_COUNT, &redirects);
+    const bool body = carriesBody(transfer->request_);
     if (transfer->requestsStarted_ > redirects) {
-        transfer->resendRefused_ = true;
+        if (body || transfer->request_.method != "GET" || transfer->triedAgain_) {
+            transfer->resendRefused_ = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        transfer->triedAgain_ = true;
+    } else if (redirects > 0 && body && !transfer->redirectDropsBody()) {
+        transfer->bodyRedirectRefused_ = true;
         return CURL_PREREQFUNC_ABORT;
     }
     transfer->requestsStarted_ = redirects + 1;
@@ -286,6 +307,12 @@ int CurlTransfer::beforeRequest(void* self, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
+// 301, 302 and 303 turn a POST into a GET without its body; every other redirect of a request
+// with a body would send it again.
+bool CurlTransfer::redirectDropsBody() const {
+    return request_.method == "POST" && lastStatus_ >= 301 && lastStatus_ <= 303;
+}
+
 std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
     const std::size_t length = size * count;
     static_cast<CurlTransfer*>(self)->headerLine(std::string(data, length));
@@ -298,6 +325,10 @@ void CurlTransfer::headerLine(std::string line) {
     if (line.rfind("HTTP/", 0) == 0) {
         headers_.clear();
         body_.clear();
+        const auto space = line.find(' ');
+        lastStatus_ = 0;
+        if (space != std::string::npos)
+            std::from_chars(line.data() + space + 1, line.data() + line.size(), lastStatus_);
         return;
     }
     const auto colon = line.find(':');
@@ -330,7 +361,31 @@ UrlResult CurlTransfer::setupFailure() const {
     return result;
 }
 
+// The connection goes back to libcurl's cache (unless libcurl closed it): an HTTP/1.x one waits
+// there among the session's idle connections, with what the service announced for it.
+void CurlTransfer::leaveConnection() {
+    IdleConnections* connections = rules_.connections;
+    if (!connections) return;
+    if (!connection_.empty()) connections->release(connection_);
+    connection_.clear();
+    long version = 0;
+    curl_easy_getinfo(easy_, CURLINFO_HTTP_VERSION, &version);
+    if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1) return;
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK) return;
+    IdleConnections::Announced announced;
+    if (auto it = headers_.find("keep-alive"); it != headers_.end())
+        announced = IdleConnections::parseKeepAlive(it->second);
+    curl_off_t sent = 0;
+    curl_off_t answered = 0;
+    curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &sent);
+    curl_easy_getinfo(easy_, CURLINFO_STARTTRANSFER_TIME_T, &answered);
+    announced.roundTrip = std::chrono::microseconds(std::max<curl_off_t>(answered - sent, 0));
+    connections->park(socket, announced);
+}
+
 UrlResult CurlTransfer::finish(CURLcode code) {
+    leaveConnection();
     UrlResult result;
     long connects = 0;
     curl_easy_getinfo(easy_, CURLINFO_NUM_CONNECTS, &connects);
@@ -341,6 +396,7 @@ UrlResult CurlTransfer::finish(CURLcode code) {
                        : idle_                 ? "nothing moved for the idle limit"
                        : downgraded_           ? "redirect from https to http refused"
                        : resendRefused_        ? "connection lost after the request was sent"
+                       : bodyRedirectRefused_  ? "redirect that would send the body again refused"
                        : errorText_[0] != '\0' ? errorText_
                                                : curl_easy_strerror(code);
         return result;

@@ -15,6 +15,7 @@
 namespace platform {
 
 class ExtraCertificates;
+class IdleConnections;
 
 // Easy handles kept for reuse: making a new one costs more than all the rest of setting up an
 // exchange. A handle is reset before it is kept, so nothing of one exchange reaches the next
@@ -40,16 +41,18 @@ class CurlHandles {
 
 // One exchange on one libcurl easy handle, set up with the session's rules: exactly the
 // request's headers, TLS verification always on, redirects followed (never from https back
-// to http), an idle limit, a body ceiling, and each request sent at most once: libcurl would
-// send it again on a new connection when a reused one dies before any byte of the answer,
-// and that is refused, for every method.
+// to http, never one that would send a body again), an idle limit, a body ceiling, and each
+// request sent at most once: libcurl would send it again on a new connection when a reused
+// one dies before any byte of the answer, and that is refused, but for one more try of a GET,
+// which changes nothing at the service.
 class CurlTransfer {
   public:
     struct Rules {
         std::size_t maxBodyBytes;
         const ExtraCertificates* extraCertificates;
-        std::chrono::milliseconds idleLimit;  // when the request sets none
-        CurlHandles* handles = nullptr;       // where the handle comes from and goes back to
+        std::chrono::milliseconds idleLimit;     // when the request sets none
+        CurlHandles* handles = nullptr;          // where the handle comes from and goes back to
+        IdleConnections* connections = nullptr;  // the session's connections between exchanges
     };
 
     CurlTransfer(UrlRequest request, Rules rules);
@@ -62,7 +65,8 @@ class CurlTransfer {
     bool ready() const { return setupError_.empty(); }
     UrlResult setupFailure() const;
 
-    // The outcome once libcurl is done with the handle.
+    // The outcome once libcurl is done with the transfer, while the handle is still in the
+    // multi handle (it then still knows the connection it leaves in the cache).
     UrlResult finish(CURLcode code);
 
     // When the idle limit runs out if nothing moves before then (libcurl's thread only).
@@ -81,6 +85,8 @@ class CurlTransfer {
     static int beforeRequest(void* self, char*, char*, int, int);
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self);
     void headerLine(std::string line);
+    void leaveConnection();
+    bool redirectDropsBody() const;
     void reserveBody(const std::string& announced);
 
     void setUp();
@@ -107,6 +113,10 @@ class CurlTransfer {
     bool downgraded_ = false;
     long requestsStarted_ = 0;  // one per redirect followed, plus the first
     bool resendRefused_ = false;
+    bool triedAgain_ = false;  // a GET went out again after its reused connection died
+    long lastStatus_ = 0;      // of the latest response line
+    bool bodyRedirectRefused_ = false;
+    std::string connection_;  // the ends of the connection the latest request went out on
     char errorText_[CURL_ERROR_SIZE] = {};
 };
 

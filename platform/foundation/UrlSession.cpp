@@ -18,6 +18,7 @@
 #include "platform/dispatch/Spin.h"
 #include "platform/foundation/CurlTransfer.h"
 #include "platform/foundation/ExtraCertificates.h"
+#include "platform/foundation/IdleConnections.h"
 #include "platform/foundation/Trace.h"
 
 namespace platform {
@@ -159,6 +160,8 @@ struct UrlSession::Impl final : SyncWaitHost {
     // so it needs no locks.
     CURLSH* share = nullptr;
     CurlHandles handles;
+    // The connections waiting in the multi's cache between exchanges. I/O thread only.
+    IdleConnections connections;
 
     std::mutex mutex;
     std::condition_variable wakeWithoutCurl;
@@ -354,6 +357,8 @@ bool UrlSession::Impl::admitIncoming() {
         if (stopping) return false;
         admitted.swap(incoming);
     }
+    // No request goes out on a connection the service has finished with.
+    if (!admitted.empty()) connections.sweep();
     for (auto& exchange : admitted) {
         CURL* easy = exchange->transfer.handle();
         // Joined here, on the only thread that uses the share.
@@ -378,10 +383,15 @@ void UrlSession::Impl::collectFinished() {
         CURL* easy = message->easy_handle;
         const CURLcode code = message->data.result;
         auto node = running.extract(easy);
-        curl_multi_remove_handle(multi, easy);  // the connection stays in the multi's cache
-        if (node.empty()) continue;
+        if (node.empty()) {
+            curl_multi_remove_handle(multi, easy);
+            continue;
+        }
         Exchange& exchange = *node.mapped();
-        deliver(exchange, exchange.transfer.finish(code));
+        // Finished while the handle still knows the connection it leaves in the cache.
+        UrlResult result = exchange.transfer.finish(code);
+        curl_multi_remove_handle(multi, easy);  // the connection stays in the multi's cache
+        deliver(exchange, std::move(result));
         ended.push_back(std::move(node.mapped()));
     }
 }
@@ -414,6 +424,7 @@ void UrlSession::dataTask(UrlRequest request, Completion completion) {
     auto lease = std::make_shared<ActivityLease>(impl_->state);
     auto rules = impl_->state->rules();
     rules.handles = &impl_->handles;
+    rules.connections = &impl_->connections;
     auto exchange = std::make_unique<Exchange>(std::move(request), rules, std::move(completion),
                                                std::move(lease));
     if (!exchange->transfer.ready()) {

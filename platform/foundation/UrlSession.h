@@ -45,8 +45,11 @@ struct UrlResult {
 // One shared session over libcurl: one I/O thread drives every transfer through the multi
 // interface (connections and TLS sessions are kept and reused), and completions run one at a
 // time on the session's serial queue, which that thread runs between its rounds of
-// transfers. Each call sends its request at most once: nothing is sent again on the
-// session's own, whatever the method. With nothing in flight the I/O thread sleeps.
+// transfers. Each call sends its request at most once, and never on an idle connection the
+// service has closed or would close by then; nothing is sent again on the session's own, but
+// a GET whose reused connection died before any answer, read once more on a new one. A
+// redirect that would send a body again (307, 308) ends the exchange with no response. With
+// nothing in flight the I/O thread sleeps.
 class UrlSession {
   public:
     struct Config {

@@ -415,51 +415,57 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UrlSessionCeilingTest,
 
 struct RedirectCase {
     int status;
-    std::string method;  // of the request that follows the redirect
-    bool bodyKept;
+    bool followed;  // as a GET without the body; else the exchange ends with no response
 };
 
 class UrlSessionRedirectTest : public UrlSessionTest,
                                public ::testing::WithParamInterface<RedirectCase> {};
 
 // 301, 302 and 303 turn the POST into a GET without body (which the double answers 404 on the
-// endpoint); 307 and 308 send the same POST again.
-TEST_P(UrlSessionRedirectTest, PostFollowsTheRedirectAsHttpSays) {
+// endpoint); 307 and 308 would send the same POST again, here or to another server: a payment
+// would be carried out twice, so the exchange ends with no response after the one request.
+TEST_P(UrlSessionRedirectTest, PostFollowsOnlyRedirectsThatDropItsBody) {
     const auto& c = GetParam();
-    service.then("panel_status", Reply::redirect(c.status, service.endpointUrl()));
-    service.on("panel_status", Reply::json({{"ok", "true"}}));
-    auto result = perform(session, postJson(service.endpointUrl(), panelStatus()));
-    ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
-    EXPECT_EQ(result->response->url, service.endpointUrl());
-    EXPECT_EQ(headerOf(*result->response, "location"), "<none>");  // the final reply's only
-    EXPECT_EQ(result->response->statusCode, c.bodyKept ? 200 : 404);
-    if (c.bodyKept) {
-        EXPECT_EQ(result->body, R"({"ok":"true"})");
+    ServiceDouble elsewhere;
+    elsewhere.on("panel_status", Reply::json({{"ok", "true"}}));
+    for (const ServiceDouble* target : {&service, &elsewhere}) {
+        service.reset();
+        service.on("panel_status", Reply::redirect(c.status, target->endpointUrl()));
+        auto result = perform(session, postJson(service.endpointUrl(), panelStatus()));
+        ASSERT_TRUE(waitUntilIdle(session));
+        if (!c.followed) {
+            expectNoResponse(result);
+            EXPECT_EQ(service.requests().size(), 1u);
+            EXPECT_EQ(elsewhere.requests().size(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+        EXPECT_EQ(result->response->url, target->endpointUrl());
+        EXPECT_EQ(headerOf(*result->response, "location"), "<none>");  // the final reply's only
+        EXPECT_EQ(result->response->statusCode, 404);
+        auto received = target->requests();
+        ASSERT_FALSE(received.empty());
+        EXPECT_EQ(received.back().method, "GET");
+        EXPECT_EQ(received.back().path, "/api/index.php");
+        EXPECT_EQ(received.back().body, "");
+        elsewhere.reset();
     }
-
-    auto received = service.requests();
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1].method, c.method);
-    EXPECT_EQ(received[1].path, "/api/index.php");
-    EXPECT_EQ(received[1].body, c.bodyKept ? panelStatus() : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, UrlSessionRedirectTest,
-                         ::testing::Values(RedirectCase{301, "GET", false},
-                                           RedirectCase{302, "GET", false},
-                                           RedirectCase{303, "GET", false},
-                                           RedirectCase{307, "POST", true},
-                                           RedirectCase{308, "POST", true}));
+                         ::testing::Values(RedirectCase{301, true}, RedirectCase{302, true},
+                                           RedirectCase{303, true}, RedirectCase{307, false},
+                                           RedirectCase{308, false}));
 
 TEST_F(UrlSessionTest, RedirectToAnotherServerIsFollowed) {
     ServiceDouble elsewhere;
-    elsewhere.on("panel_status", Reply::json({{"ok", "moved"}}));
-    service.on("panel_status", Reply::redirect(307, elsewhere.endpointUrl()));
-    auto result = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    elsewhere.onFile("/picture.png", Reply::raw("moved"));
+    service.onFile("/picture.png", Reply::redirect(307, elsewhere.baseUrl() + "/picture.png"));
+    auto result = readWhole(session, service.baseUrl() + "/picture.png");
     ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
-    EXPECT_EQ(result->response->url, elsewhere.endpointUrl());
-    EXPECT_EQ(result->body, R"({"ok":"moved"})");
-    EXPECT_EQ(elsewhere.count("panel_status"), 1u);
+    EXPECT_EQ(result->response->url, elsewhere.baseUrl() + "/picture.png");
+    EXPECT_EQ(result->body, "moved");
+    EXPECT_EQ(elsewhere.countPath("/picture.png"), 1u);
 }
 
 TEST_F(UrlSessionTest, CompletionsRunOnTheSessionQueueOneAtATime) {
@@ -537,6 +543,30 @@ TEST_F(UrlSessionTest, SequentialRequestsReuseOneConnection) {
     EXPECT_EQ(second->newConnections, 0);
     EXPECT_EQ(first->localPort, second->localPort);
     EXPECT_EQ(service.count("panel_status"), 2u);
+}
+
+// What the service announced ("Keep-Alive: timeout=T, max=N") bounds the reuse of a
+// connection, allowing a round trip before the limit, though the connection is still open.
+TEST_F(UrlSessionTest, AConnectionIsNotReusedPastWhatTheServiceAnnounced) {
+    struct Case {
+        std::string keepAlive;
+        std::chrono::milliseconds pause;
+        long newConnections;  // of the second request
+    };
+    for (const Case& c :
+         {Case{"timeout=5, max=0", 0ms, 1}, Case{"timeout=5, max=2", 0ms, 0},
+          Case{"timeout=1", 800ms, 1}, Case{"timeout=1", 0ms, 0}, Case{"nonsense", 0ms, 0}}) {
+        SCOPED_TRACE(c.keepAlive + " after " + std::to_string(c.pause.count()) + " ms");
+        auto reply = Reply::json({{"ok", "true"}});
+        reply.headers = {{"Keep-Alive", c.keepAlive}};
+        service.on("panel_status", reply);
+        auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
+        ASSERT_TRUE(first && first->response) << (first ? first->error : "hang");
+        std::this_thread::sleep_for(c.pause);
+        auto second = perform(session, postJson(service.endpointUrl(), panelStatus()));
+        ASSERT_TRUE(second && second->response) << (second ? second->error : "hang");
+        EXPECT_EQ(second->newConnections, c.newConnections);
+    }
 }
 
 TEST_F(UrlSessionTest, ExchangeCountsAsActivityUntilItsCompletionHasReturned) {
@@ -736,9 +766,10 @@ class UrlSessionDroppedTest : public UrlSessionTest,
 };
 
 // The service read the request and the kept-alive connection it came on died before any
-// byte of the answer: the service may have carried it out, so the exchange ends with no
-// response and the request is not sent again on a new connection.
-TEST_P(UrlSessionDroppedTest, RequestLostOnAKeptAliveConnectionIsNeverSentAgain) {
+// byte of the answer: the service may have carried out a POST, so that exchange ends with no
+// response and the request is not sent again on a new connection; a GET changes nothing
+// there, and is read again once on a new connection.
+TEST_P(UrlSessionDroppedTest, RequestLostOnAKeptAliveConnectionIsSentAgainOnlyWhenAGet) {
     service.on("panel_status", Reply::json({{"ok", "true"}}));
     service.then("withdrawal_request", Reply::dropped());
     service.on("withdrawal_request", Reply::json({{"ok", "true"}}));
@@ -747,19 +778,29 @@ TEST_P(UrlSessionDroppedTest, RequestLostOnAKeptAliveConnectionIsNeverSentAgain)
     auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
     ASSERT_TRUE(first && first->response);
 
-    expectNoResponse(exchange());
+    auto lost = exchange();
     ASSERT_TRUE(waitUntilIdle(session));
-    EXPECT_EQ(received(), 1u);
     auto requests = service.requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_GE(requests.size(), 2u);
     EXPECT_NE(requests[0].connection, 0);
     EXPECT_EQ(requests[1].connection, requests[0].connection) << "not a kept-alive connection";
+    if (GetParam().post) {
+        expectNoResponse(lost);
+        EXPECT_EQ(received(), 1u);
+    } else {
+        ASSERT_TRUE(lost && lost->response) << (lost ? lost->error : "hang");
+        EXPECT_EQ(lost->body, "picture bytes");
+        EXPECT_EQ(lost->newConnections, 1);
+        ASSERT_EQ(received(), 2u);
+        EXPECT_NE(service.requests().back().connection, requests[0].connection);
+        service.reset();
+        service.onFile("/picture.png", Reply::raw("picture bytes"));
+    }
 
-    // The next call is a request of its own, on a new connection.
+    // The next call is a request of its own.
     auto next = exchange();
     ASSERT_TRUE(next && next->response) << (next ? next->error : "hang");
-    EXPECT_EQ(next->newConnections, 1);
-    EXPECT_EQ(received(), 2u);
+    EXPECT_EQ(received(), GetParam().post ? 2u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, UrlSessionDroppedTest,
@@ -864,24 +905,23 @@ TEST_F(UrlSessionTlsTest, RedirectFromHttpsToHttpIsRefusedBeforeAnythingIsSent) 
 // The https step in the middle of a chain that began in clear rules out clear text after it.
 TEST_F(UrlSessionTlsTest, ChainThatWentToHttpsNeverComesBackToHttp) {
     ServiceDouble plain;
-    plain.then("panel_status", Reply::redirect(307, service->endpointUrl()));
-    plain.on("panel_status", Reply::json({{"ok", "in clear"}}));
-    service->on("panel_status", Reply::redirect(307, plain.endpointUrl()));
+    plain.thenFile("/picture.png", Reply::redirect(307, service->baseUrl() + "/picture.png"));
+    plain.onFile("/picture.png", Reply::raw("in clear"));
+    service->onFile("/picture.png", Reply::redirect(307, plain.baseUrl() + "/picture.png"));
     UrlSession session{UrlSession::Config{certificate.certFile.string()}};
-    expectNoResponse(perform(session, postJson(plain.endpointUrl(), panelStatus())));
-    EXPECT_EQ(plain.count("panel_status"), 1u);
-    EXPECT_EQ(service->count("panel_status"), 1u);
+    expectNoResponse(readWhole(session, plain.baseUrl() + "/picture.png"));
+    EXPECT_EQ(plain.countPath("/picture.png"), 1u);
+    EXPECT_EQ(service->countPath("/picture.png"), 1u);
 }
 
 TEST_F(UrlSessionTlsTest, RedirectFromHttpsToHttpsIsFollowed) {
-    service->then("panel_status", Reply::redirect(308, service->endpointUrl()));
+    service->thenFile("/picture.png", Reply::redirect(308, service->baseUrl() + "/moved.png"));
+    service->onFile("/moved.png", Reply::raw("moved"));
     UrlSession session{UrlSession::Config{certificate.certFile.string()}};
-    auto result = perform(session, postJson(service->endpointUrl(), panelStatus()));
+    auto result = readWhole(session, service->baseUrl() + "/picture.png");
     ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
-    EXPECT_EQ(result->body, R"({"ok":"true"})");
-    auto received = service->requests("panel_status");
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[1].body, panelStatus());
+    EXPECT_EQ(result->body, "moved");
+    EXPECT_EQ(service->countPath("/moved.png"), 1u);
 }
 
 TEST_F(UrlSessionTlsTest, SlowReadsHoldUpNeitherOtherReadsNorTheEndOfTheSession) {

@@ -1,0 +1,234 @@
+// Member actions through Debian's nginx in front of the service double, each after a pause
+// around nginx's keep-alive limit (1 s): how many fail (no answer, which the envelope shows
+// as code "0") and how many requests reached the service. Over HTTPS and HTTP, with nginx
+// announcing its limit ("Keep-Alive: timeout=1") and without. Each action is the envelope's
+// wire form: one JSON object posted with the one header, on the session's kept connections.
+// Several sessions side by side, each with its own connections, keep the run short. A tally,
+// not a timing: loopback only, bounded in count and time. Where the team's wan_proxy.py is
+// found (MEMBER_APP_WAN_PROXY, or the shared tools), the same runs also go through it, a 100 ms
+// round trip in front of nginx. Usage:
+//   bench_keep_alive [ACTIONS_PER_CASE (default 200)] [SESSIONS (default 4)]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/UrlSession.h"
+#include "tests/support/NginxProxy.h"
+#include "tests/support/ServiceDouble.h"
+#include "tests/support/TestEnvironment.h"
+
+using namespace std::chrono_literals;
+using platform::UrlRequest;
+using platform::UrlResult;
+using platform::UrlSession;
+
+namespace {
+
+constexpr auto kKeepAlive = 1s;
+constexpr auto kAnswerLimit = 30s;
+
+constexpr int kOneWayMs = 50;
+
+struct Case {
+    const char* name;
+    bool secure;
+    bool announced;
+    bool wide = false;  // through the 100 ms round trip
+};
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool accepts(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool connected =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+std::optional<std::string> findWanProxy() {
+    const char* given = std::getenv("MEMBER_APP_WAN_PROXY");
+    for (const char* candidate : {given, "/work/shared/tools/wan_proxy.py"})
+        if (candidate && std::filesystem::exists(candidate)) return std::string(candidate);
+    return std::nullopt;
+}
+
+// The team's delaying proxy in front of a port, as a child of this process.
+class WanProxy {
+  public:
+    WanProxy(const std::string& script, int target) : port_(freePort()) {
+        const std::string listen = std::to_string(port_);
+        const std::string to = std::to_string(target);
+        const std::string delay = std::to_string(kOneWayMs);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(126);
+            ::execlp("python3", "python3", script.c_str(), listen.c_str(), to.c_str(),
+                     delay.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 1000 && !accepts(port_); ++i) std::this_thread::sleep_for(10ms);
+    }
+    ~WanProxy() {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    int port() const { return port_; }
+
+  private:
+    int port_;
+    pid_t pid_ = -1;
+};
+
+struct Tally {
+    int actions = 0;
+    int failed = 0;
+    std::size_t onTheWire = 0;
+};
+
+// "" when the action was carried out, else why not.
+std::string failureOf(UrlSession& session, const std::string& url) {
+    UrlRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = R"({"req_type":"withdrawal_request","token":"t","id":"7","amount":"10"})";
+    auto promise = std::make_shared<std::promise<UrlResult>>();
+    auto future = promise->get_future();
+    session.dataTask(std::move(request),
+                     [promise](UrlResult result) { promise->set_value(std::move(result)); });
+    if (future.wait_for(kAnswerLimit) != std::future_status::ready) return "no completion";
+    const UrlResult result = future.get();
+    if (!result.response) return "no response: " + result.error;
+    if (result.response->statusCode != 200 || !result.body)
+        return "status " + std::to_string(result.response->statusCode);
+    const auto reply = nlohmann::json::parse(*result.body, nullptr, false);
+    return reply.is_object() && reply.value("ok", "") == "true" ? "" : "not carried out";
+}
+
+// Pauses spread evenly over half the limit to one and a half times it, in an order that
+// differs between sessions.
+std::chrono::milliseconds pause(int session, int action) {
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kKeepAlive);
+    return limit / 2 + limit * ((action * 37 + session * 11) % 100) / 100;
+}
+
+Tally run(const Case& c, int actions, int sessions) {
+    support::ServiceDouble service;
+    service.on("withdrawal_request",
+               support::Reply::json({{"ok", "true"}, {"result", {"carried out"}}}));
+    support::TestCertificate certificate;
+    support::NginxOptions options;
+    options.upstreamPort = service.port();
+    if (c.secure) {
+        certificate = support::TestCertificate::make(support::makeTempDir("tally"));
+        options.certificate = certificate;
+    }
+    options.keepaliveTimeout = std::chrono::duration_cast<std::chrono::seconds>(kKeepAlive);
+    options.announceTimeout = c.announced;
+    support::NginxProxy proxy(options);
+    std::string url = proxy.endpointUrl();
+    std::optional<WanProxy> wide;
+    if (c.wide) {
+        static const auto script = findWanProxy();
+        const int nginxPort =
+            std::atoi(proxy.baseUrl().substr(proxy.baseUrl().rfind(':') + 1).c_str());
+        wide.emplace(*script, nginxPort);
+        url = std::string(c.secure ? "https" : "http") +
+              "://127.0.0.1:" + std::to_string(wide->port()) + "/api/index.php";
+    }
+
+    std::vector<std::future<int>> failures;
+    for (int s = 0; s < sessions; ++s) {
+        const int share = actions / sessions + (s < actions % sessions ? 1 : 0);
+        failures.push_back(std::async(std::launch::async, [&, s, share] {
+            UrlSession::Config config;
+            if (c.secure) config.extraCaFile = certificate.certFile.string();
+            UrlSession session(config);
+            int failed = 0;
+            auto act = [&] {
+                const std::string failure = failureOf(session, url);
+                if (failure.empty()) return;
+                ++failed;
+                std::fprintf(stderr, "%s: %s\n", c.name, failure.c_str());
+            };
+            act();  // the first connection
+            for (int i = 0; i < share; ++i) {
+                std::this_thread::sleep_for(pause(s, i));
+                act();
+            }
+            return failed;
+        }));
+    }
+    Tally tally;
+    tally.actions = actions + sessions;
+    for (auto& f : failures) tally.failed += f.get();
+    tally.onTheWire = service.count("withdrawal_request");
+    return tally;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const int sessions = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 16) : 4;
+    std::vector<Case> cases = {{"https, limit not announced", true, false},
+                               {"http,  limit not announced", false, false},
+                               {"https, limit announced", true, true},
+                               {"http,  limit announced", false, true}};
+    if (findWanProxy()) {
+        cases.push_back({"https 100ms, not announced", true, false, true});
+        cases.push_back({"http 100ms, not announced", false, false, true});
+        cases.push_back({"https 100ms, announced", true, true, true});
+        cases.push_back({"http 100ms, announced", false, true, true});
+    } else {
+        std::printf("(no wan_proxy.py: the 100 ms round-trip cases are left out)\n");
+    }
+    std::printf("nginx keepalive_timeout 1s; pauses 0.5-1.5 s; %d sessions side by side\n",
+                sessions);
+    std::printf("%-28s %8s %8s %12s %14s\n", "case", "actions", "failed", "on the wire",
+                "failed but sent");
+    for (const Case& c : cases) {
+        const Tally t = run(c, actions, sessions);
+        // An action that failed although its request reached the service.
+        const long failedButSent =
+            static_cast<long>(t.onTheWire) - static_cast<long>(t.actions - t.failed);
+        std::printf("%-28s %8d %8d %12zu %14ld\n", c.name, t.actions, t.failed, t.onTheWire,
+                    failedButSent);
+        std::fflush(stdout);
+    }
+    return 0;
+}

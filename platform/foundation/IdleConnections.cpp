@@ -1,0 +1,170 @@
+#include "platform/foundation/IdleConnections.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "platform/foundation/Trace.h"
+
+namespace platform {
+
+namespace {
+
+// A connection is given up this long before the service's announced limit at least (one
+// round trip more when that is longer): a request must reach the service before it closes.
+constexpr auto kLeastMargin = std::chrono::milliseconds(250);
+
+// What is read away from a connection being shut, at most (a close_notify is a few dozen
+// bytes).
+constexpr int kMostReads = 16;
+
+std::string withoutBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::optional<long> countIn(const std::string& text) {
+    long value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < 0) return std::nullopt;
+    return value;
+}
+
+std::string endText(const sockaddr_storage& storage) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (storage.ss_family == AF_INET) {
+        const auto& in = reinterpret_cast<const sockaddr_in&>(storage);
+        inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(in.sin_port));
+    }
+    if (storage.ss_family == AF_INET6) {
+        const auto& in6 = reinterpret_cast<const sockaddr_in6&>(storage);
+        inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(in6.sin6_port));
+    }
+    return {};
+}
+
+}  // namespace
+
+IdleConnections::Announced IdleConnections::parseKeepAlive(const std::string& value) {
+    Announced announced;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const auto comma = std::min(value.find(',', start), value.size());
+        const std::string parameter = withoutBlanks(value.substr(start, comma - start));
+        start = comma + 1;
+        const auto equals = parameter.find('=');
+        if (equals == std::string::npos) continue;
+        std::string name = withoutBlanks(parameter.substr(0, equals));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const auto count = countIn(withoutBlanks(parameter.substr(equals + 1)));
+        if (!count) continue;
+        if (name == "timeout") announced.timeout = std::chrono::seconds(*count);
+        if (name == "max") announced.requestsLeft = *count;
+    }
+    return announced;
+}
+
+curl_socket_t IdleConnections::openSocket(void* self, curlsocktype purpose,
+                                          curl_sockaddr* address) {
+    if (purpose != CURLSOCKTYPE_IPCXN) return CURL_SOCKET_BAD;
+    const curl_socket_t socket =
+        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD) static_cast<IdleConnections*>(self)->open_.insert(socket);
+    return socket;
+}
+
+int IdleConnections::closeSocket(void* self, curl_socket_t socket) {
+    auto* connections = static_cast<IdleConnections*>(self);
+    connections->open_.erase(socket);
+    connections->idle_.erase(socket);
+    return ::close(socket);
+}
+
+std::string IdleConnections::ends(const char* localIp, long localPort, const char* remoteIp,
+                                  long remotePort) {
+    return std::string(localIp ? localIp : "") + ":" + std::to_string(localPort) + ">" +
+           (remoteIp ? remoteIp : "") + ":" + std::to_string(remotePort);
+}
+
+std::string IdleConnections::endsOf(curl_socket_t socket) {
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    socklen_t localSize = sizeof local;
+    socklen_t remoteSize = sizeof remote;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
+        return {};
+    return endText(local) + ">" + endText(remote);
+}
+
+void IdleConnections::claim(const std::string& connection) {
+    claimed_.insert(connection);
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+        if (endsOf(it->first) == connection) {
+            idle_.erase(it);
+            return;
+        }
+    }
+}
+
+void IdleConnections::release(const std::string& connection) {
+    if (auto it = claimed_.find(connection); it != claimed_.end()) claimed_.erase(it);
+}
+
+void IdleConnections::park(curl_socket_t socket, const Announced& announced) {
+    if (socket == CURL_SOCKET_BAD || !open_.contains(socket)) return;
+    // Another transfer took the connection as this one left it.
+    if (const std::string connection = endsOf(socket);
+        !connection.empty() && claimed_.contains(connection))
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    auto reuseUntil = std::chrono::steady_clock::time_point::max();
+    if (announced.requestsLeft && *announced.requestsLeft <= 0) reuseUntil = now;
+    if (announced.timeout) {
+        const auto margin =
+            std::max<std::chrono::steady_clock::duration>(announced.roundTrip, kLeastMargin);
+        reuseUntil = std::min(reuseUntil, now + *announced.timeout - margin);
+    }
+    idle_[socket] = reuseUntil;
+}
+
+void IdleConnections::sweep() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = idle_.begin(); it != idle_.end();) {
+        if (now < it->second && !finishedWith(it->first)) {
+            ++it;
+            continue;
+        }
+        trace("url session: an idle connection the service is done with is not reused");
+        shut(it->first);
+        it = idle_.erase(it);
+    }
+}
+
+bool IdleConnections::finishedWith(curl_socket_t socket) {
+    pollfd watched{socket, POLLIN | POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) != 0;  // ready (or the poll failed): not to be trusted
+}
+
+// libcurl checks a cached connection before it reuses it: over TLS by peeking at the socket,
+// which sees the bytes of a close_notify as life. What waits is read away and the socket is
+// shut both ways, so the peek finds its end.
+void IdleConnections::shut(curl_socket_t socket) {
+    ::shutdown(socket, SHUT_RDWR);
+    char discarded[256];
+    for (int i = 0; i < kMostReads; ++i)
+        if (::recv(socket, discarded, sizeof discarded, MSG_DONTWAIT) <= 0) break;
+}
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace platform {
+
+// The session's HTTP/1.x connections while they wait in libcurl's cache between exchanges.
+// A service closes an idle connection when its keep-alive limit runs out (over TLS with a
+// close_notify first), and libcurl 7.88 still takes such a TLS connection for alive: a
+// request sent on it is lost, and sending it again could carry out a payment twice. HTTP/1.1
+// sends nothing unasked, so an idle connection whose socket has anything to read, or has hung
+// up, is one the service has finished with; so is one idle longer than the service announced
+// it would keep it. Before new requests are handed to libcurl such connections are shut on
+// our side, which libcurl's own check sees: it drops them and sends the request once on a
+// working connection. A connection a transfer uses is never touched; HTTP/2 connections are
+// left to libcurl, which checks them itself. libcurl's thread only.
+class IdleConnections {
+  public:
+    // What the service announced with its last answer on a connection
+    // ("Keep-Alive: timeout=T, max=N"), and how long that exchange took to answer.
+    struct Announced {
+        std::optional<std::chrono::seconds> timeout;
+        std::optional<long> requestsLeft;
+        std::chrono::microseconds roundTrip{0};
+    };
+
+    // Keep-Alive's parameters from the header's value; unknown or malformed ones are left out.
+    static Announced parseKeepAlive(const std::string& value);
+
+    // libcurl's socket callbacks, with the IdleConnections as their data.
+    static curl_socket_t openSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
+    static int closeSocket(void* self, curl_socket_t socket);
+
+    // The two ends of a connection as libcurl names them before each request.
+    static std::string ends(const char* localIp, long localPort, const char* remoteIp,
+                            long remotePort);
+
+    // A transfer's request goes out on the connection with these ends; released when the
+    // transfer ends or moves to another connection.
+    void claim(const std::string& connection);
+    void release(const std::string& connection);
+
+    // A transfer ended and left its HTTP/1.x connection in libcurl's cache.
+    void park(curl_socket_t socket, const Announced& announced);
+
+    // Before new requests are handed to libcurl: shuts every idle connection the service has
+    // finished with, or would be by the time a request reached it.
+    void sweep();
+
+    // Sockets of this session open now, and those of them idle (for tests and diagnostics).
+    std::size_t openCount() const { return open_.size(); }
+    std::size_t idleCount() const { return idle_.size(); }
+
+  private:
+    static std::string endsOf(curl_socket_t socket);
+    static bool finishedWith(curl_socket_t socket);
+    static void shut(curl_socket_t socket);
+
+    std::set<curl_socket_t> open_;
+    // Idle connections, with the moment past which they are not reused.
+    std::map<curl_socket_t, std::chrono::steady_clock::time_point> idle_;
+    std::multiset<std::string> claimed_;
+};
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/support/ServiceDouble.h"
+
+namespace support {
+
+// How the web server in front of the double keeps connections.
+struct NginxOptions {
+    int upstreamPort = 0;                        // the double's (plain HTTP)
+    std::optional<TestCertificate> certificate;  // HTTPS towards the client when given
+    std::chrono::seconds keepaliveTimeout{1};
+    // Announce the limit in each answer ("Keep-Alive: timeout=T"); nginx does not by default.
+    bool announceTimeout = false;
+    int keepaliveRequests = 1000;  // answers on one connection; the last says "close"
+};
+
+// Debian's nginx as a reverse proxy in front of the service double, on a free loopback port,
+// with its configuration, logs and pid in a folder of its own, running as a child of this
+// process (which it does not outlive). Throws std::runtime_error when it cannot start.
+class NginxProxy {
+  public:
+    explicit NginxProxy(const NginxOptions& options);
+    ~NginxProxy();
+    NginxProxy(const NginxProxy&) = delete;
+    NginxProxy& operator=(const NginxProxy&) = delete;
+
+    // "https://127.0.0.1:PORT" (or http), the base address without the endpoint path.
+    std::string baseUrl() const;
+    std::string endpointUrl() const { return baseUrl() + "/api/index.php"; }
+
+    // Waits until nginx has closed, for its keep-alive limit, every idle connection whose
+    // last answer went out before this call: it asks on a connection of its own and waits for
+    // nginx to close that one (later than any connection idle since before). False when that
+    // did not happen within the limit.
+    bool waitForIdleCloses(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+
+  private:
+    bool start(const NginxOptions& options, std::string& problem);
+    void stop();
+
+    std::filesystem::path folder_;
+    bool secure_ = false;
+    int port_ = 0;
+    int probePort_ = 0;  // plain HTTP, the same keep-alive rules, answered by nginx itself
+    pid_t pid_ = -1;
+};
+
+}  // namespace support
