@@ -275,6 +275,42 @@ TEST_P(BothScreensTest, NothingIsSentBeforeTheWalletAndMinimumAreKnown) {
     EXPECT_EQ(service().count(c.requestType), 0u);
 }
 
+// The card reloads after each request: until the new page answers, the amount is tested
+// against the wallet and the minimum of the last good page, and a good one is sent.
+TEST_P(BothScreensTest, TheLastWalletAndMinimumHoldWhileTheCardReloads) {
+    const auto& c = GetParam();
+    service().on(c.pageType, historyPage(c, 1, 0, 10));  // wallet 250.5, minimum 10
+    service().on(c.requestType, accepted());
+    auto screen = open(c);
+    HeldReplies reload(c.pageType);
+    fillRequest(screen, c, "20");
+    screen.tap(c.button);
+    // The request's reply is handled on the main thread, which then asks for the reload.
+    ASSERT_TRUE(screen.runUntil([&] { return service().count(c.pageType) == 2; }));
+    screen.runUntilIdle();
+    ASSERT_EQ(screen.text(c.balance), "Loading ...");
+    screen.advance(5);
+
+    struct Try {
+        const char* amount;
+        const char* toast;
+    };
+    for (const auto& attempt :
+         {Try{"250.51", "The amount you entered is more than your available wallet inventory!"},
+          Try{"9.99", "Your available wallet inventory is less than cash out limit!"}}) {
+        screen.type(c.amountField, attempt.amount).tap(c.button);
+        EXPECT_EQ(screen.text("toast"), attempt.toast) << attempt.amount;
+        screen.advance(5);
+    }
+    screen.type(c.amountField, "20").tap(c.button);
+    EXPECT_FALSE(screen.isShowing("toast"));
+    ASSERT_TRUE(service().waitFor(c.requestType, 2));
+    EXPECT_EQ(bodies(c.requestType).at(1).at("amount"), "20");
+    reload.release();
+    screen.settle();
+    EXPECT_EQ(service().count(c.requestType), 2u);
+}
+
 struct CardValues {
     std::string name;
     std::string wallet;
