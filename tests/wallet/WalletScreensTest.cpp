@@ -302,13 +302,48 @@ TEST_P(BothScreensTest, TheLastWalletAndMinimumHoldWhileTheCardReloads) {
         EXPECT_EQ(screen.text("toast"), attempt.toast) << attempt.amount;
         screen.advance(5);
     }
-    screen.type(c.amountField, "20").tap(c.button);
-    EXPECT_FALSE(screen.isShowing("toast"));
-    ASSERT_TRUE(service().waitFor(c.requestType, 2));
+    {
+        // Held, so that no reply's toast can come before the check.
+        HeldReplies second(c.requestType);
+        screen.type(c.amountField, "20").tap(c.button);
+        ASSERT_TRUE(second.waitUntilHeld(2));
+        EXPECT_FALSE(screen.isShowing("toast")) << screen.text("toast");
+    }
     EXPECT_EQ(bodies(c.requestType).at(1).at("amount"), "20");
     reload.release();
     screen.settle();
     EXPECT_EQ(service().count(c.requestType), 2u);
+}
+
+// The same while the reload asks again with a renewed token.
+TEST_P(BothScreensTest, TheLastWalletAndMinimumHoldWhileARenewedTokenReloadsTheCard) {
+    const auto& c = GetParam();
+    service().then(c.pageType, historyPage(c, 1, 0, 10));  // wallet 250.5, minimum 10
+    service().then(c.pageType, refused({"0004"}));
+    HeldReply repeated(historyPage(c, 1, 0, 10));
+    service().then(c.pageType, repeated.reply());
+    service().on(c.pageType, historyPage(c, 1, 0, 10));
+    service().on(c.requestType, accepted());
+    auto screen = open(c);
+    fillRequest(screen, c, "20");
+    screen.tap(c.button);
+    ASSERT_TRUE(screen.runUntil([&] { return repeated.isChosen(); }));
+    screen.runUntilIdle();
+    ASSERT_EQ(service().count("login"), 1u);
+    ASSERT_EQ(screen.text(c.balance), "Loading ...");
+    screen.advance(5);
+
+    {
+        // Held, so that no reply's toast can come before the check.
+        HeldReplies second(c.requestType);
+        screen.type(c.amountField, "20").tap(c.button);
+        ASSERT_TRUE(second.waitUntilHeld(2));
+        EXPECT_FALSE(screen.isShowing("toast")) << screen.text("toast");
+    }
+    repeated.release();
+    screen.settle();
+    EXPECT_EQ(service().count(c.requestType), 2u);
+    EXPECT_EQ(screen.text(c.balance), "250.5 USDT");
 }
 
 struct CardValues {
