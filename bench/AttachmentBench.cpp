@@ -11,12 +11,18 @@
 // picking, and while sending (the kept attachment text counts there). Both must stay within
 // three times the body. Sanitized builds replace malloc themselves: there the memory is not
 // measured.
+//
+// And a picture of many megapixels in a small file (a GIF in one colour), picked the same
+// way: the heap's peak over the idle screen stays within three times its decoded size, the
+// decoded size of the largest picture taken counting for a larger one, which is refused.
+// The process's peak resident size is shown beside it (run one case alone to read it).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <netinet/in.h>
 #include <png.h>
 #include <spng.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,6 +54,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/Storyboard.h"
+#include "tests/support/OneColourGif.h"
 #include "tests/support/ScreenDriver.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -441,6 +448,52 @@ std::vector<MemoryFigures> memoryFigures;
     }
 }
 
+struct PictureFigures {
+    std::string name;
+    double pickPeak = 0;  // bytes over the idle screen
+    double decoded = 0;   // bytes of the picture decoded, four a pixel
+    double allowed = 0;   // the decoded size the goal is set against
+    double maxRss = 0;    // the process's peak resident bytes after the pick
+};
+std::vector<PictureFigures> pictureFigures;
+
+double peakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
+
+// The support tab picks a one-colour GIF of the case's size from the album.
+[[maybe_unused]] void PickedPictureMemory(benchmark::State& state) {
+    const auto width = static_cast<std::uint16_t>(state.range(0));
+    const auto height = static_cast<std::uint16_t>(state.range(1));
+    const std::string gif = support::oneColourGif(width, height);
+    for (auto _ : state) {
+        auto screen = support::ScreenDriver::show(
+            platform::Storyboard::instantiate("MainPageStoryboard", "supportViewController"));
+        screen.settle();
+        screen.tap("btnAttachClick").tap("sheet/1");
+        auto picker = screen.topController<platform::ImagePicker>();
+        const long long idle = heapInUse.load();
+        restartHeapPeak();
+        picker->pick(platform::Image::fromData(std::vector<std::uint8_t>(gif.begin(), gif.end())));
+        picker.reset();
+        screen.settle();
+        PictureFigures figures;
+        figures.name = std::to_string(width) + "x" + std::to_string(height) + " GIF of " +
+                       std::to_string(gif.size() / 1024) + " KiB";
+        figures.pickPeak = double(heapPeak.load() - idle);
+        const double pixels = double(width) * height;
+        figures.decoded = 4 * pixels;
+        figures.allowed = 4 * std::min(pixels, double(SupportViewController::kMaxAttachmentPixels));
+        figures.maxRss = peakResidentBytes();
+        pictureFigures.push_back(figures);
+        state.counters["peak_MiB"] = figures.pickPeak / (1024.0 * 1024.0);
+        state.counters["max_rss_MiB"] = figures.maxRss / (1024.0 * 1024.0);
+        screen.wait(5);
+    }
+}
+
 void LibjpegTurboLibpng(benchmark::State& state) {
     DirectPair<encodeWithLibpng>(state);
 }
@@ -453,6 +506,12 @@ BENCHMARK(LibjpegTurboLibpng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibjpegTurboLibspng)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifndef ATTACHMENT_BENCH_SANITIZED
 BENCHMARK(AttachmentMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(PickedPictureMemory)
+    ->Args({8192, 8192})
+    ->Args({8192, 4096})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 #endif
 
 // The process the screen runs in: its main loop on this thread, its scenes, a member signed in,
@@ -475,28 +534,39 @@ bool reportMemory() {
     std::printf("%-12s not measured: a sanitizer replaces the allocator here\n", "memory");
     return true;
 #else
-    if (memoryFigures.empty()) {
+    if (memoryFigures.empty() && pictureFigures.empty()) {
         std::printf("%-12s not judged: nothing was measured\n", "memory");
         return false;
     }
-    // Every run sends the same photograph: the largest peaks against the smallest body.
-    MemoryFigures worst = memoryFigures.front();
-    for (const auto& f : memoryFigures) {
-        worst.pickPeak = std::max(worst.pickPeak, f.pickPeak);
-        worst.sendPeak = std::max(worst.sendPeak, f.sendPeak);
-        worst.body = std::min(worst.body, f.body);
-    }
     constexpr double kMiB = 1024.0 * 1024.0;
     bool ok = true;
-    for (const auto& [what, peak] :
-         {std::pair{"pick", worst.pickPeak}, std::pair{"send", worst.sendPeak}}) {
-        const double ratio = peak / worst.body;
+    if (!memoryFigures.empty()) {
+        // Every run sends the same photograph: the largest peaks against the smallest body.
+        MemoryFigures worst = memoryFigures.front();
+        for (const auto& f : memoryFigures) {
+            worst.pickPeak = std::max(worst.pickPeak, f.pickPeak);
+            worst.sendPeak = std::max(worst.sendPeak, f.sendPeak);
+            worst.body = std::min(worst.body, f.body);
+        }
+        for (const auto& [what, peak] :
+             {std::pair{"pick", worst.pickPeak}, std::pair{"send", worst.sendPeak}}) {
+            const double ratio = peak / worst.body;
+            ok = ok && ratio <= kMemoryGoal;
+            std::printf(
+                "%-12s %s peak %.1f MiB over the idle screen / body %.1f MiB = %.2fx "
+                "(goal <= %.2fx): %s\n",
+                "memory", what, peak / kMiB, worst.body / kMiB, ratio, kMemoryGoal,
+                ratio <= kMemoryGoal ? "met" : "MISSED");
+        }
+    }
+    for (const auto& f : pictureFigures) {
+        const double ratio = f.pickPeak / f.allowed;
         ok = ok && ratio <= kMemoryGoal;
         std::printf(
-            "%-12s %s peak %.1f MiB over the idle screen / body %.1f MiB = %.2fx "
-            "(goal <= %.2fx): %s\n",
-            "memory", what, peak / kMiB, worst.body / kMiB, ratio, kMemoryGoal,
-            ratio <= kMemoryGoal ? "met" : "MISSED");
+            "%-12s picked %s: peak %.1f MiB over the idle screen (decoded %.1f MiB, taken at "
+            "most %.1f MiB) = %.2fx (goal <= %.2fx): %s; peak resident %.1f MiB\n",
+            "memory", f.name.c_str(), f.pickPeak / kMiB, f.decoded / kMiB, f.allowed / kMiB, ratio,
+            kMemoryGoal, ratio <= kMemoryGoal ? "met" : "MISSED", f.maxRss / kMiB);
     }
     return ok;
 #endif

@@ -146,9 +146,7 @@ void RegisterStep3ViewController::sendRegisterStep3() {
 }
 
 void RegisterStep3ViewController::ResendApprovalTapped() {
-    // One mail at a time: a tap while one is asked for (or renewing its token) sends nothing.
-    if (actionIsOut("resendApproval")) return;
-    actionSent("resendApproval");
+    // A second mail is harmless: each tap sends one.
     SendApprovalApi().request(SendApprovalSend(SaveData::email, "0"),
                               sharedAs<RegisterStep3ViewController>());
 }

@@ -94,9 +94,7 @@ void PlanPaymentScreen::btnBackClick(View&) {
 }
 
 void PlanPaymentScreen::sendSendApproval() {
-    if (actionIsOut(kApprovalTag)) return;
     informationButton().setTitle(kInformationBusyTitle);
-    actionSent(kApprovalTag);
     SendApprovalApi().request(
         SendApprovalSend(SaveData::userMail, StoredSettings::read(StoredSettings::userId)),
         sharedAs<PlanPaymentScreen>());

@@ -37,8 +37,8 @@ class PlanPaymentScreen : public ServiceScreen {
 
     void btnIncreaseClick(platform::View&);
     void btnBackClick(platform::View&);
-    // The payment information mailed to the member's address; no check first. A tap while
-    // the mail is asked for sends nothing.
+    // The payment information mailed to the member's address; no check first. A second mail
+    // is harmless: each tap sends one, also while an earlier one is out.
     void sendSendApproval();
     void deliverSendApprovalReply(SendApprovalReceived reply);
     void handleSendApprovalReply(const SendApprovalReceived& reply);

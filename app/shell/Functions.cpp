@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/UrlSession.h"
@@ -93,23 +94,65 @@ const std::string& Functions::baseUrl() {
     return url;
 }
 
-bool Functions::isUsableBaseUrl(std::string_view url) {
+namespace {
+
+constexpr std::string_view kBaseUrlExpected = "an http or https address";
+
+// What a base address lacks, as the end of "expected ...", or nothing when it can be used.
+std::optional<std::string> baseUrlProblem(std::string_view url) {
+    const std::string general = std::string(kBaseUrlExpected) + ", such as https://example.com";
     std::string_view rest;
     for (std::string_view scheme : {"https://", "http://"})
         if (url.substr(0, scheme.size()) == scheme) rest = url.substr(scheme.size());
-    const std::string_view host = rest.substr(0, rest.find('/'));
-    if (host.empty()) return false;
+    const std::string_view authority = rest.substr(0, rest.find('/'));
+    if (authority.empty()) return general;
     // The endpoint's path is appended to it: no query or fragment, no space or control byte.
-    return std::none_of(rest.begin(), rest.end(), [](char c) {
+    const bool clean = std::none_of(rest.begin(), rest.end(), [](char c) {
         auto byte = static_cast<unsigned char>(c);
         return byte <= 0x20 || byte == 0x7F || c == '?' || c == '#';
     });
+    if (!clean) return general;
+    // A user name or password would go with every request, over plain http too.
+    if (authority.find('@') != std::string_view::npos)
+        return std::string(kBaseUrlExpected) +
+               " without a user name or password, such as https://example.com";
+    // The host, then an optional port; an IPv6 host is written in brackets.
+    std::string_view host = authority;
+    std::string_view port;
+    if (authority.front() == '[') {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos) return general;
+        host = authority.substr(1, close - 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && after.front() != ':') return general;
+        if (!after.empty()) port = after.substr(1);
+    } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    if (host.empty())
+        return std::string(kBaseUrlExpected) + " with a host, such as https://example.com:8443";
+    // An empty port is the scheme's own.
+    const bool portFits = port.empty() || (port.size() <= 5 && isAsciiDigits(port) &&
+                                           std::stoul(std::string(port)) <= 65535);
+    if (!portFits)
+        return std::string(kBaseUrlExpected) +
+               " with a port of at most 65535, such as https://example.com:8443";
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool Functions::isUsableBaseUrl(std::string_view url) {
+    return !baseUrlProblem(url);
 }
 
 std::optional<std::string> Functions::startupProblem() {
-    if (auto url = startupEnvironment("MEMBER_APP_BASE_URL"); !url.empty() && !isUsableBaseUrl(url))
-        return "MEMBER_APP_BASE_URL=" + quotedStartupValue(url) +
-               " is not usable: expected an http or https address, such as https://example.com";
+    if (auto url = startupEnvironment("MEMBER_APP_BASE_URL"); !url.empty()) {
+        if (auto expected = baseUrlProblem(url))
+            return "MEMBER_APP_BASE_URL=" + quotedStartupValue(url) + " is not usable: expected " +
+                   *expected;
+    }
     if (auto file = startupEnvironment("MEMBER_APP_CA_FILE"); !file.empty()) {
         if (auto problem = platform::UrlSession::extraCaProblem(file); !problem.empty())
             return "MEMBER_APP_CA_FILE=" + quotedStartupValue(file) + " is not usable (" + problem +
@@ -160,27 +203,35 @@ bool Functions::isDecimalNumber(std::string_view text) {
 
 namespace {
 
-// A part of one path segment: every byte but letters, digits, "-", "_" and "~" written as %XX,
-// so that no "/", "?", "#" or dot segment ("..") can come from the service's text.
+// A part of one path segment: what could end the segment or the path ("/", "?", "#"), start an
+// escape ("%"), and spaces and control bytes are written as %XX; the rest, dots too, as is.
 void appendFileUrlPart(std::string& url, std::string_view part) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (char c : part) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '~';
-        if (kept) {
-            url += c;
-        } else {
+        const bool escaped =
+            c == '/' || c == '?' || c == '#' || c == '%' || byte <= 0x20 || byte == 0x7F;
+        if (escaped) {
             url += '%';
             url += kHex[byte >> 4];
             url += kHex[byte & 0x0F];
+        } else {
+            url += c;
         }
     }
+}
+
+// "." and ".." would be read as the folder itself or the one above it.
+bool isDotSegment(std::string_view part) {
+    return part == "." || part == "..";
 }
 
 }  // namespace
 
 std::string Functions::fileUrl(std::string_view name, std::string_view extension) {
+    // The empty pair would name the folder itself, as "." does.
+    if (isDotSegment(name) || isDotSegment(extension) || (name.empty() && extension.empty()))
+        return {};
     std::string url = baseUrl();
     url += "/assets/files/";
     appendFileUrlPart(url, name);

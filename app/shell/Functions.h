@@ -20,7 +20,8 @@ class Functions {
     // before anything uses them: nothing when they can be used, else one line naming the
     // variable, its value and what is expected.
     static std::optional<std::string> startupProblem();
-    // The check of a base address: an http or https address with a host.
+    // The check of a base address: an http or https address with a host, no user name or
+    // password, and no port over 65535.
     static bool isUsableBaseUrl(std::string_view url);
 
     // Rewrites a 14-digit service date through a pattern whose letters Y, m, d, H, i and s
@@ -33,7 +34,8 @@ class Functions {
     static bool isDecimalNumber(std::string_view text);
 
     // The address of a remote file: base address, "/assets/files/", name, ".", extension. The
-    // name and the extension come from the service: each is percent-encoded (all but letters,
-    // digits, "-", "_" and "~"), so the two stay within one path segment of that folder.
+    // name and the extension come from the service: in each, "/", "?", "#", "%", spaces and
+    // control bytes are percent-encoded, so the two stay within one path segment of that
+    // folder. A name or extension "." or "..", or both empty, gives "" (no address).
     static std::string fileUrl(std::string_view name, std::string_view extension);
 };

@@ -1,7 +1,6 @@
 #include "app/shop/DetailShopViewController.h"
 
 #include <cctype>
-#include <string_view>
 #include <utility>
 
 #include "app/shell/Functions.h"
@@ -18,14 +17,13 @@ using namespace platform;
 
 namespace {
 
-// The item's address is opened only as a web address with a host: another scheme ("file:",
-// "javascript:", an application's own) would reach what a shop item has no business opening.
-bool isItemWebAddress(const std::string& url) {
+// The item's address is opened when it parses, whatever the application it names; only the
+// schemes with which the platform's opener would run code or read the phone's files are not.
+bool isItemAddressToOpen(const std::string& url) {
+    if (!isShopAddress(url)) return false;
     std::string scheme = url.substr(0, url.find(':'));
     for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scheme != "http" && scheme != "https") return false;
-    const std::string_view rest = std::string_view(url).substr(scheme.size());
-    return rest.starts_with("://") && rest.size() > 3 && rest[3] != '/' && isShopAddress(url);
+    return scheme != "javascript" && scheme != "data" && scheme != "file";
 }
 
 }  // namespace
@@ -67,7 +65,7 @@ void DetailShopViewController::sendStoreItemAdd() {
 }
 
 void DetailShopViewController::openAppUrl() {
-    if (isItemWebAddress(url)) Application::shared().openURL(url);
+    if (isItemAddressToOpen(url)) Application::shared().openURL(url);
 }
 
 void DetailShopViewController::deliverStoreItemReply(StoreItemReceived reply) {

@@ -44,6 +44,10 @@ std::string supportBase64Lines(const std::vector<std::uint8_t>& bytes) {
 SupportAttachment supportAttachment(const Image& picture) {
     constexpr auto kMax = SupportViewController::kMaxAttachmentBytes;
     if (picture.data().size() > kMax) return {nullptr, true};
+    // The header's size, before anything is decoded: a small file can hold a huge picture.
+    const auto size = picture.size();
+    if (size.width * size.height > double(SupportViewController::kMaxAttachmentPixels))
+        return {nullptr, true};
     auto png = picture.pngData();
     if (!png) return {};
     if (png->size() > kMax) return {nullptr, true};

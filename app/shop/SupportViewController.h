@@ -22,6 +22,10 @@ class SupportViewController : public ServiceScreen,
     // The largest picture a message carries, as the picked file and as its PNG representation
     // (the README names it); a larger one is refused with kAttachmentTooLarge.
     static constexpr std::size_t kMaxAttachmentBytes = 32 * 1024 * 1024;
+    // The most pixels a picked picture may have, read from its header before it is decoded:
+    // the decoded picture, not the file, is what takes the memory. A photograph whose PNG
+    // representation fits kMaxAttachmentBytes has fewer. A larger one gets the same toast.
+    static constexpr std::size_t kMaxAttachmentPixels = 32 * 1024 * 1024;
     static inline const std::string kAttachmentTooLarge =
         "This picture is too large to send! Please choose one of at most 32 MB.";
 
@@ -74,7 +78,8 @@ class SupportViewController : public ServiceScreen,
 // A picture as a message carries it: its PNG representation as Base64 text in 64-character
 // lines joined by "\r\n". No text when the picture has no PNG representation (not a picture,
 // or one that does not decode), or when it is too large (the picture's file or its PNG
-// representation over SupportViewController::kMaxAttachmentBytes).
+// representation over SupportViewController::kMaxAttachmentBytes, or more pixels than
+// SupportViewController::kMaxAttachmentPixels).
 struct SupportAttachment {
     envelope::SharedText text;
     bool tooLarge = false;

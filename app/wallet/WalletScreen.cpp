@@ -81,8 +81,7 @@ PagedList::Ticket WalletScreen::startFirstPage() {
     parts_.table->setHidden(true);
     parts_.balance->setText(kLoading);
     parts_.minimum->setText(kLoading);
-    // Until this page has come, the card is not known: no request goes out.
-    walletKnown_ = false;
+    // The wallet and the minimum of the last good page hold until this one answers.
     return pages.firstPage();
 }
 

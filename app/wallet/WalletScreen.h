@@ -68,8 +68,9 @@ class WalletScreen : public ServiceScreen, public platform::TableViewDataSource 
     void takeFirstPage(const WalletPageReceived& reply);
     void takeNextPage(const WalletPageReceived& reply);
 
-    // The amount tests in order; the first that fails shows its toast. Until a first page
-    // has brought the wallet and the minimum, the wallet's test fails.
+    // The amount tests in order; the first that fails shows its toast. They test against the
+    // wallet and the minimum of the last first page, also while the next one is out; until a
+    // first page has brought them, the wallet's test fails.
     bool amountPasses(const std::string& amount);
     // The request of `tag` goes out: the screen is covered, and a further tap sends nothing
     // until its reply has been handled (a token refresh and its repeat included).

@@ -175,12 +175,16 @@ namespace {
 // decoded into gigabytes.
 constexpr double kMaxPixels = 64.0 * 1024 * 1024;
 
-// Decoded rows of 8-bit samples: 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA) a pixel.
+// Decoded rows of 8-bit samples: 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA) a pixel,
+// held in the decoder's own buffer (stb_image) or in `samples` (libjpeg), never both.
 struct DecodedPicture {
     int width = 0;
     int height = 0;
     int channels = 0;
     Bytes samples;
+    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> decoded{nullptr, stbi_image_free};
+
+    const std::uint8_t* rows() const { return decoded ? decoded.get() : samples.data(); }
 };
 
 // libjpeg reports a fatal error by calling error_exit, which must not return.
@@ -237,15 +241,15 @@ bool decodeJpeg(const Bytes& data, DecodedPicture& picture) {
 // GIF (its first frame) and BMP, and JPEG that libjpeg-turbo leaves, through stb_image.
 bool decodeOther(const Bytes& data, DecodedPicture& picture) {
     if (data.size() > INT_MAX) return false;
-    std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels(
-        stbi_load_from_memory(data.data(), static_cast<int>(data.size()), &picture.width,
-                              &picture.height, &picture.channels, 0),
-        stbi_image_free);
-    if (!pixels) return false;  // damaged, or a format the decoder does not read (WebP)
-    const std::size_t length =
-        std::size_t(picture.width) * picture.height * std::size_t(picture.channels);
-    picture.samples.assign(pixels.get(), pixels.get() + length);
-    return true;
+    const int length = static_cast<int>(data.size());
+    // The size as this decoder reads the header, before it allocates anything for it.
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data.data(), length, &width, &height, &channels) ||
+        double(width) * height > kMaxPixels)
+        return false;
+    picture.decoded.reset(stbi_load_from_memory(data.data(), length, &picture.width,
+                                                &picture.height, &picture.channels, 0));
+    return picture.decoded != nullptr;  // damaged, or a format the decoder does not read
 }
 
 void imagePngAppend(png_structp png, png_bytep data, png_size_t length) {
@@ -265,8 +269,9 @@ std::optional<Bytes> encodePng(const DecodedPicture& picture) {
     static constexpr int kColorTypes[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
                                           PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
     if (picture.channels < 1 || picture.channels > 4) return std::nullopt;
+    const std::size_t stride = std::size_t(picture.width) * picture.channels;
     Bytes out;
-    out.reserve(picture.samples.size() / 2);
+    out.reserve(stride * std::size_t(picture.height) / 2);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, imagePngFailed,
                                               imagePngIgnoreWarning);
     if (!png) return std::nullopt;
@@ -281,9 +286,8 @@ std::optional<Bytes> encodePng(const DecodedPicture& picture) {
                  static_cast<png_uint_32>(picture.height), 8, kColorTypes[picture.channels],
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    const std::size_t stride = std::size_t(picture.width) * picture.channels;
     for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, picture.samples.data() + stride * std::size_t(y));
+        png_write_row(png, picture.rows() + stride * std::size_t(y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;

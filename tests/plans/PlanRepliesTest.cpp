@@ -111,19 +111,25 @@ TEST_P(PlanRepliesTest, AFreshTokenRepeatsThePlanRequestWithIt) {
     EXPECT_EQ(screen.text("toast"), "Done");
 }
 
-TEST_P(PlanRepliesTest, ATapWhileTheMailIsAskedForSendsNothing) {
+// A second mail is harmless: a tap while the first is asked for mails again, and the
+// payment's guard does not hold it back.
+TEST_P(PlanRepliesTest, TwoTapsBeforeTheFirstReplySendTwoMails) {
     const PlanScreen& plan = GetParam();
     service().on("send_approval", accepted());
     auto screen = open(plan);
     {
         HeldReplies held("send_approval");
-        screen.tap(plan.informationButton).tap(plan.informationButton);
+        screen.tap(plan.informationButton);
         ASSERT_TRUE(held.waitUntilHeld());
+        screen.tap(plan.informationButton);
+        EXPECT_TRUE(held.waitUntilHeld(2));
+        EXPECT_EQ(screen.text(plan.informationButton), "Sending payment information...");
     }
     screen.settle();
-    EXPECT_EQ(service().count("send_approval"), 1u);
-    screen.advance(5).tap(plan.informationButton).settle();
-    EXPECT_EQ(service().count("send_approval"), 2u);
+    EXPECT_EQ(bodies("send_approval"), (std::vector<json>{mailBody("t1"), mailBody("t1")}));
+    EXPECT_EQ(screen.text(plan.informationButton), kInformationTitle);
+    EXPECT_EQ(screen.text("toast"), kInformationSent);
+    EXPECT_EQ(service().count(plan.reqType), 0u);
 }
 
 TEST_P(PlanRepliesTest, AFreshTokenRepeatsOnlyTheMail) {

@@ -46,6 +46,17 @@ expect_refused garbage MEMBER_APP_BASE_URL garbage "an http or https address"
 expect_refused upper_case MEMBER_APP_BASE_URL "HTTP://x" "an http or https address"
 expect_refused leading_space MEMBER_APP_BASE_URL " $base" "an http or https address"
 expect_refused no_host MEMBER_APP_BASE_URL "https://" "an http or https address"
+# A user name and password would go with every request; a port alone names no host.
+expect_refused user_password MEMBER_APP_BASE_URL "http://user:pw@127.0.0.1:$port" \
+  "an http or https address without a user name or password"
+expect_refused user_only MEMBER_APP_BASE_URL "http://user@127.0.0.1:$port" \
+  "an http or https address without a user name or password"
+expect_refused port_without_host MEMBER_APP_BASE_URL "http://:$port" \
+  "an http or https address with a host"
+expect_refused port_too_large MEMBER_APP_BASE_URL "http://127.0.0.1:65536" \
+  "an http or https address with a port of at most 65535"
+expect_refused port_not_a_number MEMBER_APP_BASE_URL "http://127.0.0.1:80a" \
+  "an http or https address with a port of at most 65535"
 expect_refused missing_ca MEMBER_APP_CA_FILE "$work/no-such-file.pem" "a readable PEM file"
 echo "not a certificate" >"$work/not-pem.txt"
 expect_refused not_pem MEMBER_APP_CA_FILE "$work/not-pem.txt" "a readable PEM file"

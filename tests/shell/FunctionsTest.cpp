@@ -162,34 +162,47 @@ TEST_P(BaseUrlCheckTest, TakesOnlyAnHttpOrHttpsAddressWithAHost) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, BaseUrlCheckTest,
-    ::testing::Values(BaseUrlCase{"https://example.com", true},
-                      BaseUrlCase{"http://127.0.0.1:8080", true},
-                      BaseUrlCase{"https://example.com/base/", true},
-                      BaseUrlCase{"https://[::1]:443", true}, BaseUrlCase{"garbage", false},
-                      BaseUrlCase{"HTTP://x", false}, BaseUrlCase{" https://x", false},
-                      BaseUrlCase{"https://x ", false}, BaseUrlCase{"https://", false},
-                      BaseUrlCase{"https:///path", false}, BaseUrlCase{"ftp://x", false},
-                      BaseUrlCase{"file:///etc", false}, BaseUrlCase{"https://x/a b", false},
-                      BaseUrlCase{"https://x\n", false}, BaseUrlCase{"https://x?a=1", false},
-                      BaseUrlCase{"https://x#top", false}, BaseUrlCase{"//x", false},
-                      BaseUrlCase{"", false}));
+    ::testing::Values(
+        BaseUrlCase{"https://example.com", true}, BaseUrlCase{"http://127.0.0.1:8080", true},
+        BaseUrlCase{"https://example.com/base/", true}, BaseUrlCase{"https://[::1]:443", true},
+        BaseUrlCase{"garbage", false}, BaseUrlCase{"HTTP://x", false},
+        BaseUrlCase{" https://x", false}, BaseUrlCase{"https://x ", false},
+        BaseUrlCase{"https://", false}, BaseUrlCase{"https:///path", false},
+        BaseUrlCase{"ftp://x", false}, BaseUrlCase{"file:///etc", false},
+        BaseUrlCase{"https://x/a b", false}, BaseUrlCase{"https://x\n", false},
+        BaseUrlCase{"https://x?a=1", false}, BaseUrlCase{"https://x#top", false},
+        BaseUrlCase{"//x", false}, BaseUrlCase{"", false},
+        BaseUrlCase{"http://127.0.0.1:65535", true}, BaseUrlCase{"http://[::1]", true},
+        BaseUrlCase{"http://x:", true}, BaseUrlCase{"https://x.example:443/b", true},
+        BaseUrlCase{"http://user:pw@x", false}, BaseUrlCase{"http://user@x", false},
+        BaseUrlCase{"http://@x", false}, BaseUrlCase{"http://x/a@b", true},
+        BaseUrlCase{"http://:8080", false}, BaseUrlCase{"http://:8080/base", false},
+        BaseUrlCase{"http://x:65536", false}, BaseUrlCase{"http://x:99999999999", false},
+        BaseUrlCase{"http://x:8a", false}, BaseUrlCase{"http://x:-1", false},
+        BaseUrlCase{"http://x:1:2", false}, BaseUrlCase{"http://[::1]:65536", false},
+        BaseUrlCase{"http://[::1", false}, BaseUrlCase{"http://[::1]x", false}));
 
-// The service's id and extension stay one path segment below the files folder: nothing of
-// theirs can climb out of it, add a query or a fragment.
+// The service's id and extension stay one path segment below the files folder: what could
+// leave it, add a query or a fragment is escaped; dots and the rest are sent as they are.
+// A dot segment gives no address at all.
 TEST(FunctionsTest, FileUrlKeepsTheIdAndExtensionInOneSegment) {
     struct Case {
         const char* name;
         const char* extension;
-        const char* segment;
+        const char* segment;  // nullptr: no address
     };
     for (const auto& c :
-         {Case{"a1B2-_~", "png", "a1B2-_~.png"}, Case{"a b/c", "png", "a%20b%2Fc.png"},
-          Case{"../../api/index", "php?x=1", "%2E%2E%2F%2E%2E%2Fapi%2Findex.php%3Fx%3D1"},
-          Case{".", "", "%2E."}, Case{"..", "", "%2E%2E."}, Case{"x#y", "j%20", "x%23y.j%2520"},
-          Case{"\xC3\xA9\\", "\r\n", "%C3%A9%5C.%0D%0A"}, Case{"", "", "."}}) {
-        SCOPED_TRACE(c.name);
+         {Case{"a1B2-_~", "png", "a1B2-_~.png"}, Case{"app2.v2", "png", "app2.v2.png"},
+          Case{"...", "tar.gz", "....tar.gz"}, Case{"", "png", ".png"}, Case{"x", "", "x."},
+          Case{"a b/c", "png", "a%20b%2Fc.png"},
+          Case{"../../api/index", "php?x=1", "..%2F..%2Fapi%2Findex.php%3Fx=1"},
+          Case{"x#y", "j%20", "x%23y.j%2520"},
+          Case{"\xC3\xA9\\", "\r\n\t\x7F", "\xC3\xA9\\.%0D%0A%09%7F"}, Case{".", "png", nullptr},
+          Case{"..", "png", nullptr}, Case{"x", ".", nullptr}, Case{"x", "..", nullptr},
+          Case{".", "..", nullptr}, Case{"", "", nullptr}}) {
+        SCOPED_TRACE(std::string(c.name) + " | " + c.extension);
         EXPECT_EQ(Functions::fileUrl(c.name, c.extension),
-                  Functions::baseUrl() + "/assets/files/" + c.segment);
+                  c.segment ? Functions::baseUrl() + "/assets/files/" + c.segment : "");
     }
 }
 

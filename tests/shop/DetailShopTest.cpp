@@ -254,8 +254,9 @@ struct ItemAddressCase {
 class ItemAddressTest : public DetailShopTest,
                         public ::testing::WithParamInterface<ItemAddressCase> {};
 
-// Only a web address is opened; any other scheme the service sends is left alone.
-TEST_P(ItemAddressTest, OnlyWebAddressesAreOpened) {
+// Every address that parses is opened, an application store's or an application's own too;
+// only the schemes that would run code or read the phone's files are left alone.
+TEST_P(ItemAddressTest, EveryAddressThatParsesOpensButScriptsDataAndFiles) {
     auto reply = item("1");
     reply["url"] = GetParam().url;
     service().on("store_item", Reply::json(reply));
@@ -273,14 +274,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ItemAddressCase{"Https", "https://apps.example/maps.apk", true},
                       ItemAddressCase{"Http", "http://apps.example/maps.apk", true},
                       ItemAddressCase{"UpperCaseScheme", "HTTPS://apps.example/a", true},
+                      ItemAddressCase{"ApplicationStore", "market://details?id=x", true},
+                      ItemAddressCase{"ApplicationsOwn", "maps-app+v2.1:open/here", true},
+                      ItemAddressCase{"NoHost", "https:///etc/passwd", true},
+                      ItemAddressCase{"NotADoubleSlash", "https:apps.example", true},
                       ItemAddressCase{"File", "file:///etc/passwd", false},
+                      ItemAddressCase{"FileInCapitals", "FILE:///etc/passwd", false},
                       ItemAddressCase{"Script", "javascript:alert(1)", false},
-                      ItemAddressCase{"OtherApplication", "market://details?id=x", false},
+                      ItemAddressCase{"ScriptMixedCase", "JavaScript:alert(1)", false},
                       ItemAddressCase{"Data", "data:text/html,hi", false},
-                      ItemAddressCase{"NoHost", "https:///etc/passwd", false},
-                      ItemAddressCase{"SchemeOnly", "https://", false},
-                      ItemAddressCase{"NotADoubleSlash", "https:apps.example", false},
-                      ItemAddressCase{"Space", "https://apps.example/a b", false}),
+                      ItemAddressCase{"DataInCapitals", "DATA:text/html,hi", false},
+                      ItemAddressCase{"NoScheme", "apps.example/a", false},
+                      ItemAddressCase{"Space", "https://apps.example/a b", false},
+                      ItemAddressCase{"Empty", "", false}),
     ByName());
 
 // The picture's id and extension from the service stay one file name in the files folder: the
@@ -304,6 +310,27 @@ TEST_F(DetailShopTest, APicturesIdCannotLeaveTheFilesFolder) {
     EXPECT_EQ(service().count("store_item"), 1u);
     EXPECT_EQ(screen.text("imageViewImage"), "");
     EXPECT_EQ(screen.text("collectionView/0/imageViewDetaill"), "");
+}
+
+// A picture's name keeps its dots as the file server has them; a name or extension that is a
+// dot segment, or the empty pair, names no file, and nothing is asked for it.
+TEST_F(DetailShopTest, PicturesKeepTheirDotsAndADotSegmentAsksForNothing) {
+    auto reply = item("0");
+    reply["img_id"] = "app2.v2";
+    reply["img_ext"] = "png";
+    reply["image_list_count"] = "4";
+    reply["image_list"] = {{{"img_id", ".."}, {"img_ext", "png"}},
+                           {{"img_id", "shot"}, {"img_ext", "."}},
+                           {{"img_id", ""}, {"img_ext", ""}},
+                           {{"img_id", "shot.1"}, {"img_ext", "tar.gz"}}};
+    service().on("store_item", Reply::json(reply));
+    auto& screen = openItem();
+    screen.scroll("collectionView", 3).settle();
+    std::multiset<std::string> reads;
+    for (const auto& request : service().requests())
+        if (request.method == "GET") reads.insert(request.target);
+    EXPECT_EQ(reads, (std::multiset<std::string>{"/assets/files/app2.v2.png",
+                                                 "/assets/files/shot.1.tar.gz"}));
 }
 
 TEST_F(DetailShopTest, AnItemWithoutACostShowsTheCurrencyAlone) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ShopTest.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
+#include "tests/support/OneColourGif.h"
 
 using support::Reply;
 using support::service;
@@ -425,6 +427,57 @@ TEST_F(SupportTest, TheBoundIsOnThePicturesBytes) {
         const auto attachment = supportAttachment(*picture);
         EXPECT_EQ(attachment.tooLarge, size > kMax) << size;
         EXPECT_FALSE(attachment.text) << size;  // zeros after the header do not decode
+    }
+}
+
+// A PNG header of that size (8-bit RGB) and nothing after it.
+std::string pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    auto be32 = [](std::uint32_t v) {
+        std::string out;
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+        return out;
+    };
+    return std::string("\x89PNG\r\n\x1A\n", 8) + be32(13) + "IHDR" + be32(width) + be32(height) +
+           std::string("\x08\x02\0\0\0", 5) + be32(0);
+}
+
+// A small file can hold a picture of many megapixels: one of more pixels than the bound, read
+// from its header, is refused with the toast before it is decoded; the earlier picture stays.
+TEST_F(SupportTest, APictureOfMorePixelsThanTheBoundIsRefusedBeforeItIsDecoded) {
+    TemporaryFile gif("huge.gif", support::oneColourGif(8192, 8192));
+    ASSERT_LT(std::filesystem::file_size(gif.path()), 64u * 1024);
+    TemporaryFile png("huge.png", pngHeaderOnly(8192, 8192));
+    service().on("ticket_send", accepted());
+    auto& screen = openSupport();
+    attachPicture();
+    for (const auto& file : {gif.path(), png.path()}) {
+        SCOPED_TRACE(file);
+        screen.tap("btnAttachClick").tap("sheet/1");
+        screen.image(file).settle();
+        EXPECT_EQ(screen.screenName(), "SupportViewController");
+        EXPECT_EQ(screen.text("toast"), SupportViewController::kAttachmentTooLarge);
+        screen.wait(5);
+    }
+    screen.tap("btnSendClick").settle();
+    EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
+}
+
+// The bound on pixels: a picture of exactly that many is taken to be decoded (a header alone
+// then decodes to nothing), one of a row more is refused.
+TEST_F(SupportTest, TheBoundIsOnThePicturesPixels) {
+    constexpr auto kMax = SupportViewController::kMaxAttachmentPixels;
+    static_assert(kMax % 4096 == 0);
+    constexpr auto kHeight = static_cast<std::uint32_t>(kMax / 4096);
+    for (const auto& [width, height, tooLarge] :
+         {std::tuple{4096u, kHeight, false}, std::tuple{4096u, kHeight + 1, true},
+          std::tuple{kHeight + 1, 4096u, true}, std::tuple{1u, 0x7FFFFFFFu, true}}) {
+        const auto bytes = pngHeaderOnly(width, height);
+        auto picture =
+            platform::Image::fromData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_TRUE(picture);
+        const auto attachment = supportAttachment(*picture);
+        EXPECT_EQ(attachment.tooLarge, tooLarge) << width << "x" << height;
+        EXPECT_FALSE(attachment.text) << width << "x" << height;
     }
 }
 

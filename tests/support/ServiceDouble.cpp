@@ -483,6 +483,7 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
     ReceivedRequest record;
     record.method = request.method;
     record.path = request.path;
+    record.target = request.target;
     record.connection = connection.id;
     for (const auto& [name, value] : request.headers) {
         auto lower = lowerCase(name);

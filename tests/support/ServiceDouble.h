@@ -48,7 +48,8 @@ struct Reply {
 // What the double received.
 struct ReceivedRequest {
     std::string method;
-    std::string path;
+    std::string path;                                 // with its escapes undone
+    std::string target;                               // the path and query as sent, escapes kept
     std::multimap<std::string, std::string> headers;  // names in lower case
     std::string body;
     std::optional<nlohmann::json> json;  // the body parsed, when it is JSON

@@ -275,6 +275,77 @@ TEST_P(BothScreensTest, NothingIsSentBeforeTheWalletAndMinimumAreKnown) {
     EXPECT_EQ(service().count(c.requestType), 0u);
 }
 
+// The card reloads after each request: until the new page answers, the amount is tested
+// against the wallet and the minimum of the last good page, and a good one is sent.
+TEST_P(BothScreensTest, TheLastWalletAndMinimumHoldWhileTheCardReloads) {
+    const auto& c = GetParam();
+    service().on(c.pageType, historyPage(c, 1, 0, 10));  // wallet 250.5, minimum 10
+    service().on(c.requestType, accepted());
+    auto screen = open(c);
+    HeldReplies reload(c.pageType);
+    fillRequest(screen, c, "20");
+    screen.tap(c.button);
+    // The request's reply is handled on the main thread, which then asks for the reload.
+    ASSERT_TRUE(screen.runUntil([&] { return service().count(c.pageType) == 2; }));
+    screen.runUntilIdle();
+    ASSERT_EQ(screen.text(c.balance), "Loading ...");
+    screen.advance(5);
+
+    struct Try {
+        const char* amount;
+        const char* toast;
+    };
+    for (const auto& attempt :
+         {Try{"250.51", "The amount you entered is more than your available wallet inventory!"},
+          Try{"9.99", "Your available wallet inventory is less than cash out limit!"}}) {
+        screen.type(c.amountField, attempt.amount).tap(c.button);
+        EXPECT_EQ(screen.text("toast"), attempt.toast) << attempt.amount;
+        screen.advance(5);
+    }
+    {
+        // Held, so that no reply's toast can come before the check.
+        HeldReplies second(c.requestType);
+        screen.type(c.amountField, "20").tap(c.button);
+        ASSERT_TRUE(second.waitUntilHeld(2));
+        EXPECT_FALSE(screen.isShowing("toast")) << screen.text("toast");
+    }
+    EXPECT_EQ(bodies(c.requestType).at(1).at("amount"), "20");
+    reload.release();
+    screen.settle();
+    EXPECT_EQ(service().count(c.requestType), 2u);
+}
+
+// The same while the reload asks again with a renewed token.
+TEST_P(BothScreensTest, TheLastWalletAndMinimumHoldWhileARenewedTokenReloadsTheCard) {
+    const auto& c = GetParam();
+    service().then(c.pageType, historyPage(c, 1, 0, 10));  // wallet 250.5, minimum 10
+    service().then(c.pageType, refused({"0004"}));
+    HeldReply repeated(historyPage(c, 1, 0, 10));
+    service().then(c.pageType, repeated.reply());
+    service().on(c.pageType, historyPage(c, 1, 0, 10));
+    service().on(c.requestType, accepted());
+    auto screen = open(c);
+    fillRequest(screen, c, "20");
+    screen.tap(c.button);
+    ASSERT_TRUE(screen.runUntil([&] { return repeated.isChosen(); }));
+    screen.runUntilIdle();
+    ASSERT_EQ(service().count("login"), 1u);
+    ASSERT_EQ(screen.text(c.balance), "Loading ...");
+    screen.advance(5);
+
+    {
+        // Held, so that no reply's toast can come before the check.
+        HeldReplies second(c.requestType);
+        screen.type(c.amountField, "20").tap(c.button);
+        ASSERT_TRUE(second.waitUntilHeld(2));
+        EXPECT_FALSE(screen.isShowing("toast")) << screen.text("toast");
+    }
+    repeated.release();
+    screen.settle();
+    EXPECT_EQ(service().count(c.requestType), 2u);
+    EXPECT_EQ(screen.text(c.balance), "250.5 USDT");
+}
+
 struct CardValues {
     std::string name;
     std::string wallet;
