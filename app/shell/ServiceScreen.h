@@ -7,12 +7,15 @@
 
 #include "app/api/Envelope.h"
 #include "app/api/TokenApi.h"
+#include "app/shell/Session.h"
 #include "platform/ui/ViewController.h"
 
 // A screen that talks to the service: the one reply ladder for refused replies and the
 // standard token callback that renews the session token and repeats the refused request.
 // A screen supplies its toast and the action each of its tags repeats. A restart lets the
-// screen go with the rest of the session's screens (app/shell/Restart.h).
+// screen go with the rest of the session's screens (app/shell/Restart.h): from then on it
+// stores no token, asks for none and repeats nothing; only the answer to a member's payment
+// or message still reaches the member.
 class ServiceScreen : public platform::ViewController {
   public:
     // A renewal is asked for at most this many times in a row for one refused request,
@@ -23,8 +26,6 @@ class ServiceScreen : public platform::ViewController {
     static constexpr double kTokenRetryPause = 1.0;  // seconds
     static inline const std::string kTryLaterMessage = "Please try again later!";
     static inline const std::string kExitHint = "\nPlease exit Application!";
-
-    ServiceScreen();
 
     // Entered on the session's queue (at once on the caller's thread after an encoding
     // failure). Stores the token there; everything on the screen runs on the main queue.
@@ -44,6 +45,12 @@ class ServiceScreen : public platform::ViewController {
     bool accepted(const ReplyRecord& reply, const std::string& tag);
     // The ladder alone, for a reply already known to be refused.
     void runReplyLadder(const ReplyRecord& reply, const std::string& tag);
+    // For the reply to a member's payment or message, with the toast a good answer shows: as
+    // accepted(), and the toast shows too. When a restart let this screen go, the member is
+    // still told the answer, good or bad, on the screen in front, and the answer is false: a
+    // screen let go does nothing more.
+    bool acceptedAnswer(const ReplyRecord& reply, const std::string& tag,
+                        const std::string& goodAnswer);
 
     // One member action at a time: while an action's request is out, a further tap sends
     // nothing. An action is out from its request until its reply has been handled; one named
@@ -62,7 +69,7 @@ class ServiceScreen : public platform::ViewController {
     // renewed token ends its chain there. It asks for no token, repeats nothing (the member
     // acts anew in the new session), neither signs the member out nor starts the new session
     // over, and shows nothing.
-    bool sessionIsOver() const;
+    bool sessionIsOver() const { return session_.letGo(*this); }
     void endChain(const std::string& tag);
     void giveUp(const std::string& tag);
 
@@ -70,6 +77,6 @@ class ServiceScreen : public platform::ViewController {
     std::map<std::string, int> tokenRequests_;  // in a row, for the tag's refused request
     std::map<std::string, int> refreshCycles_;  // in a row, for the tag
     std::set<std::string> actionsOut_;
-    const unsigned session_;  // the restarts of the session before this screen was made
+    const SessionStamp session_;
     std::atomic<unsigned> requestsSent_{0};
 };

@@ -152,11 +152,10 @@ void SupportViewController::deliverTicketSendReply(TicketSendReceived reply) {
 
 void SupportViewController::handleTicketSendReply(const TicketSendReceived& reply) {
     actionDone(kSupportSendAction);
-    if (!accepted(reply, "list")) return;
+    if (!acceptedAnswer(reply, "list", "Your message has been send successfully!")) return;
     textFieldMessage->setText("");
     strBase64.reset();
     sendTicket();
-    showToast("Your message has been send successfully!");
 }
 
 int SupportViewController::numberOfRowsInSection(TableView&, int) {

@@ -120,8 +120,7 @@ void SendViewController::deliverTransferRequestReply(TransferRequestReceived rep
 
 void SendViewController::handleTransferRequestReply(const TransferRequestReceived& reply) {
     endRequestBusy();
-    if (!accepted(reply, "transfer")) return;
-    showToast(kSentMessage);
+    if (!acceptedAnswer(reply, "transfer", kSentMessage)) return;
     sendTransfer();  // the card and the whole history anew, from page 1
 }
 

@@ -87,8 +87,7 @@ void WithdrawalViewController::deliverWithdrawalRequestReply(WithdrawalRequesRec
 
 void WithdrawalViewController::handleWithdrawalRequestReply(const WithdrawalRequesReceived& reply) {
     endRequestBusy();
-    if (!accepted(reply, "request")) return;
-    showToast(kSentMessage);
+    if (!acceptedAnswer(reply, "request", kSentMessage)) return;
     sendWithdrawal();  // the card and the whole history anew, from page 1
 }
 
