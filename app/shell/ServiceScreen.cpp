@@ -19,16 +19,20 @@ bool isSessionCode(const std::string& code) {
 
 }  // namespace
 
-bool ServiceScreen::accepted(const ReplyRecord& reply, const std::string& tag) {
+bool ServiceScreen::accepted(const ReplyRecord& reply, RequestTag tag) {
     if (reply.ok == "true") {
-        endChain(tag);
+        endChain(tag.str());
         return true;
     }
-    runReplyLadder(reply, tag);
+    ladder(reply, tag.str());
     return false;
 }
 
-void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& tag) {
+void ServiceScreen::runReplyLadder(const ReplyRecord& reply, RequestTag tag) {
+    ladder(reply, tag.str());
+}
+
+void ServiceScreen::ladder(const ReplyRecord& reply, const std::string& tag) {
     if (sessionIsOver()) {
         endChain(tag);
         return;
@@ -57,7 +61,7 @@ void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& 
     }
 }
 
-bool ServiceScreen::acceptedAnswer(const ReplyRecord& reply, const std::string& tag,
+bool ServiceScreen::acceptedAnswer(const ReplyRecord& reply, RequestTag tag,
                                    const std::string& goodAnswer) {
     if (!sessionIsOver()) {
         if (!accepted(reply, tag)) return false;
@@ -66,7 +70,7 @@ bool ServiceScreen::acceptedAnswer(const ReplyRecord& reply, const std::string& 
     }
     // Its screen is gone, but the member must know whether the payment or message went
     // through. A session code says nothing about it: the new session is under way.
-    endChain(tag);
+    endChain(tag.str());
     const std::string& code = reply.result_code;
     if (reply.ok == "true")
         showToastOnFrontScreen(goodAnswer);
@@ -98,7 +102,7 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
         StoredSettings::write(reply.token, StoredSettings::token);
         tokenRequests_.erase(tag);
         // The repeat takes the action up again; what it sends marks it out anew.
-        actionDone(tag);
+        actionsOut_.erase(tag);
         // A tag with nothing to repeat, or whose action stopped at a field check, ends its
         // chain here: the member's next try starts afresh.
         const unsigned before = requestsSent_.load();
@@ -131,7 +135,7 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
 void ServiceScreen::endChain(const std::string& tag) {
     tokenRequests_.erase(tag);
     refreshCycles_.erase(tag);
-    actionDone(tag);
+    actionsOut_.erase(tag);
 }
 
 void ServiceScreen::giveUp(const std::string& tag) {

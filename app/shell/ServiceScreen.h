@@ -7,6 +7,7 @@
 
 #include "app/api/Envelope.h"
 #include "app/api/TokenApi.h"
+#include "app/shell/RequestTag.h"
 #include "app/shell/Session.h"
 #include "platform/ui/ViewController.h"
 
@@ -36,34 +37,34 @@ class ServiceScreen : public platform::ViewController {
 
   protected:
     virtual void showToast(const std::string& text) = 0;
-    // Runs again the action of a tag after a fresh token. False for a tag with no action.
-    // An action that stops at a field check sends nothing: the tag's chain ends there.
+    // Runs again the action of a tag after a fresh token (compare it with the screen's
+    // tags). False for a tag with no action. An action that stops at a field check sends
+    // nothing: the tag's chain ends there.
     virtual bool repeatAction(const std::string& tag) = 0;
 
     // For reply handlers, after their own busy-state work: true when `ok` is "true";
     // otherwise the reply ladder runs and the answer is false.
-    bool accepted(const ReplyRecord& reply, const std::string& tag);
+    bool accepted(const ReplyRecord& reply, RequestTag tag);
     // The ladder alone, for a reply already known to be refused.
-    void runReplyLadder(const ReplyRecord& reply, const std::string& tag);
+    void runReplyLadder(const ReplyRecord& reply, RequestTag tag);
     // For the reply to a member's payment or message, with the toast a good answer shows: as
     // accepted(), and the toast shows too. When a restart let this screen go, the member is
     // still told the answer, good or bad, on the screen in front, and the answer is false: a
     // screen let go does nothing more.
-    bool acceptedAnswer(const ReplyRecord& reply, const std::string& tag,
-                        const std::string& goodAnswer);
+    bool acceptedAnswer(const ReplyRecord& reply, RequestTag tag, const std::string& goodAnswer);
 
     // One member action at a time: while an action's request is out, a further tap sends
     // nothing. An action is out from its request until its reply has been handled; one named
     // by its token tag stays out through a token refresh, whose repeat is the same action and
     // goes out once. Main queue only.
-    bool actionIsOut(const std::string& action) const { return actionsOut_.count(action) != 0; }
-    void actionSent(const std::string& action) { actionsOut_.insert(action); }
-    void actionDone(const std::string& action) { actionsOut_.erase(action); }
-
-    // A token request with the application's credentials, carrying the tag.
-    void askForToken(const std::string& tag);
+    bool actionIsOut(RequestTag action) const { return actionsOut_.count(action.str()) != 0; }
+    void actionSent(RequestTag action) { actionsOut_.insert(action.str()); }
+    void actionDone(RequestTag action) { actionsOut_.erase(action.str()); }
 
   private:
+    // A token request with the application's credentials, carrying the tag.
+    void askForToken(const std::string& tag);
+    void ladder(const ReplyRecord& reply, const std::string& tag);
     void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
     // A screen that a restart let go answers for a session that is over: a refused reply or a
     // renewed token ends its chain there. It asks for no token, repeats nothing (the member

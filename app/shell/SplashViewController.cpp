@@ -6,6 +6,7 @@
 #include "app/shell/LoginPinViewController.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shell/Preferences.h"
+#include "app/shell/RequestTag.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/ServiceScreen.h"
 #include "app/shell/SplashBtnViewController.h"
@@ -22,7 +23,7 @@ using platform::Storyboard;
 namespace {
 
 // The splash screen's one token tag: its token reply asks for the panel status.
-const std::string kPanelTag = "panel";
+constexpr RequestTag kPanelTag{"panel"};
 
 platform::Duration seconds(double s) {
     return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
@@ -49,7 +50,7 @@ void SplashViewController::requestToken() {
     // A start that a later restart let go asks nothing: the new splash screen above runs it.
     if (wasLetGo()) return;
     Session::shared().startAsked();
-    TokenApi().request(TokenModelSend(), kPanelTag, sharedAs<SplashViewController>());
+    TokenApi().request(TokenModelSend(), kPanelTag.str(), sharedAs<SplashViewController>());
 }
 
 void SplashViewController::handleTokenReply(const TokenModelReceived& reply,

@@ -21,6 +21,10 @@ using namespace platform;
 
 namespace {
 
+// The tags of this screen's requests.
+constexpr RequestTag kTicketTag{"list"};
+constexpr RequestTag kMoreTicketTag{"more"};
+
 // Base64 in 64-character lines, encoded a slice at a time into text sized once, so that the
 // only large things alive are the bytes and the text. 48 bytes make one whole line: slices of
 // whole lines joined by "\r\n" read as the bytes encoded at once.
@@ -106,16 +110,16 @@ void SupportViewController::sendMoreTicket() {
 namespace {
 
 // The send as a member action: its reply repeats nothing, so it is done once handled.
-const std::string kSupportSendAction = "ticket_send";
+constexpr RequestTag kTicketSendAction{"ticket_send"};
 
 }  // namespace
 
 void SupportViewController::sendTicketSend() {
     // One message at a time: Send while one is out sends nothing.
-    if (actionIsOut(kSupportSendAction)) return;
+    if (actionIsOut(kTicketSendAction)) return;
     indicator->setHidden(false);
     tableView->setHidden(true);
-    actionSent(kSupportSendAction);
+    actionSent(kTicketSendAction);
     TicketSendApi().request(TicketSendSend(StoredSettings::read(StoredSettings::userId),
                                            textFieldMessage->text(), strBase64),
                             sharedAs<SupportViewController>());
@@ -128,7 +132,7 @@ void SupportViewController::deliverTicketReply(TicketReceived reply) {
 
 void SupportViewController::handleTicketReply(const TicketReceived& reply) {
     if (!pages_.isCurrent(reply.ticket)) return;  // asked for an earlier list
-    if (!accepted(reply, "list")) return;
+    if (!accepted(reply, kTicketTag)) return;
     pages_.firstPageArrived(reply.ticket, reply.page_count, reply.result_table, reply.result_count);
 }
 
@@ -141,7 +145,7 @@ void SupportViewController::handleMoreTicketReply(const TicketReceived& reply) {
     if (!pages_.isCurrent(reply.ticket)) return;
     pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count, reply.result_table,
                             reply.result_count);
-    if (!accepted(reply, "more")) return;
+    if (!accepted(reply, kMoreTicketTag)) return;
     pages_.nextPageArrived(reply.result_table, reply.result_count);
 }
 
@@ -151,8 +155,8 @@ void SupportViewController::deliverTicketSendReply(TicketSendReceived reply) {
 }
 
 void SupportViewController::handleTicketSendReply(const TicketSendReceived& reply) {
-    actionDone(kSupportSendAction);
-    if (!acceptedAnswer(reply, "list", "Your message has been send successfully!")) return;
+    actionDone(kTicketSendAction);
+    if (!acceptedAnswer(reply, kTicketTag, "Your message has been send successfully!")) return;
     textFieldMessage->setText("");
     strBase64.reset();
     sendTicket();
@@ -236,9 +240,9 @@ void SupportViewController::showToast(const std::string& text) {
 }
 
 bool SupportViewController::repeatAction(const std::string& tag) {
-    if (tag == "list")
+    if (tag == kTicketTag)
         sendTicket();
-    else if (tag == "more")
+    else if (tag == kMoreTicketTag)
         sendMoreTicket();
     else
         return false;

@@ -42,6 +42,8 @@ struct TestReceived : ReplyRecord {
 
 constexpr char kFirst[] = "first_op";
 constexpr char kSecond[] = "second_op";
+constexpr RequestTag kFirstTag{"first"};
+constexpr RequestTag kSecondTag{"second"};
 
 // A screen with a name field and two requests, handed over synchronously as the signed-in
 // screens do.
@@ -81,14 +83,14 @@ class LadderScreen : public ServiceScreen {
                            &LadderScreen::handleFirst, std::move(reply));
     }
     void handleFirst(const TestReceived& reply) {
-        if (accepted(reply, "first")) ++firstSuccesses;
+        if (accepted(reply, kFirstTag)) ++firstSuccesses;
     }
     void deliverSecond(TestReceived reply) {
         envelope::handOver(envelope::HandOver::sync, sharedAs<LadderScreen>(),
                            &LadderScreen::handleSecond, std::move(reply));
     }
     void handleSecond(const TestReceived& reply) {
-        if (accepted(reply, "second")) ++secondSuccesses;
+        if (accepted(reply, kSecondTag)) ++secondSuccesses;
     }
 
     void showToast(const std::string& text) override {
@@ -97,9 +99,9 @@ class LadderScreen : public ServiceScreen {
     }
     bool repeatAction(const std::string& tag) override {
         actionsOnMain = actionsOnMain && platform::MainLoop::shared().isMainThread();
-        if (tag == "first")
+        if (tag == kFirstTag)
             sendFirst();
-        else if (tag == "second")
+        else if (tag == kSecondTag)
             sendSecond();
         else
             return false;
