@@ -29,7 +29,7 @@ class ServiceScreen : public platform::ViewController {
     static inline const std::string kExitHint = "\nPlease exit Application!";
 
     // Entered on the session's queue (at once on the caller's thread after an encoding
-    // failure). Stores the token there; everything on the screen runs on the main queue.
+    // failure). The token is stored, and everything else done, on the main queue.
     void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
 
     // Called by the envelope for each request this screen sends, on the sending thread.
@@ -67,9 +67,9 @@ class ServiceScreen : public platform::ViewController {
     void ladder(const ReplyRecord& reply, const std::string& tag);
     void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
     // A screen that a restart let go answers for a session that is over: a refused reply or a
-    // renewed token ends its chain there. It asks for no token, repeats nothing (the member
-    // acts anew in the new session), neither signs the member out nor starts the new session
-    // over, and shows nothing.
+    // token ends its chain there. It stores no token, asks for none, repeats nothing (the
+    // member acts anew in the new session), neither signs the member out nor starts the new
+    // session over, and shows nothing but the answer to a payment or message (acceptedAnswer).
     bool sessionIsOver() const { return session_.letGo(*this); }
     void endChain(const std::string& tag);
     void giveUp(const std::string& tag);

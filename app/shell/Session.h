@@ -14,12 +14,12 @@ class ViewController;
 // in the window was let go by a restart: what its requests bring back belongs to a session
 // that is over, so it stores no token, asks for none and repeats nothing.
 //
-// It also paces the starts that come in a row (a restart asked for by the service soon after
-// the last start asked, or a countdown that ended at its first tick; and a splash screen's own
-// starting over): the first goes at once, the next kQuickStartsInARow after a short pause;
-// then the member is told to try later, and each further start waits a long pause, doubling
-// up to a cap. The service is never given up on: once it answers again, the member is in
-// within one pause.
+// It also paces the restarts that come in a row (one asked for by the service soon after the
+// last start asked, or a countdown that ended at its first tick): the first goes at once, the
+// next kQuickStartsInARow after a short pause; then the member is told to try later, and each
+// further one waits a long pause, doubling up to a cap. A splash screen whose own tries are
+// spent waits the same long pause. The service is never given up on: once it answers again,
+// the member is in within one pause.
 class Session {
   public:
     static constexpr int kQuickStartsInARow = 3;

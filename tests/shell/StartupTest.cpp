@@ -8,6 +8,7 @@
 #include "app/shell/Functions.h"
 #include "app/shell/LoginPinViewController.h"
 #include "app/shell/SaveData.h"
+#include "app/shell/Session.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shell/TemplateScreens.h"
@@ -313,8 +314,10 @@ TEST_P(LateRefusalTest, AScreenLetGoByARestartStartsNothingOver) {
         ASSERT_TRUE(held.waitUntilHeld(2));
     }
     auto& screen = *driver;
-    // The new start runs to its end; a second start, after a pause, would follow.
-    screen.settle().advance(SplashViewController::kTokenRetryPause).settle();
+    // The new start, after its pause, runs to its end; a second restart would let it go and
+    // take its place.
+    screen.settle().advance(Session::kQuickPause).settle();
+    EXPECT_EQ(Session::shared().generation(), 1u);
     EXPECT_EQ(service().count("login"), 2u);
     EXPECT_EQ(service().count("panel_status"), 2u);
     EXPECT_EQ(service().count("dashboard"), c.dashboards);
