@@ -24,6 +24,10 @@ namespace {
 // The tags of this screen's requests.
 constexpr RequestTag kTicketTag{"list"};
 constexpr RequestTag kMoreTicketTag{"more"};
+// Sending a message, guarded on its own: its reply goes through the ladder under the list's
+// tag, whose repeat asks for the messages again and never sends the message twice, so the
+// send is done once its reply is handled.
+constexpr RequestTag kTicketSendAction{"ticket_send"};
 
 // Base64 in 64-character lines, encoded a slice at a time into text sized once, so that the
 // only large things alive are the bytes and the text. 48 bytes make one whole line: slices of
@@ -106,13 +110,6 @@ void SupportViewController::sendMoreTicket() {
                                        ticket->pageText(), PagedList::kOffset),
                             *ticket, sharedAs<SupportViewController>());
 }
-
-namespace {
-
-// The send as a member action: its reply repeats nothing, so it is done once handled.
-constexpr RequestTag kTicketSendAction{"ticket_send"};
-
-}  // namespace
 
 void SupportViewController::sendTicketSend() {
     // One message at a time: Send while one is out sends nothing.
