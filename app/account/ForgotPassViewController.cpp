@@ -8,6 +8,13 @@
 
 using namespace platform;
 
+namespace {
+
+// The tags of this screen's requests.
+constexpr RequestTag kForgotPassTag{"forgot_pass"};
+
+}  // namespace
+
 void ForgotPassViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
     blureView->setHidden(true);
@@ -32,14 +39,14 @@ void ForgotPassViewController::btnRequestClick(View&) {
 
 void ForgotPassViewController::sendPasswordReminder() {
     // One request at a time: a tap while it is out (or renewing its token) sends nothing.
-    if (actionIsOut("forgot_pass")) return;
+    if (actionIsOut(kForgotPassTag)) return;
     if (textFieldUsername->text().empty()) {
         showToast("User name not entered!");
         return;
     }
     blureView->setHidden(false);
     indicator->setHidden(false);
-    actionSent("forgot_pass");
+    actionSent(kForgotPassTag);
     PasswordReminderApi().request(PasswordReminderSend(textFieldUsername->text()),
                                   sharedAs<ForgotPassViewController>());
 }
@@ -52,7 +59,7 @@ void ForgotPassViewController::deliverPasswordReminderReply(PasswordReminderRece
 void ForgotPassViewController::handlePasswordReminderReply(const PasswordReminderReceived& reply) {
     blureView->setHidden(true);
     indicator->setHidden(true);
-    if (!accepted(reply, "forgot_pass")) return;
+    if (!accepted(reply, kForgotPassTag)) return;
     SaveData::message = "New password send to your E-mail.";
     present(
         Storyboard::instantiate<SignInViewController>("SignInStoryboard", "signInViewController"),
@@ -60,7 +67,7 @@ void ForgotPassViewController::handlePasswordReminderReply(const PasswordReminde
 }
 
 bool ForgotPassViewController::repeatAction(const std::string& tag) {
-    if (tag != "forgot_pass") return false;
+    if (tag != kForgotPassTag) return false;
     sendPasswordReminder();
     return true;
 }

@@ -9,6 +9,13 @@
 
 using namespace platform;
 
+namespace {
+
+// The tags of this screen's requests.
+constexpr RequestTag kForgotUserTag{"forgot_user"};
+
+}  // namespace
+
 void ForgotUserViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
     blurView->setHidden(true);
@@ -33,14 +40,14 @@ void ForgotUserViewController::btnRequestClick(View&) {
 
 void ForgotUserViewController::sendUsernameReminder() {
     // One request at a time: a tap while it is out (or renewing its token) sends nothing.
-    if (actionIsOut("forgot_user")) return;
+    if (actionIsOut(kForgotUserTag)) return;
     if (auto problem = emailFieldProblem(textFieldEmail->text())) {
         showToast(*problem);
         return;
     }
     blurView->setHidden(false);
     indicator->setHidden(false);
-    actionSent("forgot_user");
+    actionSent(kForgotUserTag);
     UsernameReminderApi().request(UsernameReminderSend(textFieldEmail->text()),
                                   sharedAs<ForgotUserViewController>());
 }
@@ -53,7 +60,7 @@ void ForgotUserViewController::deliverUsernameReminderReply(UsernameReminderRece
 void ForgotUserViewController::handleUsernameReminderReply(const UsernameReminderReceived& reply) {
     blurView->setHidden(true);
     indicator->setHidden(true);
-    if (!accepted(reply, "forgot_user")) return;
+    if (!accepted(reply, kForgotUserTag)) return;
     SaveData::message = "Your ID send to your E-mail.";
     present(
         Storyboard::instantiate<SignInViewController>("SignInStoryboard", "signInViewController"),
@@ -61,7 +68,7 @@ void ForgotUserViewController::handleUsernameReminderReply(const UsernameReminde
 }
 
 bool ForgotUserViewController::repeatAction(const std::string& tag) {
-    if (tag != "forgot_user") return false;
+    if (tag != kForgotUserTag) return false;
     sendUsernameReminder();
     return true;
 }

@@ -10,6 +10,13 @@
 
 using namespace platform;
 
+namespace {
+
+// The tags of this screen's requests.
+constexpr RequestTag kRegister1Tag{"register1"};
+
+}  // namespace
+
 void RegisterStep1ViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
     blurView->setHidden(true);
@@ -44,14 +51,14 @@ void RegisterStep1ViewController::btnNextClick(View&) {
 
 void RegisterStep1ViewController::sendRegisterStep1() {
     // One request at a time: a tap while it is out (or renewing its token) sends nothing.
-    if (actionIsOut("register1")) return;
+    if (actionIsOut(kRegister1Tag)) return;
     if (textFieldIntroducer->text().empty()) {
         showToast("Introducer ID not entered!");
         return;
     }
     blurView->setHidden(false);
     indicator->setHidden(false);
-    actionSent("register1");
+    actionSent(kRegister1Tag);
     sentIntroducerId_ = textFieldIntroducer->text();
     RegisterStep1Api().request(RegisterStep1Send(sentIntroducerId_),
                                sharedAs<RegisterStep1ViewController>());
@@ -65,7 +72,7 @@ void RegisterStep1ViewController::deliverRegisterStep1Reply(RegisterStep1Receive
 void RegisterStep1ViewController::handleRegisterStep1Reply(const RegisterStep1Received& reply) {
     blurView->setHidden(true);
     indicator->setHidden(true);
-    if (!accepted(reply, "register1")) return;
+    if (!accepted(reply, kRegister1Tag)) return;
     SaveData::introducerMail = reply.introducer_mail;
     SaveData::introducerId = sentIntroducerId_;
     SaveData::allowHand = reply.allow_hand == "1" ? "true" : "false";
@@ -75,7 +82,7 @@ void RegisterStep1ViewController::handleRegisterStep1Reply(const RegisterStep1Re
 }
 
 bool RegisterStep1ViewController::repeatAction(const std::string& tag) {
-    if (tag != "register1") return false;
+    if (tag != kRegister1Tag) return false;
     sendRegisterStep1();
     return true;
 }

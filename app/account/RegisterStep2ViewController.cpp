@@ -11,6 +11,13 @@
 
 using namespace platform;
 
+namespace {
+
+// The tags of this screen's requests.
+constexpr RequestTag kRegister2Tag{"register2"};
+
+}  // namespace
+
 void RegisterStep2ViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
     blureView->setHidden(true);
@@ -46,14 +53,14 @@ void RegisterStep2ViewController::btnNextClick(View&) {
 
 void RegisterStep2ViewController::sendRegisterStep2() {
     // One request at a time: a tap while it is out (or renewing its token) sends nothing.
-    if (actionIsOut("register2")) return;
+    if (actionIsOut(kRegister2Tag)) return;
     if (auto problem = emailFieldProblem(textFieldEmail->text())) {
         showToast(*problem);
         return;
     }
     blureView->setHidden(false);
     indicator->setHidden(false);
-    actionSent("register2");
+    actionSent(kRegister2Tag);
     sentEmail_ = textFieldEmail->text();
     RegisterStep2Api().request(RegisterStep2Send(sentEmail_, SaveData::introducerId),
                                sharedAs<RegisterStep2ViewController>());
@@ -67,7 +74,7 @@ void RegisterStep2ViewController::deliverRegisterStep2Reply(RegisterStep2Receive
 void RegisterStep2ViewController::handleRegisterStep2Reply(const RegisterStep2Received& reply) {
     blureView->setHidden(true);
     indicator->setHidden(true);
-    if (!accepted(reply, "register2")) return;
+    if (!accepted(reply, kRegister2Tag)) return;
     SaveData::email = sentEmail_;
     present(Storyboard::instantiate<RegisterStep3ViewController>("RegisterStoryboard",
                                                                  "registerStep3ViewController"),
@@ -75,7 +82,7 @@ void RegisterStep2ViewController::handleRegisterStep2Reply(const RegisterStep2Re
 }
 
 bool RegisterStep2ViewController::repeatAction(const std::string& tag) {
-    if (tag != "register2") return false;
+    if (tag != kRegister2Tag) return false;
     sendRegisterStep2();
     return true;
 }

@@ -14,6 +14,11 @@ using namespace platform;
 
 namespace {
 
+// The tags of this screen's requests.
+constexpr RequestTag kRegisterCostSpinnerTag{"registerCostSpinner"};
+constexpr RequestTag kResendApprovalTag{"resendApproval"};
+constexpr RequestTag kRegister3Tag{"register3"};
+
 // The hand positions under the introducer; position i is sent as hand i + 1.
 const std::vector<std::string> kPositions = {"Left",          "Right",         "Left of left",
                                              "Right of left", "Left of right", "Right of right"};
@@ -111,7 +116,7 @@ void RegisterStep3ViewController::btnNextClick(View&) {
 
 void RegisterStep3ViewController::sendRegisterStep3() {
     // One request at a time: a tap while it is out (or renewing its token) sends nothing.
-    if (actionIsOut("register3")) return;
+    if (actionIsOut(kRegister3Tag)) return;
     if (textFieldFullName->text().empty()) {
         showToast("Full name not entered!");
         return;
@@ -137,7 +142,7 @@ void RegisterStep3ViewController::sendRegisterStep3() {
 
     blureView->setHidden(false);
     indicator->setHidden(false);
-    actionSent("register3");
+    actionSent(kRegister3Tag);
     RegisterStep3Send record(SaveData::email, SaveData::introducerId,
                              std::to_string(selectedPosion + 1), textFieldFullName->text(),
                              textFieldTransactionID->text(), textFieldPaymentApproval->text(),
@@ -160,7 +165,7 @@ void RegisterStep3ViewController::deliverRegisterCostReply(RegisterCostReceived 
 }
 
 void RegisterStep3ViewController::handleRegisterCostReply(const RegisterCostReceived& reply) {
-    if (!accepted(reply, "registerCostSpinner")) return;
+    if (!accepted(reply, kRegisterCostSpinnerTag)) return;
     // Rebuilt whole from this reply, so title i always names row i; a row without a title
     // shows an empty one.
     result_tableCost = reply.result_table;
@@ -182,7 +187,7 @@ void RegisterStep3ViewController::deliverRegisterStep3Reply(RegisterStep3Receive
 void RegisterStep3ViewController::handleRegisterStep3Reply(const RegisterStep3Received& reply) {
     blureView->setHidden(true);
     indicator->setHidden(true);
-    if (!accepted(reply, "register3")) return;
+    if (!accepted(reply, kRegister3Tag)) return;
     SaveData::message = reply.message;
     present(
         Storyboard::instantiate<SignInViewController>("SignInStoryboard", "signInViewController"),
@@ -195,14 +200,14 @@ void RegisterStep3ViewController::deliverSendApprovalReply(SendApprovalReceived 
 }
 
 void RegisterStep3ViewController::handleSendApprovalReply(const SendApprovalReceived& reply) {
-    if (!accepted(reply, "resendApproval")) return;
+    if (!accepted(reply, kResendApprovalTag)) return;
     showToast("Registration information has been send to your mail!");
 }
 
 bool RegisterStep3ViewController::repeatAction(const std::string& tag) {
     // The cost list and the mail are not asked again: the list stays as it is and the member
     // can tap the resend label again.
-    if (tag != "register3") return false;
+    if (tag != kRegister3Tag) return false;
     sendRegisterStep3();
     return true;
 }

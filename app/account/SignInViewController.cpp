@@ -14,6 +14,13 @@
 
 using namespace platform;
 
+namespace {
+
+// The tags of this screen's requests.
+constexpr RequestTag kSignInTag{"signIN"};
+
+}  // namespace
+
 void SignInViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
     indicator->setHidden(true);
@@ -72,7 +79,7 @@ void SignInViewController::signInClick(View&) {
 
 void SignInViewController::sendSignIn() {
     // One request at a time: a tap while it is out (or renewing its token) sends nothing.
-    if (actionIsOut("signIN")) return;
+    if (actionIsOut(kSignInTag)) return;
     if (textFieldUserName->text().empty()) {
         showToast("Username not entered!");
         return;
@@ -83,7 +90,7 @@ void SignInViewController::sendSignIn() {
     }
     indicator->setHidden(false);
     blureView->setHidden(false);
-    actionSent("signIN");
+    actionSent(kSignInTag);
     SignInApi().request(SignInSend(textFieldUserName->text(), textFieldPassword->text()),
                         sharedAs<SignInViewController>());
 }
@@ -96,7 +103,7 @@ void SignInViewController::deliverSignInReply(SignInReceived reply) {
 void SignInViewController::handleSignInReply(const SignInReceived& reply) {
     indicator->setHidden(true);
     blureView->setHidden(true);
-    if (!accepted(reply, "signIN")) return;
+    if (!accepted(reply, kSignInTag)) return;
     StoredSettings::write(reply.id, StoredSettings::userId);
     StoredSettings::write(Preferences::loginTypeNone, StoredSettings::loginType);
     StoredSettings::write("", StoredSettings::loginPin);
@@ -106,7 +113,7 @@ void SignInViewController::handleSignInReply(const SignInReceived& reply) {
 }
 
 bool SignInViewController::repeatAction(const std::string& tag) {
-    if (tag != "signIN") return false;
+    if (tag != kSignInTag) return false;
     sendSignIn();
     return true;
 }

@@ -24,7 +24,7 @@ constexpr int kWalletCard = 0;
 constexpr int kInviteCard = 1;
 constexpr int kAffiliateCard = 2;
 
-const std::string kViewTag = "view";
+constexpr RequestTag kViewTag{"view"};
 
 // The referral link's ending for each hand position.
 std::string positionSuffix(const std::string& title) {

@@ -13,8 +13,8 @@ namespace {
 constexpr int kProfitWalletCard = 0;
 constexpr int kProfitTotalCard = 1;
 
-const std::string kFirstPageTag = "view";
-const std::string kMorePageTag = "more";
+constexpr RequestTag kFirstPageTag{"view"};
+constexpr RequestTag kMorePageTag{"more"};
 
 }  // namespace
 

@@ -82,7 +82,7 @@ std::optional<PlanPayment> PlanPaymentScreen::takePayment() {
 
 void PlanPaymentScreen::handlePlanReply(const PlanReplyRecord& reply) {
     btnIncrease->setTitle(form_.repliedTitle);
-    if (accepted(reply, form_.planTag)) showToast(reply.message);
+    acceptedAnswer(reply, form_.planTag, reply.message);
 }
 
 void PlanPaymentScreen::btnIncreaseClick(View&) {

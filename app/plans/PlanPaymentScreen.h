@@ -25,9 +25,9 @@ class PlanPaymentScreen : public ServiceScreen {
         bool freeOptionSkipsChecks;  // an option whose cost reads as the number 0 needs none
         std::string busyTitle;       // the send button's, while its request is out
         std::string repliedTitle;    // the send button's, after any reply
-        std::string planTag;         // the token tag that repeats the plan request
+        RequestTag planTag;          // the plan request's tag
     };
-    static inline const std::string kApprovalTag = "approval";
+    static constexpr RequestTag kApprovalTag{"approval"};
     static inline const std::string kInformationBusyTitle = "Sending payment information...";
     static inline const std::string kInformationTitle = "Click here to get payment information!";
     static inline const std::string kInformationSent =

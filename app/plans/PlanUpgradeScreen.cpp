@@ -8,7 +8,7 @@ PlanPaymentScreen::Form PlanUpgradeScreen::upgradeForm(std::string repliedTitle)
             false,
             "Loading ...",
             std::move(repliedTitle),
-            "normal"};
+            RequestTag{"normal"}};
 }
 
 void PlanUpgradeScreen::segmentCostChange(View&) {

@@ -18,6 +18,15 @@ using namespace platform;
 
 namespace {
 
+// The tags of this screen's requests.
+constexpr RequestTag kProfileTag{"profile"};
+constexpr RequestTag kProfileInfoTag{"profile_info"};
+constexpr RequestTag kEmailChangeTag{"email_change"};
+constexpr RequestTag kEmailActivationTag{"email_activation"};
+constexpr RequestTag kWalletErcTag{"wallet_erc"};
+constexpr RequestTag kWalletTrcTag{"wallet_trc"};
+constexpr RequestTag kChangePinTag{"change_pin"};
+
 const Color kProfilePurple = Color::fromRgb(153, 41, 234);
 const Color kProfileGradientEnd = Color::fromRgb(88, 8, 251);
 
@@ -58,8 +67,8 @@ int loginTypeSegment(const std::string& stored) {
 }
 
 // The edits of the edit page, by their token tags.
-const char* const kProfileEditTags[] = {"profile_info", "email_change", "email_activation",
-                                        "wallet_erc",   "wallet_trc",   "change_pin"};
+const RequestTag kProfileEditTags[] = {kProfileInfoTag, kEmailChangeTag, kEmailActivationTag,
+                                       kWalletErcTag,   kWalletTrcTag,   kChangePinTag};
 
 // An action is attached to a button once, whatever the number of fills.
 template <class Method>
@@ -319,7 +328,7 @@ void MainProfileViewController::deliverProfileReply(ProfileReceived reply) {
 }
 
 void MainProfileViewController::handleProfileReply(const ProfileReceived& reply) {
-    if (!accepted(reply, "profile")) return;
+    if (!accepted(reply, kProfileTag)) return;
     phone = reply.phone;
     mail = reply.mail;
     SaveData::userMail = reply.mail;
@@ -376,24 +385,24 @@ void MainProfileViewController::endEditBusy(ProfileCollectionViewCell& cell, But
 }
 
 bool MainProfileViewController::anyEditOut() const {
-    for (const char* edit : kProfileEditTags)
+    for (const RequestTag edit : kProfileEditTags)
         if (actionIsOut(edit)) return true;
     return false;
 }
 
 std::shared_ptr<ProfileCollectionViewCell> MainProfileViewController::editCellFor(
-    const std::string& tag) const {
+    RequestTag tag) const {
     // One request of an edit at a time: a tap while it is out (or renewing its token) sends
     // nothing.
     if (actionIsOut(tag)) return nullptr;
     return editCell();
 }
 
-void MainProfileViewController::sendEdit(const std::string& tag, SentEdit edit) {
+void MainProfileViewController::sendEdit(RequestTag tag, SentEdit edit) {
     showEditBusy(*edit.cell, *(*edit.cell.*edit.button));
     actionSent(tag);
     edit.post(edit.cell);
-    sentEdits_[tag] = std::move(edit);
+    sentEdits_[tag.str()] = std::move(edit);
 }
 
 void MainProfileViewController::editSavePersonalPressed(Button&) {
@@ -401,7 +410,7 @@ void MainProfileViewController::editSavePersonalPressed(Button&) {
 }
 
 void MainProfileViewController::sendProfileInformation() {
-    auto cell = editCellFor("profile_info");
+    auto cell = editCellFor(kProfileInfoTag);
     if (!cell) return;
     if (cell->editName->text().empty()) {
         showToast("Full name can not be empty!");
@@ -411,7 +420,7 @@ void MainProfileViewController::sendProfileInformation() {
         showToast("Phone number can not be empty!");
         return;
     }
-    sendEdit("profile_info",
+    sendEdit(kProfileInfoTag,
              {cell, &ProfileCollectionViewCell::editSavePersonal,
               [this, name = cell->editName->text(), phone = cell->editPhoneNumber->text(),
                pass = cell->editNewPassword->text()](const auto& editCell) {
@@ -431,7 +440,7 @@ void MainProfileViewController::handleProfileInformationReply(
     const ProfileInformationReceived& reply) {
     auto& cell = *reply.cell;
     endEditBusy(cell, *cell.editSavePersonal, "Save");
-    if (!accepted(reply, "profile_info")) return;
+    if (!accepted(reply, kProfileInfoTag)) return;
     cell.editNewPassword->setText("");
     showToast("Your changes has been saved successfully");
     // What the service got, not what may have been typed since.
@@ -445,7 +454,7 @@ void MainProfileViewController::editBtnChangeEmailPressed(Button&) {
 }
 
 void MainProfileViewController::sendProfileMail() {
-    auto cell = editCellFor("email_change");
+    auto cell = editCellFor(kEmailChangeTag);
     if (!cell) return;
     const std::string& address = cell->editNewEmail->text();
     const std::string& pin = cell->editSecurityPinEmail->text();
@@ -465,7 +474,7 @@ void MainProfileViewController::sendProfileMail() {
         showToast("Security Pin should be 6 digit number!");
         return;
     }
-    sendEdit("email_change",
+    sendEdit(kEmailChangeTag,
              {cell, &ProfileCollectionViewCell::editBtnChangeEmail,
               [this, address, pin](const auto& editCell) {
                   ProfileMailApi().request(
@@ -482,7 +491,7 @@ void MainProfileViewController::deliverProfileMailReply(ProfileMailReceived repl
 void MainProfileViewController::handleProfileMailReply(const ProfileMailReceived& reply) {
     auto& cell = *reply.cell;
     endEditBusy(cell, *cell.editBtnChangeEmail, reply.ok == "true" ? "Activate" : "Change");
-    if (!accepted(reply, "email_change")) return;
+    if (!accepted(reply, kEmailChangeTag)) return;
     // The address the service mailed the code to, not what may have been typed since.
     newEmail = reply.sentMail;
     cell.newEmailTitle->setHidden(true);
@@ -505,7 +514,7 @@ void MainProfileViewController::editBtnChangeActivationEmail() {
 }
 
 void MainProfileViewController::sendProfileMailActivation() {
-    auto cell = editCellFor("email_activation");
+    auto cell = editCellFor(kEmailActivationTag);
     if (!cell) return;
     const std::string& code = cell->editSecurityPinEmail->text();
     if (code.empty()) {
@@ -516,7 +525,7 @@ void MainProfileViewController::sendProfileMailActivation() {
         showToast("Security Pin should be 6 digit number!");
         return;
     }
-    sendEdit("email_activation",
+    sendEdit(kEmailActivationTag,
              {cell, &ProfileCollectionViewCell::editBtnChangeEmail,
               [this, mail = newEmail, code](const auto& editCell) {
                   ProfileMailActivationApi().request(
@@ -537,7 +546,7 @@ void MainProfileViewController::handleProfileMailActivationReply(
     const ProfileMailActivationReceived& reply) {
     auto& cell = *reply.cell;
     endEditBusy(cell, *cell.editBtnChangeEmail, reply.ok == "true" ? "Change" : "Activate");
-    if (!accepted(reply, "email_activation")) return;
+    if (!accepted(reply, kEmailActivationTag)) return;
     cell.newEmailTitle->setHidden(false);
     cell.editNewEmail->setHidden(false);
     cell.changeEmailTitle->setText("Change E-mail");
@@ -603,7 +612,7 @@ void MainProfileViewController::sendProfileTrc20() {
 }
 
 void MainProfileViewController::sendWalletChange(bool erc20) {
-    auto cell = editCellFor(erc20 ? "wallet_erc" : "wallet_trc");
+    auto cell = editCellFor(erc20 ? kWalletErcTag : kWalletTrcTag);
     if (!cell) return;
     auto& address = erc20 ? *cell->editNewWalletAddress : *cell->editNewWalletAddressTRC;
     auto& pin = erc20 ? *cell->editSecurityPinChangeWallet : *cell->editSecurityPinChangeWalletTRC;
@@ -619,7 +628,7 @@ void MainProfileViewController::sendWalletChange(bool erc20) {
         showToast("Security Pin should be 6 digit number!");
         return;
     }
-    sendEdit(erc20 ? "wallet_erc" : "wallet_trc",
+    sendEdit(erc20 ? kWalletErcTag : kWalletTrcTag,
              {cell,
               erc20 ? &ProfileCollectionViewCell::editBtnChangeERC
                     : &ProfileCollectionViewCell::editBtnChangeTRC,
@@ -641,7 +650,7 @@ void MainProfileViewController::deliverProfileErc20Reply(ProfileErc20Received re
 void MainProfileViewController::handleProfileErc20Reply(const ProfileErc20Received& reply) {
     auto& cell = *reply.cell;
     handleWalletReply(reply, *cell.editBtnChangeERC, *cell.editNewWalletAddress,
-                      *cell.editSecurityPinChangeWallet, "wallet_erc");
+                      *cell.editSecurityPinChangeWallet, kWalletErcTag);
 }
 
 void MainProfileViewController::deliverProfileTrc20Reply(ProfileTrc20Received reply) {
@@ -652,12 +661,12 @@ void MainProfileViewController::deliverProfileTrc20Reply(ProfileTrc20Received re
 void MainProfileViewController::handleProfileTrc20Reply(const ProfileTrc20Received& reply) {
     auto& cell = *reply.cell;
     handleWalletReply(reply, *cell.editBtnChangeTRC, *cell.editNewWalletAddressTRC,
-                      *cell.editSecurityPinChangeWalletTRC, "wallet_trc");
+                      *cell.editSecurityPinChangeWalletTRC, kWalletTrcTag);
 }
 
 void MainProfileViewController::handleWalletReply(const ProfileEditReceived& reply, Button& button,
                                                   TextField& address, TextField& pin,
-                                                  const std::string& tag) {
+                                                  RequestTag tag) {
     endEditBusy(*reply.cell, button, "Change");
     if (!accepted(reply, tag)) return;
     address.setText("");
@@ -670,13 +679,13 @@ void MainProfileViewController::editchangeSecurityPinPressed(Button&) {
 }
 
 void MainProfileViewController::sendProfilePin() {
-    auto cell = editCellFor("change_pin");
+    auto cell = editCellFor(kChangePinTag);
     if (!cell) return;
     if (cell->editCurrentSecurityCode->text().empty()) {
         showToast("Password can not be empty!");
         return;
     }
-    sendEdit("change_pin",
+    sendEdit(kChangePinTag,
              {cell, &ProfileCollectionViewCell::editchangeSecurityPin,
               [this, pin = cell->editCurrentSecurityCode->text()](const auto& editCell) {
                   ProfilePinApi().request(
@@ -693,7 +702,7 @@ void MainProfileViewController::deliverProfilePinReply(ProfilePinReceived reply)
 void MainProfileViewController::handleProfilePinReply(const ProfilePinReceived& reply) {
     auto& cell = *reply.cell;
     endEditBusy(cell, *cell.editchangeSecurityPin, "Change");
-    if (!accepted(reply, "change_pin")) return;
+    if (!accepted(reply, kChangePinTag)) return;
     cell.editCurrentSecurityCode->setText("");
     showToast("New Security pin has been send to your email!");
 }
@@ -703,14 +712,14 @@ void MainProfileViewController::handleProfilePinReply(const ProfilePinReceived& 
 
 bool MainProfileViewController::repeatAction(const std::string& tag) {
     using Screen = MainProfileViewController;
-    static const std::pair<const char*, void (Screen::*)()> kRepeats[] = {
-        {"profile", &Screen::sendProfile},
-        {"profile_info", &Screen::sendProfileInformation},
-        {"email_change", &Screen::sendProfileMail},
-        {"email_activation", &Screen::sendProfileMailActivation},
-        {"wallet_erc", &Screen::sendProfileErc20},
-        {"wallet_trc", &Screen::sendProfileTrc20},
-        {"change_pin", &Screen::sendProfilePin},
+    static const std::pair<RequestTag, void (Screen::*)()> kRepeats[] = {
+        {kProfileTag, &Screen::sendProfile},
+        {kProfileInfoTag, &Screen::sendProfileInformation},
+        {kEmailChangeTag, &Screen::sendProfileMail},
+        {kEmailActivationTag, &Screen::sendProfileMailActivation},
+        {kWalletErcTag, &Screen::sendProfileErc20},
+        {kWalletTrcTag, &Screen::sendProfileTrc20},
+        {kChangePinTag, &Screen::sendProfilePin},
     };
     for (const auto& [name, send] : kRepeats) {
         if (tag != name) continue;
@@ -718,7 +727,7 @@ bool MainProfileViewController::repeatAction(const std::string& tag) {
         if (send != &Screen::sendProfile && !editCell()) {
             auto sent = sentEdits_.find(tag);
             if (sent == sentEdits_.end()) return false;
-            sendEdit(tag, sent->second);
+            sendEdit(name, sent->second);
             return true;
         }
         (this->*send)();

@@ -160,14 +160,13 @@ class MainProfileViewController : public ServiceScreen,
     };
     // Whether a tap of the edit of `tag` may send: not while that edit is out. The edit page's
     // cell when it may, else null.
-    std::shared_ptr<ProfileCollectionViewCell> editCellFor(const std::string& tag) const;
+    std::shared_ptr<ProfileCollectionViewCell> editCellFor(RequestTag tag) const;
     // The busy state, the edit marked out, its request; kept for a repeat.
-    void sendEdit(const std::string& tag, SentEdit edit);
+    void sendEdit(RequestTag tag, SentEdit edit);
     // What the two wallet changes share.
     void sendWalletChange(bool erc20);
     void handleWalletReply(const ProfileEditReceived& reply, platform::Button& button,
-                           platform::TextField& address, platform::TextField& pin,
-                           const std::string& tag);
+                           platform::TextField& address, platform::TextField& pin, RequestTag tag);
 
     std::shared_ptr<platform::GradientLayer> headerGradient_;
     // The last edit sent of each tag: a repeat after a token refresh while the edit page is

@@ -1,10 +1,7 @@
 #include "app/shell/Restart.h"
 
-#include <chrono>
-
-#include "app/shell/SaveData.h"
+#include "app/shell/Session.h"
 #include "app/shell/SplashViewController.h"
-#include "platform/dispatch/MainLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
@@ -12,8 +9,6 @@
 using namespace platform;
 
 namespace {
-
-enum class Pace { member, service, countdownRan, countdownEndedAtOnce };
 
 // The new splash screen over the window's first screen, everything else dismissed.
 void presentOverFirstScreen(ViewController& over, std::shared_ptr<SplashViewController> splash) {
@@ -28,39 +23,26 @@ void presentOverFirstScreen(ViewController& over, std::shared_ptr<SplashViewCont
     first->present(std::move(splash), true);
 }
 
-void startOver(ViewController& over, Pace pace) {
-    const TimePoint now = MainLoop::shared().now();
-    const bool recent =
-        SaveData::lastRestart &&
-        now - *SaveData::lastRestart < std::chrono::duration_cast<Duration>(
-                                           std::chrono::duration<double>(kRestartInARowWindow));
-    SaveData::lastRestart = now;
-    ++SaveData::restarts;
-    if (!recent) SaveData::restartsInARow = 0;
-    const bool inARow = (pace == Pace::service && recent) || pace == Pace::countdownEndedAtOnce;
-
+void startOver(ViewController& over, Session::Cause cause) {
+    // The new generation first: the new splash screen belongs to it, the screens let go do not.
+    const Session::Start start = Session::shared().restart(cause);
     auto splash =
         Storyboard::instantiate<SplashViewController>("SplashStoryboard", "splashLoading");
-    if (!inARow) {
-        SaveData::restartsInARow = 0;
-    } else if (++SaveData::restartsInARow > SplashViewController::kMaxStartsOver) {
-        splash->startNever();
-    } else {
-        splash->startAfterPause();
-    }
+    splash->startWith(start);
     presentOverFirstScreen(over, std::move(splash));
 }
 
 }  // namespace
 
 void restartSession(ViewController& over) {
-    startOver(over, Pace::member);
+    startOver(over, Session::Cause::member);
 }
 
 void restartForService(ViewController& over) {
-    startOver(over, Pace::service);
+    startOver(over, Session::Cause::service);
 }
 
 void restartAfterCountdown(ViewController& over, bool endedAtOnce) {
-    startOver(over, endedAtOnce ? Pace::countdownEndedAtOnce : Pace::countdownRan);
+    startOver(over,
+              endedAtOnce ? Session::Cause::countdownEndedAtOnce : Session::Cause::countdownRan);
 }

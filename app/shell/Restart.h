@@ -5,13 +5,8 @@
 // Starting the session over: a new splash screen, which asks for a token again. It goes over
 // the window's first screen alone: the screens the session showed are let go (a splash screen
 // never dismisses itself, so nothing beneath it would show again), and a session started over
-// and over does not pile screens up.
-//
-// Restarts in a row (one within kRestartInARowWindow of the one before, or a countdown that
-// ended at its first tick) start over after a pause; after SplashViewController::kMaxStartsOver
-// of them the new splash screen asks nothing and tells the member to try later.
-
-inline constexpr double kRestartInARowWindow = 10.0;  // seconds
+// and over does not pile screens up. The session (app/shell/Session.h) paces the starts that
+// come in a row.
 
 // At the member's request (the lock's cancel, signing out): at once, and the count begins afresh.
 void restartSession(platform::ViewController& over);

@@ -2,9 +2,6 @@
 
 void SaveData::resetForTesting() {
     timer = "0";
-    restartsInARow = 0;
-    lastRestart.reset();
-    restarts = 0;
     for (auto* text :
          {&message, &introducerMail, &introducerId, &allowHand, &email,    &title,   &title1,
           &title2,  &title3,         &title4,       &title5,    &title6,   &detail1, &detail2,

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "app/api/RowList.h"
-#include "platform/dispatch/Clock.h"
 
 // Values one screen hands to the next for the life of the process. Main queue only; a restart
 // of the session resets nothing.
@@ -15,14 +13,6 @@ class SaveData {
     // The countdown's pair.
     static inline std::string timer = "0";
     static inline std::string message;
-    // The restarts of the session that came in a row, and when the last one came (app/shell/
-    // Restart.h): a service that keeps starting the session over is asked again at a bounded
-    // pace, a bounded number of times.
-    static inline int restartsInARow = 0;
-    static inline std::optional<platform::TimePoint> lastRestart;
-    // Every restart of the session so far: a screen made before the last one belongs to a
-    // session that is over.
-    static inline unsigned restarts = 0;
 
     // Registration.
     static inline std::string introducerMail;

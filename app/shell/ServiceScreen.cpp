@@ -3,25 +3,36 @@
 #include <chrono>
 
 #include "app/shell/Restart.h"
-#include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
+#include "app/shell/Toast.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
 
 using platform::Queue;
 
-ServiceScreen::ServiceScreen() : session_(SaveData::restarts) {}
+namespace {
 
-bool ServiceScreen::accepted(const ReplyRecord& reply, const std::string& tag) {
+// The codes that sign the member out, start the session over or renew its token.
+bool isSessionCode(const std::string& code) {
+    return code == "0201" || code == "0103" || code == "0104" || code == "0003" || code == "0004";
+}
+
+}  // namespace
+
+bool ServiceScreen::accepted(const ReplyRecord& reply, RequestTag tag) {
     if (reply.ok == "true") {
-        endChain(tag);
+        endChain(tag.str());
         return true;
     }
-    runReplyLadder(reply, tag);
+    ladder(reply, tag.str());
     return false;
 }
 
-void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& tag) {
+void ServiceScreen::runReplyLadder(const ReplyRecord& reply, RequestTag tag) {
+    ladder(reply, tag.str());
+}
+
+void ServiceScreen::ladder(const ReplyRecord& reply, const std::string& tag) {
     if (sessionIsOver()) {
         endChain(tag);
         return;
@@ -50,28 +61,48 @@ void ServiceScreen::runReplyLadder(const ReplyRecord& reply, const std::string& 
     }
 }
 
+bool ServiceScreen::acceptedAnswer(const ReplyRecord& reply, RequestTag tag,
+                                   const std::string& goodAnswer) {
+    if (!sessionIsOver()) {
+        if (!accepted(reply, tag)) return false;
+        showToast(goodAnswer);
+        return true;
+    }
+    // Its screen is gone, but the member must know whether the payment or message went
+    // through. A session code says nothing about it: the new session is under way.
+    endChain(tag.str());
+    const std::string& code = reply.result_code;
+    if (reply.ok == "true")
+        showToastOnFrontScreen(goodAnswer);
+    else if (envelope::isClientFailure(code))
+        showToastOnFrontScreen(reply.result + kExitHint);
+    else if (!isSessionCode(code))
+        showToastOnFrontScreen(reply.result);
+    return false;
+}
+
 void ServiceScreen::askForToken(const std::string& tag) {
     TokenApi().request(TokenModelSend(), tag, sharedAs<ServiceScreen>());
 }
 
 void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+    // On the main thread: the disk work would hold up every transfer here, and the session's
+    // generation is the main queue's.
     auto self = sharedAs<ServiceScreen>();
-    // Stored on the main thread: the disk work would hold up every transfer here.
-    Queue::main().async([self, reply, tag] {
-        if (reply.ok == "true") StoredSettings::write(reply.token, StoredSettings::token);
-        self->afterTokenReply(reply, tag);
-    });
+    Queue::main().async([self, reply, tag] { self->afterTokenReply(reply, tag); });
 }
 
 void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+    // A token asked for by a session that is over is not the new session's.
     if (sessionIsOver()) {
         endChain(tag);
         return;
     }
     if (reply.ok == "true") {
+        StoredSettings::write(reply.token, StoredSettings::token);
         tokenRequests_.erase(tag);
         // The repeat takes the action up again; what it sends marks it out anew.
-        actionDone(tag);
+        actionsOut_.erase(tag);
         // A tag with nothing to repeat, or whose action stopped at a field check, ends its
         // chain here: the member's next try starts afresh.
         const unsigned before = requestsSent_.load();
@@ -93,18 +124,18 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
     auto self = sharedAs<ServiceScreen>();
     platform::MainLoop::shared().schedule(std::chrono::duration_cast<platform::Duration>(
                                               std::chrono::duration<double>(kTokenRetryPause)),
-                                          [self, tag] { self->askForToken(tag); });
-}
-
-bool ServiceScreen::sessionIsOver() const {
-    // Out of the window, and made before the last restart: a restart let this screen go.
-    return !window() && session_ != SaveData::restarts;
+                                          [self, tag] {
+                                              if (self->sessionIsOver())
+                                                  self->endChain(tag);
+                                              else
+                                                  self->askForToken(tag);
+                                          });
 }
 
 void ServiceScreen::endChain(const std::string& tag) {
     tokenRequests_.erase(tag);
     refreshCycles_.erase(tag);
-    actionDone(tag);
+    actionsOut_.erase(tag);
 }
 
 void ServiceScreen::giveUp(const std::string& tag) {

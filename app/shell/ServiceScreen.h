@@ -7,12 +7,16 @@
 
 #include "app/api/Envelope.h"
 #include "app/api/TokenApi.h"
+#include "app/shell/RequestTag.h"
+#include "app/shell/Session.h"
 #include "platform/ui/ViewController.h"
 
 // A screen that talks to the service: the one reply ladder for refused replies and the
 // standard token callback that renews the session token and repeats the refused request.
 // A screen supplies its toast and the action each of its tags repeats. A restart lets the
-// screen go with the rest of the session's screens (app/shell/Restart.h).
+// screen go with the rest of the session's screens (app/shell/Restart.h): from then on it
+// stores no token, asks for none and repeats nothing; only the answer to a member's payment
+// or message still reaches the member.
 class ServiceScreen : public platform::ViewController {
   public:
     // A renewal is asked for at most this many times in a row for one refused request,
@@ -24,10 +28,8 @@ class ServiceScreen : public platform::ViewController {
     static inline const std::string kTryLaterMessage = "Please try again later!";
     static inline const std::string kExitHint = "\nPlease exit Application!";
 
-    ServiceScreen();
-
     // Entered on the session's queue (at once on the caller's thread after an encoding
-    // failure). Stores the token there; everything on the screen runs on the main queue.
+    // failure). The token is stored, and everything else done, on the main queue.
     void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
 
     // Called by the envelope for each request this screen sends, on the sending thread.
@@ -35,34 +37,40 @@ class ServiceScreen : public platform::ViewController {
 
   protected:
     virtual void showToast(const std::string& text) = 0;
-    // Runs again the action of a tag after a fresh token. False for a tag with no action.
-    // An action that stops at a field check sends nothing: the tag's chain ends there.
+    // Runs again the action of a tag after a fresh token (compare it with the screen's
+    // tags). False for a tag with no action. An action that stops at a field check sends
+    // nothing: the tag's chain ends there.
     virtual bool repeatAction(const std::string& tag) = 0;
 
     // For reply handlers, after their own busy-state work: true when `ok` is "true";
     // otherwise the reply ladder runs and the answer is false.
-    bool accepted(const ReplyRecord& reply, const std::string& tag);
+    bool accepted(const ReplyRecord& reply, RequestTag tag);
     // The ladder alone, for a reply already known to be refused.
-    void runReplyLadder(const ReplyRecord& reply, const std::string& tag);
+    void runReplyLadder(const ReplyRecord& reply, RequestTag tag);
+    // For the reply to a member's payment or message, with the toast a good answer shows: as
+    // accepted(), and the toast shows too. When a restart let this screen go, the member is
+    // still told the answer, good or bad, on the screen in front, and the answer is false: a
+    // screen let go does nothing more.
+    bool acceptedAnswer(const ReplyRecord& reply, RequestTag tag, const std::string& goodAnswer);
 
     // One member action at a time: while an action's request is out, a further tap sends
     // nothing. An action is out from its request until its reply has been handled; one named
     // by its token tag stays out through a token refresh, whose repeat is the same action and
     // goes out once. Main queue only.
-    bool actionIsOut(const std::string& action) const { return actionsOut_.count(action) != 0; }
-    void actionSent(const std::string& action) { actionsOut_.insert(action); }
-    void actionDone(const std::string& action) { actionsOut_.erase(action); }
-
-    // A token request with the application's credentials, carrying the tag.
-    void askForToken(const std::string& tag);
+    bool actionIsOut(RequestTag action) const { return actionsOut_.count(action.str()) != 0; }
+    void actionSent(RequestTag action) { actionsOut_.insert(action.str()); }
+    void actionDone(RequestTag action) { actionsOut_.erase(action.str()); }
 
   private:
+    // A token request with the application's credentials, carrying the tag.
+    void askForToken(const std::string& tag);
+    void ladder(const ReplyRecord& reply, const std::string& tag);
     void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
     // A screen that a restart let go answers for a session that is over: a refused reply or a
-    // renewed token ends its chain there. It asks for no token, repeats nothing (the member
-    // acts anew in the new session), neither signs the member out nor starts the new session
-    // over, and shows nothing.
-    bool sessionIsOver() const;
+    // token ends its chain there. It stores no token, asks for none, repeats nothing (the
+    // member acts anew in the new session), neither signs the member out nor starts the new
+    // session over, and shows nothing but the answer to a payment or message (acceptedAnswer).
+    bool sessionIsOver() const { return session_.letGo(*this); }
     void endChain(const std::string& tag);
     void giveUp(const std::string& tag);
 
@@ -70,6 +78,6 @@ class ServiceScreen : public platform::ViewController {
     std::map<std::string, int> tokenRequests_;  // in a row, for the tag's refused request
     std::map<std::string, int> refreshCycles_;  // in a row, for the tag
     std::set<std::string> actionsOut_;
-    const unsigned session_;  // the restarts of the session before this screen was made
+    const SessionStamp session_;
     std::atomic<unsigned> requestsSent_{0};
 };

@@ -6,6 +6,7 @@
 #include "app/shell/LoginPinViewController.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shell/Preferences.h"
+#include "app/shell/RequestTag.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/ServiceScreen.h"
 #include "app/shell/SplashBtnViewController.h"
@@ -19,71 +20,68 @@
 using platform::Queue;
 using platform::Storyboard;
 
+namespace {
+
+// The splash screen's one token tag: its token reply asks for the panel status.
+constexpr RequestTag kPanelTag{"panel"};
+
+platform::Duration seconds(double s) {
+    return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
+}
+
+}  // namespace
+
 void SplashViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    switch (start_) {
-        case Start::atOnce:
-            requestToken();
-            return;
-        case Start::afterPause:
-            requestTokenAfterPause();
-            return;
-        case Start::never:
-            showToast(ServiceScreen::kTryLaterMessage);
-            return;
+    begin(start_);
+}
+
+void SplashViewController::begin(Session::Start start) {
+    if (start.tryLater) showToast(ServiceScreen::kTryLaterMessage);
+    if (start.pause <= platform::Duration::zero()) {
+        requestToken();
+        return;
     }
+    auto self = sharedAs<SplashViewController>();
+    platform::MainLoop::shared().schedule(start.pause, [self] { self->requestToken(); });
 }
 
 void SplashViewController::requestToken() {
+    // A start that a later restart let go asks nothing: the new splash screen above runs it.
     if (wasLetGo()) return;
-    TokenApi().request(TokenModelSend(), "panel", sharedAs<SplashViewController>());
-}
-
-bool SplashViewController::wasLetGo() const {
-    // Out of every window's stack: a later restart let this start go, and the new splash
-    // screen above runs the start now.
-    return !window();
+    Session::shared().startAsked();
+    TokenApi().request(TokenModelSend(), kPanelTag.str(), sharedAs<SplashViewController>());
 }
 
 void SplashViewController::handleTokenReply(const TokenModelReceived& reply,
                                             const std::string& tag) {
+    // On the main thread: the disk work would hold up every transfer here, and the session's
+    // generation is the main queue's.
     auto self = sharedAs<SplashViewController>();
+    Queue::main().async([self, reply, tag] { self->afterTokenReply(reply, tag); });
+}
+
+void SplashViewController::afterTokenReply(const TokenModelReceived& reply,
+                                           const std::string& tag) {
+    // A token asked for by a session that is over is not the new session's.
+    if (wasLetGo()) return;
     if (reply.ok == "true") {
-        // Stored on the main thread: the disk work would hold up every transfer here.
-        Queue::main().async([self, tag, token = reply.token] {
-            StoredSettings::write(token, StoredSettings::token);
-            self->afterToken(tag);
-        });
+        StoredSettings::write(reply.token, StoredSettings::token);
+        tokenRequests_ = 1;
+        if (tag == kPanelTag)
+            PanelStatusApi().request(PanelStatusSend(), sharedAs<SplashViewController>());
         return;
     }
-    Queue::main().async([self, reply] { self->afterRefusedToken(reply); });
-}
-
-void SplashViewController::afterToken(const std::string& tag) {
-    tokenRequests_ = 1;
-    // Asked where the window is known: a start that a later restart let go asks nothing more.
-    if (tag == "panel" && !wasLetGo())
-        PanelStatusApi().request(PanelStatusSend(), sharedAs<SplashViewController>());
-}
-
-void SplashViewController::afterRefusedToken(const TokenModelReceived& reply) {
     if (envelope::isClientFailure(reply.result_code)) {
         showToast(reply.result + ServiceScreen::kExitHint);
         return;
     }
     if (tokenRequests_ >= kMaxTokenRequests) {
-        showToast(ServiceScreen::kTryLaterMessage);
+        tryAgainLater();
         return;
     }
     ++tokenRequests_;
-    requestTokenAfterPause();
-}
-
-void SplashViewController::requestTokenAfterPause() {
-    auto self = sharedAs<SplashViewController>();
-    platform::MainLoop::shared().schedule(std::chrono::duration_cast<platform::Duration>(
-                                              std::chrono::duration<double>(kTokenRetryPause)),
-                                          [self] { self->requestToken(); });
+    begin({seconds(kTokenRetryPause), false});
 }
 
 void SplashViewController::deliverPanelStatusReply(PanelStatusReceived reply) {
@@ -121,12 +119,20 @@ void SplashViewController::handlePanelStatusReply(const PanelStatusReceived& rep
 
 void SplashViewController::startOver() {
     if (startsOver_ >= kMaxStartsOver) {
-        showToast(ServiceScreen::kTryLaterMessage);
+        tryAgainLater();
         return;
     }
     ++startsOver_;
     tokenRequests_ = 1;
     requestToken();
+}
+
+void SplashViewController::tryAgainLater() {
+    // The tries of this start are spent: the member is told, and the start is tried afresh
+    // after a pause that grows while the service keeps refusing.
+    tokenRequests_ = 1;
+    startsOver_ = 0;
+    begin({Session::shared().longPause(), true});
 }
 
 void SplashViewController::route() {

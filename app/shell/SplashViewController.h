@@ -4,6 +4,7 @@
 
 #include "app/api/PanelStatusApi.h"
 #include "app/api/TokenApi.h"
+#include "app/shell/Session.h"
 #include "platform/ui/ViewController.h"
 
 // The first screen, and the restart of the whole session: a session token, the panel
@@ -11,8 +12,9 @@
 // Its own ladder starts over in place instead of presenting another splash screen.
 class SplashViewController : public platform::ViewController {
   public:
-    // Token renewals in a row for one start, and starts over in place in a row, before the
-    // member is told to try later.
+    // Token renewals in a row for one start, a second apart, and starts over in place in a
+    // row, before the member is told to try later and the start is tried again after the
+    // session's long pause.
     static constexpr int kMaxTokenRequests = 3;
     static constexpr int kMaxStartsOver = 3;
     static constexpr double kTokenRetryPause = 1.0;  // seconds
@@ -20,10 +22,8 @@ class SplashViewController : public platform::ViewController {
     std::string className() const override { return "SplashViewController"; }
     void viewDidLoad() override;
 
-    // How a splash screen set up before it loads begins: its token request comes after a
-    // pause, or it asks nothing and tells the member to try later.
-    void startAfterPause() { start_ = Start::afterPause; }
-    void startNever() { start_ = Start::never; }
+    // How a splash screen set up before it loads begins (a restart's pace); at once unless set.
+    void startWith(Session::Start start) { start_ = start; }
 
     // Entered on the session's queue.
     void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
@@ -33,18 +33,17 @@ class SplashViewController : public platform::ViewController {
     void showToast(const std::string& text);
 
   private:
-    bool wasLetGo() const;
+    bool wasLetGo() const { return session_.letGo(*this); }
+    void begin(Session::Start start);
     void requestToken();
-    void requestTokenAfterPause();
-    void afterToken(const std::string& tag);
-    void afterRefusedToken(const TokenModelReceived& reply);
+    void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
     void startOver();
+    void tryAgainLater();
     void route();
 
-    enum class Start { atOnce, afterPause, never };
-
     // Main queue only.
-    Start start_ = Start::atOnce;
+    const SessionStamp session_;
+    Session::Start start_;
     int tokenRequests_ = 1;
     int startsOver_ = 0;
 };

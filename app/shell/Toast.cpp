@@ -3,7 +3,10 @@
 #include <memory>
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 using namespace platform;
 
@@ -30,4 +33,10 @@ void showToast(View& view, const std::string& text, ToastSize size, Font font) {
     Animation::animate(
         0.1, 4.0, AnimationOptions::curveEaseOut, [toast] { toast->setAlpha(0); },
         [toast](bool) { toast->removeFromSuperview(); });
+}
+
+void showToastOnFrontScreen(const std::string& text) {
+    auto window = Application::shared().keyWindow();
+    auto front = window ? window->topViewController() : nullptr;
+    if (front) showToast(*front->view(), text, ToastSize::standard);
 }

@@ -16,3 +16,7 @@ enum class ToastSize {
 // Adds a toast to the view; each call adds a new one. Its label's identifier is "toast".
 void showToast(platform::View& view, const std::string& text, ToastSize size,
                platform::Font font = platform::Font::system(12));
+
+// A toast (standard size) on the screen in front of the key window, whatever screen that is:
+// for an answer whose own screen is gone.
+void showToastOnFrontScreen(const std::string& text);

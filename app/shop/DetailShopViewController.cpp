@@ -17,6 +17,10 @@ using namespace platform;
 
 namespace {
 
+// The tags of this screen's requests.
+constexpr RequestTag kStoreItemTag{"detail"};
+constexpr RequestTag kStoreItemAddTag{"add"};
+
 // The item's address is opened when it parses, whatever the application it names; only the
 // schemes with which the platform's opener would run code or read the phone's files are not.
 bool isItemAddressToOpen(const std::string& url) {
@@ -56,10 +60,10 @@ void DetailShopViewController::sendStoreItem() {
 
 void DetailShopViewController::sendStoreItemAdd() {
     // One add at a time: a tap while it is out (or renewing its token) sends nothing.
-    if (actionIsOut("add")) return;
+    if (actionIsOut(kStoreItemAddTag)) return;
     blur->setHidden(false);
     indicator->setHidden(false);
-    actionSent("add");
+    actionSent(kStoreItemAddTag);
     StoreItemAddApi().request(StoreItemAddSend(StoredSettings::read(StoredSettings::userId), id),
                               sharedAs<DetailShopViewController>());
 }
@@ -74,7 +78,7 @@ void DetailShopViewController::deliverStoreItemReply(StoreItemReceived reply) {
 }
 
 void DetailShopViewController::handleStoreItemReply(const StoreItemReceived& reply) {
-    if (!accepted(reply, "detail")) return;
+    if (!accepted(reply, kStoreItemTag)) return;
     url = reply.url;
     titl = reply.title;
     text = reply.text;
@@ -117,7 +121,7 @@ void DetailShopViewController::deliverStoreItemAddReply(StoreItemAddReceived rep
 void DetailShopViewController::handleStoreItemAddReply(const StoreItemAddReceived& reply) {
     blur->setHidden(true);
     indicator->setHidden(true);
-    if (!accepted(reply, "add")) return;
+    if (!accepted(reply, kStoreItemAddTag)) return;
     added = "1";
     showAddState();
     showToast("Application has been successfully added to your download list!");
@@ -147,9 +151,9 @@ void DetailShopViewController::showToast(const std::string& message) {
 }
 
 bool DetailShopViewController::repeatAction(const std::string& tag) {
-    if (tag == "detail")
+    if (tag == kStoreItemTag)
         sendStoreItem();
-    else if (tag == "add")
+    else if (tag == kStoreItemAddTag)
         sendStoreItemAdd();
     else
         return false;

@@ -13,6 +13,14 @@
 
 using namespace platform;
 
+namespace {
+
+// The tags of this screen's requests.
+constexpr RequestTag kStoreListTag{"view"};
+constexpr RequestTag kMoreStoreListTag{"more"};
+
+}  // namespace
+
 void MainShopViewController::viewDidLoad() {
     ServiceScreen::viewDidLoad();
     pages_.attach(tableView, spinner);
@@ -72,7 +80,7 @@ void MainShopViewController::deliverStoreListReply(StoreListReceived reply) {
 
 void MainShopViewController::handleStoreListReply(const StoreListReceived& reply) {
     if (!pages_.isCurrent(reply.ticket)) return;  // asked for an earlier list
-    if (!accepted(reply, "view")) return;
+    if (!accepted(reply, kStoreListTag)) return;
     maximum->setText("You can add  maximum " + reply.maximum + " USDT to your download list! " +
                      reply.downloaded + " USDT remained.");
     SaveData::maximum = reply.maximum;
@@ -89,7 +97,7 @@ void MainShopViewController::handleMoreStoreListReply(const StoreListReceived& r
     if (!pages_.isCurrent(reply.ticket)) return;
     pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count, reply.result_table,
                             reply.result_count);
-    if (!accepted(reply, "more")) return;
+    if (!accepted(reply, kMoreStoreListTag)) return;
     pages_.nextPageArrived(reply.result_table, reply.result_count);
 }
 
@@ -130,9 +138,9 @@ void MainShopViewController::showToast(const std::string& text) {
 }
 
 bool MainShopViewController::repeatAction(const std::string& tag) {
-    if (tag == "view")
+    if (tag == kStoreListTag)
         sendStoreList();
-    else if (tag == "more")
+    else if (tag == kMoreStoreListTag)
         sendMoreStoreList();
     else
         return false;

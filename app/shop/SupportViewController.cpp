@@ -21,6 +21,14 @@ using namespace platform;
 
 namespace {
 
+// The tags of this screen's requests.
+constexpr RequestTag kTicketTag{"list"};
+constexpr RequestTag kMoreTicketTag{"more"};
+// Sending a message, guarded on its own: its reply goes through the ladder under the list's
+// tag, whose repeat asks for the messages again and never sends the message twice, so the
+// send is done once its reply is handled.
+constexpr RequestTag kTicketSendAction{"ticket_send"};
+
 // Base64 in 64-character lines, encoded a slice at a time into text sized once, so that the
 // only large things alive are the bytes and the text. 48 bytes make one whole line: slices of
 // whole lines joined by "\r\n" read as the bytes encoded at once.
@@ -107,19 +115,12 @@ void SupportViewController::sendMoreTicket() {
                             *ticket, sharedAs<SupportViewController>());
 }
 
-namespace {
-
-// The send as a member action: its reply repeats nothing, so it is done once handled.
-const std::string kSupportSendAction = "ticket_send";
-
-}  // namespace
-
 void SupportViewController::sendTicketSend() {
     // One message at a time: Send while one is out sends nothing.
-    if (actionIsOut(kSupportSendAction)) return;
+    if (actionIsOut(kTicketSendAction)) return;
     indicator->setHidden(false);
     tableView->setHidden(true);
-    actionSent(kSupportSendAction);
+    actionSent(kTicketSendAction);
     TicketSendApi().request(TicketSendSend(StoredSettings::read(StoredSettings::userId),
                                            textFieldMessage->text(), strBase64),
                             sharedAs<SupportViewController>());
@@ -132,7 +133,7 @@ void SupportViewController::deliverTicketReply(TicketReceived reply) {
 
 void SupportViewController::handleTicketReply(const TicketReceived& reply) {
     if (!pages_.isCurrent(reply.ticket)) return;  // asked for an earlier list
-    if (!accepted(reply, "list")) return;
+    if (!accepted(reply, kTicketTag)) return;
     pages_.firstPageArrived(reply.ticket, reply.page_count, reply.result_table, reply.result_count);
 }
 
@@ -145,7 +146,7 @@ void SupportViewController::handleMoreTicketReply(const TicketReceived& reply) {
     if (!pages_.isCurrent(reply.ticket)) return;
     pages_.nextPageAnswered(reply.ticket, reply.ok == "true", reply.page_count, reply.result_table,
                             reply.result_count);
-    if (!accepted(reply, "more")) return;
+    if (!accepted(reply, kMoreTicketTag)) return;
     pages_.nextPageArrived(reply.result_table, reply.result_count);
 }
 
@@ -155,12 +156,11 @@ void SupportViewController::deliverTicketSendReply(TicketSendReceived reply) {
 }
 
 void SupportViewController::handleTicketSendReply(const TicketSendReceived& reply) {
-    actionDone(kSupportSendAction);
-    if (!accepted(reply, "list")) return;
+    actionDone(kTicketSendAction);
+    if (!acceptedAnswer(reply, kTicketTag, "Your message has been send successfully!")) return;
     textFieldMessage->setText("");
     strBase64.reset();
     sendTicket();
-    showToast("Your message has been send successfully!");
 }
 
 int SupportViewController::numberOfRowsInSection(TableView&, int) {
@@ -241,9 +241,9 @@ void SupportViewController::showToast(const std::string& text) {
 }
 
 bool SupportViewController::repeatAction(const std::string& tag) {
-    if (tag == "list")
+    if (tag == kTicketTag)
         sendTicket();
-    else if (tag == "more")
+    else if (tag == kMoreTicketTag)
         sendMoreTicket();
     else
         return false;

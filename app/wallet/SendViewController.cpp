@@ -6,6 +6,14 @@
 
 using namespace platform;
 
+namespace {
+
+// The tags of this screen's requests.
+constexpr RequestTag kUsernameTag{"username"};
+constexpr RequestTag kTransferRequestTag{"transfer"};
+
+}  // namespace
+
 void SendViewController::viewDidLoad() {
     WalletScreen::viewDidLoad();
     setUpWallet({viewHolderWallet,
@@ -66,7 +74,7 @@ void SendViewController::btnTransferClick(View&) {
 }
 
 void SendViewController::sendTransferRequest() {
-    if (actionIsOut("transfer")) return;
+    if (actionIsOut(kTransferRequestTag)) return;
     const std::string amount = amountTextField->text();
     if (!amountPasses(amount)) return;
     const std::string user = reciverIdTextField->text();
@@ -74,7 +82,7 @@ void SendViewController::sendTransferRequest() {
         showToast(kNoReceiverMessage);
         return;
     }
-    showRequestBusy("transfer");
+    showRequestBusy(kTransferRequestTag);
     TransferRequestApi().request(
         TransferRequestSend(StoredSettings::read(StoredSettings::userId), amount, user),
         sharedAs<SendViewController>());
@@ -110,7 +118,7 @@ void SendViewController::handleUsernameReply(const UsernameReceived& reply) {
     // An answer to an earlier text of the field, or to a field emptied since, names nobody.
     if (reply.lookup != lookups_) return;
     if (reply.ok != "true") receiverNameTextView->setText(kUnknownName);
-    if (accepted(reply, "username")) receiverNameTextView->setText(reply.name);
+    if (accepted(reply, kUsernameTag)) receiverNameTextView->setText(reply.name);
 }
 
 void SendViewController::deliverTransferRequestReply(TransferRequestReceived reply) {
@@ -120,19 +128,18 @@ void SendViewController::deliverTransferRequestReply(TransferRequestReceived rep
 
 void SendViewController::handleTransferRequestReply(const TransferRequestReceived& reply) {
     endRequestBusy();
-    if (!accepted(reply, "transfer")) return;
-    showToast(kSentMessage);
+    if (!acceptedAnswer(reply, kTransferRequestTag, kSentMessage)) return;
     sendTransfer();  // the card and the whole history anew, from page 1
 }
 
 bool SendViewController::repeatAction(const std::string& tag) {
-    if (tag == "view")
+    if (tag == kViewTag)
         sendTransfer();
-    else if (tag == "more")
+    else if (tag == kMoreTag)
         sendMoreTransfer();
-    else if (tag == "username")
+    else if (tag == kUsernameTag)
         sendUsername();
-    else if (tag == "transfer")
+    else if (tag == kTransferRequestTag)
         sendTransferRequest();
     else
         return false;

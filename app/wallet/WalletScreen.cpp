@@ -96,7 +96,7 @@ std::optional<PagedList::Ticket> WalletScreen::startNextPage() {
 
 void WalletScreen::takeFirstPage(const WalletPageReceived& reply) {
     if (!pages.isCurrent(reply.ticket)) return;
-    if (!accepted(reply, "view")) return;  // still loading, as the ladder leaves it
+    if (!accepted(reply, kViewTag)) return;  // still loading, as the ladder leaves it
     parts_.balance->setText(reply.wallet + " USDT");
     const auto balance = walletCardValue(reply.wallet);
     wallet = balance.value_or(0);
@@ -114,7 +114,7 @@ void WalletScreen::takeNextPage(const WalletPageReceived& reply) {
     if (!pages.isCurrent(reply.ticket)) return;
     auto rows = walletRowsCounted(reply);
     pages.nextPageArrived(reply.ticket, reply.ok == "true", reply.page_count, rows.size());
-    if (!accepted(reply, "more")) return;
+    if (!accepted(reply, kMoreTag)) return;
     result_table.resize(shownRows());
     for (auto& row : rows) result_table.push_back(std::move(row));
     result_count = std::to_string(result_table.size());
@@ -200,7 +200,7 @@ bool WalletScreen::amountPasses(const std::string& amount) {
     return true;
 }
 
-void WalletScreen::showRequestBusy(const std::string& tag) {
+void WalletScreen::showRequestBusy(RequestTag tag) {
     actionSent(tag);
     parts_.blur->setHidden(false);
     parts_.spinner->setHidden(false);

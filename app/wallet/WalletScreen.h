@@ -24,6 +24,9 @@ class WalletScreen : public ServiceScreen, public platform::TableViewDataSource 
   public:
     static inline const std::string kLoading = "Loading ...";
     static inline const std::string kSentMessage = "Your request has been send successfully!";
+    // The history's tags, the same on both screens.
+    static constexpr RequestTag kViewTag{"view"};
+    static constexpr RequestTag kMoreTag{"more"};
 
     int numberOfRowsInSection(platform::TableView& table, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAt(
@@ -74,7 +77,7 @@ class WalletScreen : public ServiceScreen, public platform::TableViewDataSource 
     bool amountPasses(const std::string& amount);
     // The request of `tag` goes out: the screen is covered, and a further tap sends nothing
     // until its reply has been handled (a token refresh and its repeat included).
-    void showRequestBusy(const std::string& tag);
+    void showRequestBusy(RequestTag tag);
     void endRequestBusy();
 
     void showToast(const std::string& text) override;

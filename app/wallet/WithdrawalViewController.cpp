@@ -6,6 +6,13 @@
 
 using namespace platform;
 
+namespace {
+
+// The tags of this screen's requests.
+constexpr RequestTag kWithdrawalRequestTag{"request"};
+
+}  // namespace
+
 void WithdrawalViewController::viewDidLoad() {
     WalletScreen::viewDidLoad();
     setUpWallet({viewHolderWallet,
@@ -49,10 +56,10 @@ void WithdrawalViewController::requestClick(View&) {
 }
 
 void WithdrawalViewController::sendWithdrawalRequest() {
-    if (actionIsOut("request")) return;
+    if (actionIsOut(kWithdrawalRequestTag)) return;
     const std::string amount = textFieldAmount->text();
     if (!amountPasses(amount)) return;
-    showRequestBusy("request");
+    showRequestBusy(kWithdrawalRequestTag);
     WithdrawalRequesApi().request(
         WithdrawalRequesSend(StoredSettings::read(StoredSettings::userId), amount,
                              std::to_string(selectWalletSegment->selectedSegmentIndex())),
@@ -87,17 +94,16 @@ void WithdrawalViewController::deliverWithdrawalRequestReply(WithdrawalRequesRec
 
 void WithdrawalViewController::handleWithdrawalRequestReply(const WithdrawalRequesReceived& reply) {
     endRequestBusy();
-    if (!accepted(reply, "request")) return;
-    showToast(kSentMessage);
+    if (!acceptedAnswer(reply, kWithdrawalRequestTag, kSentMessage)) return;
     sendWithdrawal();  // the card and the whole history anew, from page 1
 }
 
 bool WithdrawalViewController::repeatAction(const std::string& tag) {
-    if (tag == "view")
+    if (tag == kViewTag)
         sendWithdrawal();
-    else if (tag == "more")
+    else if (tag == kMoreTag)
         sendMoreWithdrawal();
-    else if (tag == "request")
+    else if (tag == kWithdrawalRequestTag)
         sendWithdrawalRequest();
     else
         return false;

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "PlanTest.h"
+#include "app/shell/Restart.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace plantest {
 namespace {
@@ -193,6 +195,29 @@ TEST_P(PlanRepliesTest, CodeZeroOneZeroFourStartsAgainAndKeepsTheMember) {
 
     EXPECT_EQ(StoredSettings::read(StoredSettings::userId), "77");
     expectStartedOver(screen, *planScreen);
+}
+
+// A restart while a payment is out lets its screen go; the service's answer still shows, on
+// the screen in front (the new splash screen, with no lock stored).
+TEST_P(PlanRepliesTest, TheAnswerToAPaymentWhoseScreenARestartLetGoShowsOnTheScreenInFront) {
+    const PlanScreen& plan = GetParam();
+    service().on("login", accepted({{"token", "fresh"}}));
+    service().on("panel_status", accepted());
+    support::HeldReply held(accepted({{"message", "Your plan is on its way"}}));
+    service().then(plan.reqType, held.reply());
+    auto screen = openFilled();
+    std::weak_ptr<platform::ViewController> letGo = screen.screenController();
+    screen.tap("btnIncrease");
+    ASSERT_TRUE(screen.runUntil([&] { return held.isChosen(); }));
+    restartForService(*screen.window()->rootViewController());
+    ASSERT_TRUE(screen.runUntil([&] { return service().count("panel_status") == 1; }));
+
+    held.release();
+    screen.settle();
+    EXPECT_EQ(screen.screenName(), "SplashViewController");
+    EXPECT_EQ(screen.text("toast"), "Your plan is on its way");
+    EXPECT_EQ(service().count(plan.reqType), 1u);
+    EXPECT_TRUE(letGo.expired());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlanRepliesTest, ::testing::ValuesIn(planScreens()), screenName);

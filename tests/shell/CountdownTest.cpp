@@ -6,6 +6,7 @@
 
 #include "app/shell/Preferences.h"
 #include "app/shell/SaveData.h"
+#include "app/shell/Session.h"
 #include "app/shell/SplashTimerViewController.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
@@ -163,8 +164,8 @@ TEST_F(CountdownTest, TheMostNegativeTimeEndsAtOnceWithoutOverflow) {
 
 // A service that keeps sending a time that ends the countdown at once is asked again a
 // second apart, three times in a row; then the splash screen tells the member to try later
-// and asks nothing more.
-TEST_F(CountdownTest, CountdownsThatEndAtOnceStartOverAtMostThreeTimesInARow) {
+// and asks again after the long pause.
+TEST_F(CountdownTest, CountdownsThatEndAtOnceStartOverThreeTimesInARowThenAfterAPause) {
     service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", -5}}));
     auto& screen = countdown("-5");
     for (std::size_t round = 1; round <= 3; ++round) {
@@ -176,10 +177,13 @@ TEST_F(CountdownTest, CountdownsThatEndAtOnceStartOverAtMostThreeTimesInARow) {
     }
     ASSERT_EQ(screen.screenName(), "SplashViewController");
     EXPECT_EQ(screen.text("toast"), "Please try again later!");
-    screen.advance(30).settle();
+    screen.advance(Session::kFirstLongPause - 0.001).settle();
     EXPECT_EQ(service().count("panel_status"), 3u);
     EXPECT_EQ(service().count("login"), 3u);
     EXPECT_EQ(screen.screenName(), "SplashViewController");
+    screen.advance(0.001).settle();
+    EXPECT_EQ(service().count("login"), 4u);
+    EXPECT_EQ(service().count("panel_status"), 4u);
 
     // The stack of screens does not grow with it: each restart lets the screens of the one
     // before go, and the last splash screen lies over the first screen alone.
@@ -218,8 +222,9 @@ TEST_F(CountdownTest, ARestartLongAfterTheLastBeginsTheCountAfresh) {
         service().reset();
         service().on("login", Reply::json({{"ok", "true"}, {"token", "t-1"}}));
         service().on("panel_status", Reply::json({{"ok", "true"}, {"timer", 0}}));
-        SaveData::restartsInARow = SplashViewController::kMaxStartsOver;
-        SaveData::lastRestart = clock->now() - std::chrono::seconds(longAgo ? 11 : 9);
+        Session::shared().resetForTesting();
+        Session::shared().setInARowForTesting(
+            Session::kQuickStartsInARow, clock->now() - std::chrono::seconds(longAgo ? 11 : 9));
         auto& screen = countdown("-5");
         screen.advance(1).settle();
         EXPECT_EQ(service().count("panel_status"), longAgo ? 1u : 0u);

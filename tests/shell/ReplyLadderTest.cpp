@@ -8,6 +8,7 @@
 
 #include "app/shell/Restart.h"
 #include "app/shell/ServiceScreen.h"
+#include "app/shell/Session.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shell/Toast.h"
@@ -41,6 +42,8 @@ struct TestReceived : ReplyRecord {
 
 constexpr char kFirst[] = "first_op";
 constexpr char kSecond[] = "second_op";
+constexpr RequestTag kFirstTag{"first"};
+constexpr RequestTag kSecondTag{"second"};
 
 // A screen with a name field and two requests, handed over synchronously as the signed-in
 // screens do.
@@ -80,14 +83,14 @@ class LadderScreen : public ServiceScreen {
                            &LadderScreen::handleFirst, std::move(reply));
     }
     void handleFirst(const TestReceived& reply) {
-        if (accepted(reply, "first")) ++firstSuccesses;
+        if (accepted(reply, kFirstTag)) ++firstSuccesses;
     }
     void deliverSecond(TestReceived reply) {
         envelope::handOver(envelope::HandOver::sync, sharedAs<LadderScreen>(),
                            &LadderScreen::handleSecond, std::move(reply));
     }
     void handleSecond(const TestReceived& reply) {
-        if (accepted(reply, "second")) ++secondSuccesses;
+        if (accepted(reply, kSecondTag)) ++secondSuccesses;
     }
 
     void showToast(const std::string& text) override {
@@ -96,9 +99,9 @@ class LadderScreen : public ServiceScreen {
     }
     bool repeatAction(const std::string& tag) override {
         actionsOnMain = actionsOnMain && platform::MainLoop::shared().isMainThread();
-        if (tag == "first")
+        if (tag == kFirstTag)
             sendFirst();
-        else if (tag == "second")
+        else if (tag == kSecondTag)
             sendSecond();
         else
             return false;
@@ -309,7 +312,8 @@ TEST_F(ReplyLadderTest, ADismissedScreenStillRenewsAndRepeats) {
 
 // A service that keeps answering "0104": the first restart starts at once; one that follows
 // within a few seconds waits a second before it asks; after three of those the splash screen
-// asks nothing and tells the member to try later. The screens never pile up.
+// tells the member to try later and asks after a long pause, which doubles with each further
+// restart in a row up to its cap. The screens never pile up.
 TEST_F(ReplyLadderTest, RestartsInARowArePacedAndBounded) {
     StoredSettings::write("42", StoredSettings::userId);  // no lock stored: the splash stays
     service().on("first_op", Reply::json(refused("0104")));
@@ -327,13 +331,19 @@ TEST_F(ReplyLadderTest, RestartsInARowArePacedAndBounded) {
         EXPECT_EQ(service().count("login"), paced + 1);
         EXPECT_EQ(window->presentationStack().size(), 2u);  // this screen and one splash
     }
-    first();
-    EXPECT_EQ(driver->screenName(), "SplashViewController");
-    EXPECT_EQ(driver->text("toast"), "Please try again later!");
-    driver->advance(30).settle();
-    EXPECT_EQ(service().count("login"), 1u + SplashViewController::kMaxStartsOver);
-    EXPECT_EQ(service().count("panel_status"), 1u + SplashViewController::kMaxStartsOver);
-    EXPECT_EQ(window->presentationStack().size(), 2u);
+    std::size_t logins = 1 + Session::kQuickStartsInARow;
+    for (const double pause : {30.0, 60.0, 120.0, 240.0, 300.0, 300.0}) {
+        SCOPED_TRACE(pause);
+        first();
+        EXPECT_EQ(driver->screenName(), "SplashViewController");
+        EXPECT_EQ(driver->text("toast"), "Please try again later!");
+        driver->advance(pause - 0.001).settle();
+        EXPECT_EQ(service().count("login"), logins);
+        driver->advance(0.001).settle();
+        EXPECT_EQ(service().count("login"), ++logins);
+        EXPECT_EQ(service().count("panel_status"), logins);
+        EXPECT_EQ(window->presentationStack().size(), 2u);
+    }
 }
 
 // Restarts far apart are not in a row: each starts at once.
@@ -344,7 +354,7 @@ TEST_F(ReplyLadderTest, RestartsFarApartEachStartAtOnce) {
     for (std::size_t restart = 1; restart <= 6; ++restart) {
         first();
         EXPECT_EQ(service().count("login"), restart);
-        driver->advance(kRestartInARowWindow);
+        driver->advance(Session::kInARowWindow);
     }
     EXPECT_EQ(driver->screenName(), "SplashViewController");
     EXPECT_FALSE(driver->isShowing("toast"));
@@ -392,6 +402,71 @@ TEST_F(ReplyLadderTest, AScreenLetGoByARestartRepeatsNothing) {
     EXPECT_EQ(service().count("first_op"), 1u);
     EXPECT_TRUE(letGo.expired());
     EXPECT_EQ(driver->screenName(), "SplashViewController");
+}
+
+// A token that a screen or splash screen of the session before a restart asked for comes back
+// after the new session stored its own: it is not stored over it, and asks for nothing.
+class OldSessionTokenTest : public ReplyLadderTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OldSessionTokenTest, IsNotStoredOverTheNewSessionsToken) {
+    const std::string asker = GetParam();
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    service().then("first_op", Reply::json(refused("0003")));
+    support::HeldReply old(Reply::json({{"ok", "true"}, {"token", "old-session"}}));
+    service().then("login", old.reply());
+    service().on("login", Reply::json({{"ok", "true"}, {"token", "new-session"}}));
+    std::weak_ptr<platform::ViewController> letGo;
+    if (asker == "splash") {
+        restartSession(*screen);
+        letGo = driver->window()->topViewController();
+    } else {
+        auto other = std::make_shared<LadderScreen>();
+        screen->present(other, false);
+        other->textFieldName->setText("Bea");
+        other->sendFirst();
+        letGo = other;
+    }
+    ASSERT_TRUE(driver->runUntil([&] { return old.isChosen(); }));
+    restartSession(*screen);
+    // The new session's start runs to its end while the old token is held.
+    ASSERT_TRUE(driver->runUntil([&] { return service().count("panel_status") == 1; }));
+    ASSERT_TRUE(
+        driver->runUntil([&] { return driver->screenName() == "SplashBtnViewController"; }));
+    ASSERT_EQ(StoredSettings::read(StoredSettings::token), "new-session");
+    old.release();
+    driver->settle();
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "new-session");
+    EXPECT_EQ(service().count("login"), 2u);
+    EXPECT_EQ(service().count("panel_status"), 1u);
+    EXPECT_EQ(service().count("first_op"), asker == "splash" ? 0u : 1u);
+    EXPECT_TRUE(letGo.expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(Askers, OldSessionTokenTest, ::testing::Values("splash", "screen"));
+
+// A screen that waits a second to ask for a token again is let go by a restart meanwhile:
+// when the second is up, it asks for nothing.
+TEST_F(ReplyLadderTest, AScreenLetGoByARestartAsksForNoTokenWhenItsPauseEnds) {
+    service().on("panel_status", Reply::json({{"ok", "true"}}));
+    service().then("first_op", Reply::json(refused("0003")));
+    service().then("login", Reply::json(refused("0005")));
+    auto other = std::make_shared<LadderScreen>();
+    screen->present(other, false);
+    other->textFieldName->setText("Bea");
+    std::weak_ptr<LadderScreen> letGo = other;
+    other->sendFirst();
+    driver->settle();
+    ASSERT_EQ(service().count("login"), 1u);
+    restartSession(*other);
+    other.reset();
+    driver->settle();
+    ASSERT_EQ(service().count("login"), 2u);  // the new session's
+    driver->advance(ServiceScreen::kTokenRetryPause).settle();
+    EXPECT_EQ(service().count("login"), 2u);
+    EXPECT_EQ(service().count("first_op"), 1u);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::token), "fresh");
+    EXPECT_TRUE(letGo.expired());
 }
 
 // The token reply itself refused with a session code: the callback asks for a token again

@@ -8,6 +8,7 @@
 #include "app/shell/Functions.h"
 #include "app/shell/LoginPinViewController.h"
 #include "app/shell/SaveData.h"
+#include "app/shell/Session.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shell/TemplateScreens.h"
@@ -193,10 +194,53 @@ TEST_F(StartupTest, StartingOverIsBounded) {
     EXPECT_EQ(screen.text("toast"), "Please try again later!");
 }
 
+// A splash screen whose own tries are spent (a token refused every time, or a panel status that
+// keeps starting over) tells the member to try later and tries afresh after the long pause,
+// which doubles while the service keeps refusing; once the service answers, the member is in.
+TEST_F(StartupTest, SpentTriesAreTakenUpAgainAfterAGrowingPause) {
+    struct Case {
+        const char* reqType;
+        json refusal;
+    };
+    for (const auto& c : {Case{"login", refused("0005")}, Case{"panel_status", refused("0003")}}) {
+        SCOPED_TRACE(c.reqType);
+        Session::shared().resetForTesting();
+        service().reset();
+        service().on("login", Reply::json(kStartupTokenOk));
+        service().on("panel_status", Reply::json(kPanelOk));
+        service().on(c.reqType, Reply::json(c.refusal));
+        auto& screen = start();
+        auto toldToTryLater = [&] {
+            for (int second = 0; second < 10; ++second) {
+                if (screen.isShowing("toast") && screen.text("toast") == "Please try again later!")
+                    return true;
+                screen.advance(1).settle();
+            }
+            return false;
+        };
+        for (const double pause : {Session::kFirstLongPause, 2 * Session::kFirstLongPause}) {
+            SCOPED_TRACE(pause);
+            ASSERT_TRUE(toldToTryLater());
+            const auto asked = service().count(c.reqType);
+            screen.advance(pause - 0.001).settle();
+            EXPECT_EQ(service().count(c.reqType), asked);
+            if (pause > Session::kFirstLongPause) {
+                service().on(
+                    c.reqType,
+                    Reply::json(c.reqType == std::string("login") ? kStartupTokenOk : kPanelOk));
+            }
+            screen.advance(0.001).settle();
+            EXPECT_GT(service().count(c.reqType), asked);
+        }
+        EXPECT_EQ(screen.screenName(), "SplashBtnViewController");
+    }
+}
+
 // A service that answers "0104" to every dashboard: each answer starts the session over, and
 // the new start's tab bar asks for the dashboard again. The starts come a second apart at the
 // most a few times, the member is told to try later, and every start's screens are let go.
-// Which replies come first varies; the bounds hold in every order.
+// The next start comes after the long pause, and once the service answers again the member is
+// in. Which replies come first varies; the bounds hold in every order.
 TEST_F(StartupTest, AServiceThatRestartsEveryDashboardIsAskedABoundedNumberOfTimes) {
     StoredSettings::write("42", StoredSettings::userId);
     StoredSettings::write("0", StoredSettings::loginType);
@@ -214,8 +258,9 @@ TEST_F(StartupTest, AServiceThatRestartsEveryDashboardIsAskedABoundedNumberOfTim
         return screen.screenName() == "SplashViewController" && screen.isShowing("toast") &&
                screen.text("toast") == "Please try again later!";
     };
-    for (int second = 0; second < 20 && !triedLater(); ++second) screen.settle().advance(1);
+    // Checked as soon as each second's work is done: the long pause counts from there.
     screen.settle();
+    for (int second = 0; second < 20 && !triedLater(); ++second) screen.advance(1).settle();
     ASSERT_TRUE(triedLater());
 
     // The first start, the one at once, and the paced ones; each asks for the dashboard twice
@@ -228,10 +273,15 @@ TEST_F(StartupTest, AServiceThatRestartsEveryDashboardIsAskedABoundedNumberOfTim
     EXPECT_TRUE(firstTabBar.expired());
 
     const auto asked = service().requests().size();
-    screen.advance(60).settle();
+    screen.advance(Session::kFirstLongPause - 0.001).settle();
     EXPECT_EQ(service().requests().size(), asked);
     EXPECT_EQ(screen.screenName(), "SplashViewController");
     EXPECT_EQ(screen.window()->presentationStack().size(), 2u);
+
+    service().on("dashboard", Reply::json({{"ok", "true"}, {"result", json::array()}}));
+    screen.advance(0.001).settle();
+    EXPECT_EQ(screen.screenName(), "MainTabBarController");
+    EXPECT_EQ(screen.window()->presentationStack().size(), 3u);
 }
 
 // One session code answered to both of a tab bar's dashboards starts the session over once,
@@ -264,8 +314,10 @@ TEST_P(LateRefusalTest, AScreenLetGoByARestartStartsNothingOver) {
         ASSERT_TRUE(held.waitUntilHeld(2));
     }
     auto& screen = *driver;
-    // The new start runs to its end; a second start, after a pause, would follow.
-    screen.settle().advance(SplashViewController::kTokenRetryPause).settle();
+    // The new start, after its pause, runs to its end; a second restart would let it go and
+    // take its place.
+    screen.settle().advance(Session::kQuickPause).settle();
+    EXPECT_EQ(Session::shared().generation(), 1u);
     EXPECT_EQ(service().count("login"), 2u);
     EXPECT_EQ(service().count("panel_status"), 2u);
     EXPECT_EQ(service().count("dashboard"), c.dashboards);

@@ -13,6 +13,7 @@
 
 #include "ShopTest.h"
 #include "app/shell/MainTabBarController.h"
+#include "app/shell/Restart.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shop/SupportViewController.h"
 #include "platform/foundation/Base64.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
 #include "tests/support/OneColourGif.h"
 
 using support::Reply;
@@ -293,6 +295,40 @@ TEST_F(SupportTest, ARenewalAfterASendReloadsWithoutSendingAgain) {
     EXPECT_EQ(bodies("ticket").back().at("token"), "fresh");
     EXPECT_TRUE(screen.isShowing("tableView"));
     EXPECT_EQ(screen.text("textFieldMessage"), "Once");
+}
+
+// A restart while a message is out lets the support tab go with the rest of the session; the
+// service's answer still shows, on the screen in front, and the screen let go asks nothing more.
+TEST_F(SupportTest, TheAnswerToAMessageWhoseScreenARestartLetGoShowsOnTheScreenInFront) {
+    service().on("panel_status", accepted());
+    service().on("dashboard", accepted({{"type", "2"}}));
+    StoredSettings::write("0", StoredSettings::loginType);
+    auto first = platform::Storyboard::instantiate("MainPageStoryboard", "viewController");
+    driver.emplace(support::ScreenDriver::show(first));
+    first->present(platform::Storyboard::instantiate("MainPageStoryboard", "mainTabBar"), false);
+    auto& screen = driver->settle().tab(4).settle();
+    ASSERT_EQ(service().count("ticket"), 1u);
+
+    HeldReply held(accepted());
+    service().then("ticket_send", held.reply());
+    screen.type("textFieldMessage", "Did my payout go?").tap("btnSendClick");
+    ASSERT_TRUE(screen.runUntil([&] { return held.isChosen(); }));
+    std::weak_ptr<SupportViewController> letGo = screen.topController<SupportViewController>();
+    ASSERT_FALSE(letGo.expired());
+    restartForService(*first);
+    auto window = screen.window();
+    ASSERT_TRUE(screen.runUntil([&] {
+        return window->presentationStack().size() == 3 &&
+               screen.screenName() == "MainTabBarController";
+    }));
+
+    held.release();
+    screen.settle();
+    EXPECT_EQ(screen.screenName(), "MainTabBarController");
+    EXPECT_EQ(screen.text("toast"), "Your message has been send successfully!");
+    EXPECT_EQ(service().count("ticket_send"), 1u);
+    EXPECT_EQ(service().count("ticket"), 1u);
+    EXPECT_TRUE(letGo.expired());
 }
 
 TEST_F(SupportTest, TheSheetOffersCameraAlbumAndCancel) {

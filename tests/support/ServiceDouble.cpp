@@ -294,8 +294,7 @@ struct ServiceDouble::Impl {
     void start(int requestedPort);
     void stop();
     void handle(const httplib::Request& request, httplib::Response& response);
-    Reply endpointReply(const std::string& reqType);
-    std::optional<Reply> fileReply(const std::string& path);
+    Reply endpointReplyLocked(const std::string& reqType);
     void serveFile(const httplib::Request& request, httplib::Response& response);
     void answer(const Reply& reply, int connection, const std::string& contentType,
                 httplib::Response& response);
@@ -450,14 +449,8 @@ std::size_t ServiceDouble::Impl::countPathLocked(const std::string& path) const 
                       [&](const ReceivedRequest& r) { return r.path == path; }));
 }
 
-Reply ServiceDouble::Impl::endpointReply(const std::string& reqType) {
-    std::lock_guard lock(mutex);
+Reply ServiceDouble::Impl::endpointReplyLocked(const std::string& reqType) {
     return endpointScripts.take(reqType).value_or(otherwiseReply);
-}
-
-std::optional<Reply> ServiceDouble::Impl::fileReply(const std::string& path) {
-    std::lock_guard lock(mutex);
-    return fileScripts.take(path);
 }
 
 void ServiceDouble::Impl::serveFile(const httplib::Request& request, httplib::Response& response) {
@@ -501,10 +494,16 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
             record.reqType = type->get<std::string>();
     }
 
+    // The reply is chosen as the request is recorded, so that scripted replies go to requests
+    // in the order they arrived, whichever of them is answered first.
+    const bool toFiles = !toEndpoint && (request.method == "GET" || request.method == "HEAD");
+    std::optional<Reply> endpointChoice, fileChoice;
     std::function<void()> signal;
     {
         std::lock_guard lock(mutex);
         received.push_back(record);
+        if (toEndpoint) endpointChoice = endpointReplyLocked(record.reqType);
+        if (toFiles) fileChoice = fileScripts.take(request.path);
         signal = arrivalSignal;
     }
     arrived.notify_all();
@@ -515,18 +514,18 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
         for (const auto& observer : observers) observer(record);
     }
 
-    if (toEndpoint) {
-        Reply reply = endpointReply(record.reqType);
-        const bool isJson = nlohmann::json::accept(reply.body);
-        answer(reply, connection.socket, isJson ? "application/json" : "text/plain", response);
+    if (endpointChoice) {
+        const bool isJson = nlohmann::json::accept(endpointChoice->body);
+        answer(*endpointChoice, connection.socket, isJson ? "application/json" : "text/plain",
+               response);
         return;
     }
-    if (request.method != "GET" && request.method != "HEAD") {
+    if (!toFiles) {
         response.status = 404;
         return;
     }
-    if (auto reply = fileReply(request.path))
-        answer(*reply, connection.socket, contentTypeForFile(request.path), response);
+    if (fileChoice)
+        answer(*fileChoice, connection.socket, contentTypeForFile(request.path), response);
     else
         serveFile(request, response);
 }

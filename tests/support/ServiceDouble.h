@@ -94,7 +94,8 @@ class ServiceDouble {
 
     // The standing reply for a req_type, used whenever no one-shot reply is queued.
     void on(const std::string& reqType, Reply reply);
-    // One-shot replies, used in order before the standing one.
+    // One-shot replies, used in order before the standing one: the first goes to the first
+    // such request to arrive, however long an observer holds it.
     void then(const std::string& reqType, Reply reply);
     // The same for a GET of a path (a picture, an attachment), before the served files.
     void onFile(const std::string& path, Reply reply);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/shell/SaveData.h"
+#include "app/shell/Session.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestEnvironment.h"
@@ -69,6 +70,7 @@ void ServiceTest::SetUp() {
     service().reset();
     platform::UserDefaults::standard().clearAll();
     SaveData::resetForTesting();
+    Session::shared().resetForTesting();
 }
 
 void ServiceTest::TearDown() {
