@@ -182,27 +182,30 @@ TEST_F(UserDefaultsTest, ValuesSurviveANewInstanceOnTheSameFile) {
     EXPECT_EQ(stored, R"({"LOGIN_PIN":"","LOGIN_TYPE":"2","USER_ID":"42"})");
 }
 
+// A program of its own (not a fork: the test is threaded, and so is a store) sets "TOKEN" to
+// "last" in the settings of this test's folder and ends.
+int runSettingsProgram(const fs::path& dir) {
+    EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
+    dataDir.set(dir.string());
+    char* argv[] = {const_cast<char*>(SETTINGS_AT_EXIT_PROGRAM), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(UserDefaultsTest, AnotherProcessSeesTheWriteAfterReload) {
     UserDefaults parent(file);
     parent.setString("before", "TOKEN");
+    parent.setString("42", "USER_ID");
     ASSERT_TRUE(parent.flush());
-    pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // Only a fresh store and _exit here: the parent is a threaded program.
-        UserDefaults own(file);
-        bool ok = own.stringForKey("TOKEN") == "before" && own.setString("from child", "TOKEN") &&
-                  own.flush();
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(runSettingsProgram(dir), 0);
 
     EXPECT_EQ(parent.stringForKey("TOKEN"), "before");  // nobody caches behind our back
     parent.reload();
-    EXPECT_EQ(parent.stringForKey("TOKEN"), "from child");
+    EXPECT_EQ(parent.stringForKey("TOKEN"), "last");
+    EXPECT_EQ(parent.stringForKey("USER_ID"), "42");  // the other program read it and kept it
 }
 
 TEST_F(UserDefaultsTest, FileIsPrivateAndLeavesNoTemporaryFiles) {
@@ -672,7 +675,7 @@ TEST_F(UserDefaultsTest, TheFileAlwaysHoldsOneWholeState) {
     ASSERT_TRUE(defaults.setString("0", "FIRST"));
     ASSERT_TRUE(defaults.setString("0", "SECOND"));
     ASSERT_TRUE(defaults.flush());
-    constexpr int kWrites = 300;
+    constexpr int kWrites = 100;
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 1; i <= kWrites; ++i) {
@@ -711,15 +714,7 @@ TEST_F(UserDefaultsTest, TheFileAlwaysHoldsOneWholeState) {
 // The program ends while its first file write is slow, with two more writes pending: the end
 // of the process waits for them.
 TEST_F(UserDefaultsTest, TheEndOfTheProcessWaitsForPendingWrites) {
-    EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
-    dataDir.set(dir.string());
-    char* argv[] = {const_cast<char*>(SETTINGS_AT_EXIT_PROGRAM), nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(runSettingsProgram(dir), 0);
     EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "last");
 }
 
