@@ -735,15 +735,20 @@ TEST_F(UserDefaultsTest, DataFolderComesFromTheEnvironment) {
     EXPECT_EQ(UserDefaults::defaultDirectory(), fs::path("/home/member/.local/share/member-app"));
 }
 
+// The standard store is made once per process, by the first run of this case: every run
+// gives it the same folder.
 TEST_F(UserDefaultsTest, StandardStoreLivesInTheDataFolder) {
+    static const fs::path folder = dir;
     EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
-    dataDir.set(dir.string());
-    UserDefaults& standard = UserDefaults::standard();  // made here first: nothing else uses it
-    ASSERT_EQ(standard.file(), file);
+    dataDir.set(folder.string());
+    UserDefaults& standard = UserDefaults::standard();  // nothing else here uses it
+    ASSERT_EQ(standard.file(), folder / "settings.json");
     EXPECT_EQ(&standard, &UserDefaults::standard());
-    standard.setString("t", "TOKEN");
+    standard.setString("t" + dir.filename().string(), "TOKEN");
     ASSERT_TRUE(standard.flush());
-    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "t");
+    EXPECT_EQ(UserDefaults(standard.file()).stringForKey("TOKEN"), "t" + dir.filename().string());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);  // made again by a later run's write
 }
 
 }  // namespace
