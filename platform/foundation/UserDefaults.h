@@ -48,10 +48,11 @@ class UserDefaults {
     // Every write is seen by the next read. Returns false when the value is not kept on disk
     // as given: a setting over maxValueBytes, or one that would make the file grow past
     // maxFileBytes, is refused whole (the earlier value stays, in memory and on disk, and
-    // later writes go on as before); while the file cannot be read, or since the store last
-    // failed to write it, the new value is kept in memory for this run only (and the file is
-    // still tried); bytes that are not UTF-8 are kept in memory as given but written to the
-    // file with each bad sequence replaced by U+FFFD.
+    // later writes go on as before); while the file cannot be read, the new value is kept in
+    // memory for this run only; since the store last failed to write the file (found on its
+    // queue, after an earlier write returned), likewise, though each write tries the file
+    // again; bytes that are not UTF-8 are kept in memory as given but written to the file
+    // with each bad sequence replaced by U+FFFD.
     bool setString(const std::string& value, const std::string& key);
 
     // Waits until the file holds every write made before the call. False when it could not
