@@ -189,15 +189,27 @@ struct UserDefaults::Loaded {
     std::string unreadable;  // why the file could not be read; "" when it could, or is missing
 };
 
-UserDefaults::UserDefaults(fs::path file) : file_(std::move(file)) {
-    std::lock_guard writing(fileMutex_);
+UserDefaults::UserDefaults(fs::path file)
+    : file_(std::move(file)), queue_("settings " + file_.filename().string()) {
     adopt(readFile());
+}
+
+UserDefaults::~UserDefaults() {
+    flush();
 }
 
 UserDefaults& UserDefaults::standard() {
     // Never destroyed: a token callback on the session's thread may still write while the
-    // process exits.
-    static auto* defaults = new UserDefaults(defaultDirectory() / "settings.json");
+    // process exits. What is pending when the process ends is written before it goes.
+    static auto* defaults = [] {
+        auto* store = new UserDefaults(defaultDirectory() / "settings.json");
+        static const pid_t owner = getpid();
+        // A child forked without exec has no thread for the queue: the writes are the owner's.
+        std::atexit([] {
+            if (getpid() == owner) standard().flush();
+        });
+        return store;
+    }();
     return *defaults;
 }
 
@@ -222,33 +234,35 @@ bool UserDefaults::setString(const std::string& value, const std::string& key) {
     }
     const bool utf8 = isValidUtf8(value) && isValidUtf8(key);
     if (!utf8) trace("settings: a key or value that is not UTF-8 is written with replacements");
-    bool written = false;
+    bool saving = false;
     WriteObserver observer;
     {
-        std::lock_guard writing(fileMutex_);
-        std::string text;
-        {
-            std::lock_guard lock(mutex_);
-            Values values = values_;
-            Values others = others_;
-            values[key] = value;
-            others.erase(key);
-            text = encodeSettings(values, others);
-            // A file the store would refuse to read is never written: the write is refused
-            // whole and the earlier value stays.
-            if (text.size() > maxFileBytes) {
-                trace("settings: " + key.substr(0, 64) +
-                      " is not kept: the file would be too large");
-                return false;
-            }
-            values_ = std::move(values);
-            others_ = std::move(others);
-            observer = observer_;
+        std::lock_guard lock(mutex_);
+        Values values = values_;
+        Values others = others_;
+        values[key] = value;
+        others.erase(key);
+        std::string text = encodeSettings(values, others);
+        // A file the store would refuse to read is never written: the write is refused whole
+        // and the earlier value stays.
+        if (text.size() > maxFileBytes) {
+            trace("settings: " + key.substr(0, 64) + " is not kept: the file would be too large");
+            return false;
         }
-        written = fileHolds(text) || writeFile(text);
+        values_ = std::move(values);
+        others_ = std::move(others);
+        saving = !unreadable_ && !unsaved_;
+        schedule(std::move(text));
+        observer = observer_;
     }
     if (observer) observer(key, value);
-    return written && utf8;
+    return saving && utf8;
+}
+
+bool UserDefaults::flush() {
+    queue_.sync([] {});
+    std::lock_guard lock(mutex_);
+    return !unreadable_ && !unsaved_;
 }
 
 void UserDefaults::observeWrites(WriteObserver observer) {
@@ -256,23 +270,60 @@ void UserDefaults::observeWrites(WriteObserver observer) {
     observer_ = std::move(observer);
 }
 
+void UserDefaults::observeFileWrites(FileObserver observer) {
+    std::lock_guard lock(mutex_);
+    fileObserver_ = std::move(observer);
+}
+
 void UserDefaults::reload() {
-    std::lock_guard writing(fileMutex_);
-    lastWritten_.reset();
-    adopt(readFile());
+    queue_.sync([this] {
+        lastWritten_.reset();
+        adopt(readFile());
+    });
 }
 
 void UserDefaults::clearAll() {
-    std::lock_guard writing(fileMutex_);
     {
         std::lock_guard lock(mutex_);
         values_.clear();
         others_.clear();
+        schedule(encodeSettings({}, {}));
     }
-    writeFile(encodeSettings({}, {}));
+    flush();
 }
 
-// Caller holds fileMutex_.
+// Caller holds mutex_. `text` becomes the next state of the file; one queued block writes
+// whatever is latest when it runs, so writes made meanwhile cost one replacement.
+void UserDefaults::schedule(std::string text) {
+    if (unreadable_) return;  // what the file holds is not ours to replace
+    pending_ = std::move(text);
+    if (scheduled_) return;
+    scheduled_ = true;
+    queue_.async([this] { writePending(); });
+}
+
+// On the queue.
+void UserDefaults::writePending() {
+    std::string text;
+    {
+        std::lock_guard lock(mutex_);
+        scheduled_ = false;
+        if (!pending_) return;
+        text = std::move(*pending_);
+        pending_.reset();
+    }
+    const bool held = fileHolds(text);
+    const bool replaced = !held && writeFile(text);
+    FileObserver observer;
+    {
+        std::lock_guard lock(mutex_);
+        unsaved_ = !held && !replaced;
+        if (replaced) observer = fileObserver_;
+    }
+    if (observer) observer(text);
+}
+
+// On the queue, or in the constructor.
 UserDefaults::Loaded UserDefaults::readFile() {
     Loaded loaded;
     SettingsText read = readSettingsText(file_, maxFileBytes);
@@ -291,7 +342,7 @@ UserDefaults::Loaded UserDefaults::readFile() {
     return loaded;
 }
 
-// Caller holds fileMutex_.
+// On the queue, or in the constructor.
 void UserDefaults::adopt(Loaded loaded) {
     if (!loaded.unreadable.empty())
         sayOnce(saidUnreadable_, "settings: cannot read " + file_.string() + " (" +
@@ -304,7 +355,7 @@ void UserDefaults::adopt(Loaded loaded) {
     unreadable_ = !loaded.unreadable.empty();
 }
 
-// Caller holds fileMutex_. Whether the file holds `text` as this store last wrote it: a write
+// On the queue. Whether the file holds `text` as this store last wrote it: a write
 // that changes nothing (a reply storing the name it stored before) then costs a read, not a
 // file replaced and synced. A file changed since, by anyone, is written again.
 bool UserDefaults::fileHolds(const std::string& text) const {
@@ -313,7 +364,7 @@ bool UserDefaults::fileHolds(const std::string& text) const {
     return now.text && *now.text == text;
 }
 
-// Caller holds fileMutex_; `text` is the values as they are now, within maxFileBytes.
+// On the queue; `text` is the values as they were last set, within maxFileBytes.
 bool UserDefaults::writeFile(const std::string& text) {
     lastWritten_.reset();
     {
@@ -330,7 +381,8 @@ bool UserDefaults::writeFile(const std::string& text) {
     return false;
 }
 
-// Caller holds fileMutex_. Said whether or not tracing is on: the member loses settings.
+// On the queue, or in the constructor. Said whether or not tracing is on: the member loses
+// settings.
 void UserDefaults::sayOnce(bool& said, const std::string& message) {
     if (said) return;
     said = true;

@@ -8,12 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/dispatch/Queue.h"
+
 namespace platform {
 
-// String settings by key, kept in one JSON object file in the data folder. Every write
-// replaces the file atomically (temporary file, fsync, rename) with mode 0600, unless the
-// file still holds the values as the store last wrote them. Safe from any thread: reads
-// never wait for a write's disk work.
+// String settings by key, kept in one JSON object file in the data folder. A write is kept in
+// memory at once (the next read sees it) and the file follows on the store's own queue: writes
+// made while the queue is busy are joined into one replacement of the file by the latest
+// values, so the file never goes back to an older state. Each replacement is atomic (temporary
+// file, fsync, rename, folder fsync) with mode 0600, and skipped when the file still holds the
+// values as the store last wrote them. Safe from any thread; no write waits for the disk.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
 // aside as "<file>.damaged-<unix time>" and the store starts empty. Members that are not
@@ -28,29 +32,44 @@ class UserDefaults {
     static constexpr std::size_t maxValueBytes = 64 * 1024;
 
     explicit UserDefaults(std::filesystem::path file);
+    // Waits for the writes still pending.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // The program's store: settings.json in MEMBER_APP_DATA_DIR, or in
-    // $XDG_DATA_HOME/member-app (~/.local/share/member-app when unset).
+    // $XDG_DATA_HOME/member-app (~/.local/share/member-app when unset). It is never
+    // destroyed; the end of the process waits for its pending writes.
     static UserDefaults& standard();
     static std::filesystem::path defaultDirectory();
 
     // A key never written reads as "".
     std::string stringForKey(const std::string& key) const;
-    // Every write is seen by the next read. Returns false when the value was not kept on
-    // disk as given: a setting over maxValueBytes, or one that would make the file grow past
+    // Every write is seen by the next read. Returns false when the value is not kept on disk
+    // as given: a setting over maxValueBytes, or one that would make the file grow past
     // maxFileBytes, is refused whole (the earlier value stays, in memory and on disk, and
-    // later writes go on as before); a file that cannot be written (or read) leaves the new
-    // value in memory for this run only; bytes that are not UTF-8 are kept in memory as
-    // given but written to the file with each bad sequence replaced by U+FFFD.
+    // later writes go on as before); while the file cannot be read, the new value is kept in
+    // memory for this run only; since the store last failed to write the file (found on its
+    // queue, after an earlier write returned), likewise, though each write tries the file
+    // again; bytes that are not UTF-8 are kept in memory as given but written to the file
+    // with each bad sequence replaced by U+FFFD.
     bool setString(const std::string& value, const std::string& key);
+
+    // Waits until the file holds every write made before the call. False when it could not
+    // be written (or read): the values then last only for this run.
+    bool flush();
 
     // Called after every write, on the writing thread (tests watch the order of writes).
     using WriteObserver = std::function<void(const std::string& key, const std::string& value)>;
     void observeWrites(WriteObserver observer);
+    // Called on the store's queue after each replacement of the file, with the text written
+    // (tests count and hold the disk work).
+    using FileObserver = std::function<void(const std::string& text)>;
+    void observeFileWrites(FileObserver observer);
 
-    // Reads the file again (another process may have written it).
+    // Reads the file again (another process may have written it), after the pending writes.
     void reload();
-    // Empties the store and its file (tests only).
+    // Empties the store and its file, and waits for the file (tests only).
     void clearAll();
 
     const std::filesystem::path& file() const { return file_; }
@@ -59,25 +78,33 @@ class UserDefaults {
     struct Loaded;
     Loaded readFile();
     void adopt(Loaded loaded);
+    void schedule(std::string text);
+    void writePending();
     bool writeFile(const std::string& text);
     bool fileHolds(const std::string& text) const;
     void sayOnce(bool& said, const std::string& message);
 
     std::filesystem::path file_;
-    // Held across a whole write or reload, so the file always ends with the latest values.
-    std::mutex fileMutex_;
-    // Guards values_ only; held briefly.
+    // Guards the values and the pending write; held briefly, never across disk work.
     mutable std::mutex mutex_;
     std::map<std::string, std::string> values_;
     // Members that are not strings, as JSON text, written back as they came.
     std::map<std::string, std::string> others_;
     bool unreadable_ = false;  // the file exists and could not be read: it is never replaced
-    WriteObserver observer_;   // guarded by mutex_
-    // Guarded by fileMutex_.
+    bool unsaved_ = false;     // the last attempt to write the file failed
+    // The latest values as file text, not yet taken by the queue; a block to take them is
+    // queued or about to run while `scheduled_`.
+    std::optional<std::string> pending_;
+    bool scheduled_ = false;
+    WriteObserver observer_;
+    FileObserver fileObserver_;
+    // Touched only on the queue (and by the constructor, before anything is queued).
     bool saidUnreadable_ = false;
     bool saidUnsaved_ = false;
-    // What this store last wrote to the file and synced. Guarded by fileMutex_.
+    // What this store last wrote to the file and synced.
     std::optional<std::string> lastWritten_;
+    // Last: it stops (after its blocks) before the members they use go.
+    SerialQueue queue_;
 };
 
 }  // namespace platform

@@ -103,6 +103,11 @@ TEST_F(SignInTest, WritesTheFourSettingsInOrderBeforeTheTabBarIsMade) {
     EXPECT_EQ(whenTabBarMade, expected);
     EXPECT_EQ(log.writes(), expected);
     EXPECT_EQ(screen.screenName(), "MainTabBarController");
+    // The file follows.
+    auto& store = platform::UserDefaults::standard();
+    ASSERT_TRUE(store.flush());
+    platform::UserDefaults onDisk(store.file());
+    for (const auto& [key, value] : expected) EXPECT_EQ(onDisk.stringForKey(key), value) << key;
 }
 
 TEST_F(SignInTest, FieldsOfSpacesAloneAreSentAsTyped) {

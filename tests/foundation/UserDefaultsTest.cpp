@@ -3,12 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <spawn.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -64,6 +68,61 @@ class EnvironmentVariable {
   private:
     const char* name_;
     std::optional<std::string> saved_;
+};
+
+// The store's replacements of its file, in order. The queue can be held inside one of them
+// (once that file is written), so that later writes pile up behind it.
+class FileWrites {
+  public:
+    explicit FileWrites(UserDefaults& defaults) : defaults_(defaults) {
+        defaults.observeFileWrites([this](const std::string& text) {
+            std::unique_lock lock(mutex_);
+            texts_.push_back(text);
+            if (!holding_) return;
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !holding_; });
+        });
+    }
+    ~FileWrites() {
+        release();
+        defaults_.observeFileWrites(nullptr);
+        defaults_.flush();  // no call into this one is left under way
+    }
+    FileWrites(const FileWrites&) = delete;
+    FileWrites& operator=(const FileWrites&) = delete;
+
+    std::size_t count() const {
+        std::lock_guard lock(mutex_);
+        return texts_.size();
+    }
+    std::vector<std::string> texts() const {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+    // The next replacement holds the store's queue until release().
+    void hold() {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+        held_ = false;
+    }
+    void waitUntilHeld() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        changed_.notify_all();
+    }
+
+  private:
+    UserDefaults& defaults_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> texts_;
+    bool holding_ = false;
+    bool held_ = false;
 };
 
 class UserDefaultsTest : public ::testing::Test {
@@ -123,31 +182,37 @@ TEST_F(UserDefaultsTest, ValuesSurviveANewInstanceOnTheSameFile) {
     EXPECT_EQ(stored, R"({"LOGIN_PIN":"","LOGIN_TYPE":"2","USER_ID":"42"})");
 }
 
+// A program of its own (not a fork: the test is threaded, and so is a store) sets "TOKEN" to
+// "last" in the settings of this test's folder and ends.
+int runSettingsProgram(const fs::path& dir) {
+    EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
+    dataDir.set(dir.string());
+    char* argv[] = {const_cast<char*>(SETTINGS_AT_EXIT_PROGRAM), nullptr};
+    pid_t child = -1;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
 TEST_F(UserDefaultsTest, AnotherProcessSeesTheWriteAfterReload) {
     UserDefaults parent(file);
     parent.setString("before", "TOKEN");
-    pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        // Only a fresh store and _exit here: the parent is a threaded program.
-        UserDefaults own(file);
-        bool ok = own.stringForKey("TOKEN") == "before" && own.setString("from child", "TOKEN");
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    parent.setString("42", "USER_ID");
+    ASSERT_TRUE(parent.flush());
+    ASSERT_EQ(runSettingsProgram(dir), 0);
 
     EXPECT_EQ(parent.stringForKey("TOKEN"), "before");  // nobody caches behind our back
     parent.reload();
-    EXPECT_EQ(parent.stringForKey("TOKEN"), "from child");
+    EXPECT_EQ(parent.stringForKey("TOKEN"), "last");
+    EXPECT_EQ(parent.stringForKey("USER_ID"), "42");  // the other program read it and kept it
 }
 
 TEST_F(UserDefaultsTest, FileIsPrivateAndLeavesNoTemporaryFiles) {
     UserDefaults defaults(file);
     defaults.setString("secret", "TOKEN");
     defaults.setString("123456", "LOGIN_PIN");
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(modeOf(file), 0600u);
     EXPECT_EQ(filesIn(dir), std::vector<fs::path>{file});
 }
@@ -156,6 +221,7 @@ TEST_F(UserDefaultsTest, MissingFoldersAreCreatedPrivate) {
     const fs::path nested = dir / "data" / "member-app" / "settings.json";
     UserDefaults defaults(nested);
     ASSERT_TRUE(defaults.setString("x", "TOKEN"));
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(modeOf(dir / "data"), 0700u);
     EXPECT_EQ(modeOf(dir / "data" / "member-app"), 0700u);
     EXPECT_EQ(UserDefaults(nested).stringForKey("TOKEN"), "x");
@@ -168,15 +234,22 @@ ino_t inodeOf(const fs::path& path) {
 
 TEST_F(UserDefaultsTest, AWriteThatChangesNothingLeavesTheFileAsItIs) {
     UserDefaults defaults(file);
+    FileWrites fileWrites(defaults);
     ASSERT_TRUE(defaults.setString("Demo Member", "USER_NAME"));
     ASSERT_TRUE(defaults.setString("2", "USER_TYPE"));
+    ASSERT_TRUE(defaults.flush());
     const ino_t made = inodeOf(file);
     ASSERT_NE(made, 0u);
+    const std::size_t written = fileWrites.count();
     EXPECT_TRUE(defaults.setString("Demo Member", "USER_NAME"));
     EXPECT_TRUE(defaults.setString("2", "USER_TYPE"));
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(inodeOf(file), made);  // not replaced
+    EXPECT_EQ(fileWrites.count(), written);
     EXPECT_TRUE(defaults.setString("3", "USER_TYPE"));
+    ASSERT_TRUE(defaults.flush());
     EXPECT_NE(inodeOf(file), made);
+    EXPECT_EQ(fileWrites.count(), written + 1);
     EXPECT_EQ(UserDefaults(file).stringForKey("USER_TYPE"), "3");
 }
 
@@ -196,8 +269,10 @@ TEST_F(UserDefaultsTest, AFileChangedBehindTheStoreIsWrittenAgainWithTheSameValu
         UserDefaults defaults(file);
         ASSERT_TRUE(defaults.setString("15", "USER_ID"));
         ASSERT_TRUE(defaults.setString("abc", "TOKEN"));
+        ASSERT_TRUE(defaults.flush());
         change();
         EXPECT_TRUE(defaults.setString("abc", "TOKEN"));
+        EXPECT_TRUE(defaults.flush());
         EXPECT_EQ(readFile(file), stored);
     }
 }
@@ -211,20 +286,35 @@ std::size_t linesSaying(const std::string& errors, const std::string& text) {
     return count;
 }
 
+// The disk's refusal comes after the write has returned: flush reports it, and every later
+// write until the file is written again.
 TEST_F(UserDefaultsTest, UnwritableFolderReportsTheWriteButKeepsTheValueForThisRun) {
     const fs::path blocked = dir / "blocked";
     writeFile(blocked, "a file where a folder should be");
     testing::internal::CaptureStderr();
     UserDefaults defaults(blocked / "settings.json");
-    EXPECT_FALSE(defaults.setString("t", "TOKEN"));
+    defaults.setString("t", "TOKEN");
+    EXPECT_FALSE(defaults.flush());
     EXPECT_FALSE(defaults.setString("1", "USER_ID"));
     EXPECT_FALSE(defaults.setString("1", "USER_ID"));  // the same again is still not on disk
+    EXPECT_FALSE(defaults.flush());
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "t");
+    EXPECT_EQ(defaults.stringForKey("USER_ID"), "1");
     // Said once, however many writes fail.
     EXPECT_EQ(linesSaying(errors, "cannot save to " + (blocked / "settings.json").string()), 1u)
         << errors;
     EXPECT_EQ(readFile(blocked), "a file where a folder should be");
+
+    // Once the folder can be made, the next write saves everything set so far.
+    fs::remove(blocked);
+    EXPECT_FALSE(defaults.setString("2", "USER_ID"));  // not known to be saved yet
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_TRUE(defaults.setString("3", "USER_ID"));
+    EXPECT_TRUE(defaults.flush());
+    UserDefaults again(blocked / "settings.json");
+    EXPECT_EQ(again.stringForKey("TOKEN"), "t");
+    EXPECT_EQ(again.stringForKey("USER_ID"), "3");
 }
 
 // A file that exists and cannot be read is not damaged: it is left where it is, never
@@ -248,8 +338,10 @@ TEST_P(UnreadableFileTest, IsLeftAloneAndNeverReplaced) {
     EXPECT_EQ(defaults.stringForKey("USER_ID"), "");
     EXPECT_FALSE(defaults.setString("2002", "USER_ID"));
     EXPECT_EQ(defaults.stringForKey("USER_ID"), "2002");  // for this run
+    EXPECT_FALSE(defaults.flush());
     defaults.reload();
     EXPECT_FALSE(defaults.setString("t", "TOKEN"));
+    EXPECT_FALSE(defaults.flush());
     const std::string errors = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(linesSaying(errors, "cannot read " + file.string()), 1u) << errors;
@@ -297,6 +389,7 @@ TEST_F(UserDefaultsTest, AFileThatBecomesReadableIsReadByTheNextReload) {
     defaults.reload();
     EXPECT_EQ(defaults.stringForKey("USER_ID"), "1001");
     EXPECT_TRUE(defaults.setString("t", "TOKEN"));
+    EXPECT_TRUE(defaults.flush());
     EXPECT_EQ(UserDefaults(file).stringForKey("USER_ID"), "1001");
 }
 
@@ -307,6 +400,7 @@ TEST_F(UserDefaultsTest, BytesThatAreNotUtf8AreReadBackAsWrittenAndStoredWithRep
     EXPECT_EQ(defaults.stringForKey("USER_NAME"), "caf\xE9");
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "good");  // the rest of the file survives
 
+    ASSERT_TRUE(defaults.flush());
     UserDefaults reopened(file);
     EXPECT_EQ(reopened.stringForKey("USER_NAME"), "caf\xEF\xBF\xBD");
     EXPECT_EQ(reopened.stringForKey("TOKEN"), "good");
@@ -340,6 +434,7 @@ TEST_P(DamagedFileTest, IsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(readFile(aside[0]), damaged);
 
     EXPECT_TRUE(defaults.setString("fresh", "TOKEN"));
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "fresh");
     EXPECT_EQ(readFile(aside[0]), damaged);  // never overwritten
 }
@@ -368,11 +463,13 @@ TEST_F(UserDefaultsTest, MembersThatAreNotStringsAreWrittenBackAsTheyAre) {
     UserDefaults defaults(file);
     EXPECT_EQ(defaults.stringForKey("USER_ID"), "");
     EXPECT_TRUE(defaults.setString("fresh", "TOKEN"));
+    ASSERT_TRUE(defaults.flush());
     auto stored = nlohmann::json::parse(readFile(file));
     EXPECT_EQ(stored, nlohmann::json::parse(R"({"TOKEN":"fresh","USER_ID":1001,"N":null,
                                                 "X":["a",2],"Y":{"a":"b"},"Z":-1.5,"B":true})"));
     // A string written under such a key replaces it.
     EXPECT_TRUE(defaults.setString("2002", "USER_ID"));
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(nlohmann::json::parse(readFile(file))["USER_ID"], "2002");
     EXPECT_EQ(UserDefaults(file).stringForKey("USER_ID"), "2002");
 }
@@ -426,6 +523,7 @@ TEST_P(SettingBoundTest, ASettingOverTheBoundIsRefusedAndBlocksNoOtherWrite) {
     EXPECT_TRUE(defaults.setString("2", "LOGIN_TYPE"));
     EXPECT_TRUE(defaults.setString("012345", "LOGIN_PIN"));
     EXPECT_TRUE(defaults.setString("tok-2", "TOKEN"));
+    ASSERT_TRUE(defaults.flush());
     UserDefaults again(file);
     EXPECT_EQ(again.stringForKey("K"), expected);
     EXPECT_EQ(again.stringForKey("LOGIN_TYPE"), "2");
@@ -450,14 +548,20 @@ TEST_F(UserDefaultsTest, AWriteThatWouldOutgrowTheCapIsRefusedAlone) {
     UserDefaults defaults(file);
     ASSERT_TRUE(defaults.setString("1001", "USER_ID"));
     const std::string pad(60000, 'p');
+    const auto fileSize = [&] {
+        defaults.flush();
+        return fs::file_size(file);
+    };
     int n = 0;
-    while (fs::file_size(file) + pad.size() + 20 <= UserDefaults::maxFileBytes)
+    while (fileSize() + pad.size() + 20 <= UserDefaults::maxFileBytes)
         ASSERT_TRUE(defaults.setString(pad, "PAD" + std::to_string(n++)));
     const std::string before = readFile(file);
     EXPECT_FALSE(defaults.setString(pad, "PAD" + std::to_string(n)));
     EXPECT_EQ(defaults.stringForKey("PAD" + std::to_string(n)), "");
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(readFile(file), before);
     EXPECT_TRUE(defaults.setString("1002", "USER_ID"));
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(UserDefaults(file).stringForKey("USER_ID"), "1002");
     EXPECT_LE(fs::file_size(file), UserDefaults::maxFileBytes);
 }
@@ -493,6 +597,7 @@ TEST_F(UserDefaultsTest, BackgroundWriterAndForegroundReaderShareTheStore) {
     writer.join();
     EXPECT_TRUE(onlyWrittenValues);
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "token-" + std::to_string(kWrites));
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "token-" + std::to_string(kWrites));
 }
 
@@ -505,8 +610,112 @@ TEST_F(UserDefaultsTest, ConcurrentWritersLeaveTheFileWithTheLastValues) {
                 defaults.setString(std::to_string(i), "KEY_" + std::to_string(w));
         });
     for (auto& writer : writers) writer.join();
+    ASSERT_TRUE(defaults.flush());
     UserDefaults fromDisk(file);
     for (int w = 0; w < 4; ++w) EXPECT_EQ(fromDisk.stringForKey("KEY_" + std::to_string(w)), "24");
+}
+
+// A write returns without waiting for the disk: the value is read at once, and the file
+// follows.
+TEST_F(UserDefaultsTest, AWriteIsReadAtOnceAndTheFileFollows) {
+    UserDefaults defaults(file);
+    FileWrites fileWrites(defaults);
+    fileWrites.hold();
+    ASSERT_TRUE(defaults.setString("first", "TOKEN"));
+    fileWrites.waitUntilHeld();  // the store's queue is busy with the disk
+    EXPECT_TRUE(defaults.setString("second", "TOKEN"));
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "second");
+    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "first");
+    fileWrites.release();
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "second");
+}
+
+// Writes made while the file is being written cost one more replacement, by the latest values.
+TEST_F(UserDefaultsTest, WritesMadeCloseTogetherAreJoinedIntoOneFileWrite) {
+    UserDefaults defaults(file);
+    FileWrites fileWrites(defaults);
+    fileWrites.hold();
+    ASSERT_TRUE(defaults.setString("0", "COUNT"));
+    fileWrites.waitUntilHeld();
+    for (int i = 1; i <= 100; ++i) {
+        ASSERT_TRUE(defaults.setString(std::to_string(i), "COUNT"));
+        ASSERT_TRUE(defaults.setString("name " + std::to_string(i), "USER_NAME"));
+    }
+    fileWrites.release();
+    ASSERT_TRUE(defaults.flush());
+    const auto texts = fileWrites.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], R"({"COUNT":"0"})");
+    EXPECT_EQ(texts[1], R"({"COUNT":"100","USER_NAME":"name 100"})");
+    EXPECT_EQ(readFile(file), texts[1]);
+}
+
+// However the writes fall into replacements, the file only ever moves to later states.
+TEST_F(UserDefaultsTest, TheFileFollowsTheWritesInOrder) {
+    UserDefaults defaults(file);
+    FileWrites fileWrites(defaults);
+    constexpr int kWrites = 300;
+    for (int i = 1; i <= kWrites; ++i) ASSERT_TRUE(defaults.setString(std::to_string(i), "COUNT"));
+    ASSERT_TRUE(defaults.flush());
+    int last = 0;
+    for (const auto& text : fileWrites.texts()) {
+        const int count = std::stoi(nlohmann::json::parse(text).at("COUNT").get<std::string>());
+        EXPECT_GT(count, last) << text;
+        last = count;
+    }
+    EXPECT_EQ(last, kWrites);
+    EXPECT_EQ(UserDefaults(file).stringForKey("COUNT"), std::to_string(kWrites));
+}
+
+// Another reader of the file, at any moment, finds one state the store was in: never a file
+// cut short, nor one value of one state beside another's.
+TEST_F(UserDefaultsTest, TheFileAlwaysHoldsOneWholeState) {
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.setString("0", "FIRST"));
+    ASSERT_TRUE(defaults.setString("0", "SECOND"));
+    ASSERT_TRUE(defaults.flush());
+    constexpr int kWrites = 100;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 1; i <= kWrites; ++i) {
+            // Long values, so that a file written in place would be seen half written.
+            const std::string value = std::to_string(i) + std::string(4000 + i % 7 * 500, 'v');
+            defaults.setString(value, "FIRST");
+            defaults.setString(value, "SECOND");
+        }
+        defaults.flush();
+        done = true;
+    });
+    int reads = 0;
+    std::vector<std::string> bad;
+    while (!done || reads == 0) {
+        const std::string text = readFile(file);
+        ++reads;
+        const auto parsed = nlohmann::json::parse(text, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) {
+            bad.push_back(text.substr(0, 80));
+            continue;
+        }
+        const auto count = [&](const char* key) {
+            return std::stoi(parsed.value(key, std::string("-1")));
+        };
+        // SECOND is written right after FIRST: a state holds the same or the one before.
+        const int first = count("FIRST");
+        const int second = count("SECOND");
+        if (first < 0 || second < 0 || !(first == second || first == second + 1))
+            bad.push_back(text.substr(0, 80));
+    }
+    writer.join();
+    EXPECT_TRUE(bad.empty()) << bad.size() << " of " << reads << " reads, first: " << bad[0];
+    EXPECT_EQ(UserDefaults(file).stringForKey("SECOND").substr(0, 3), std::to_string(kWrites));
+}
+
+// The program ends while its first file write is slow, with two more writes pending: the end
+// of the process waits for them.
+TEST_F(UserDefaultsTest, TheEndOfTheProcessWaitsForPendingWrites) {
+    ASSERT_EQ(runSettingsProgram(dir), 0);
+    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "last");
 }
 
 TEST_F(UserDefaultsTest, DataFolderComesFromTheEnvironment) {
@@ -526,14 +735,20 @@ TEST_F(UserDefaultsTest, DataFolderComesFromTheEnvironment) {
     EXPECT_EQ(UserDefaults::defaultDirectory(), fs::path("/home/member/.local/share/member-app"));
 }
 
+// The standard store is made once per process, by the first run of this case: every run
+// gives it the same folder.
 TEST_F(UserDefaultsTest, StandardStoreLivesInTheDataFolder) {
+    static const fs::path folder = dir;
     EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
-    dataDir.set(dir.string());
-    UserDefaults& standard = UserDefaults::standard();  // made here first: nothing else uses it
-    ASSERT_EQ(standard.file(), file);
+    dataDir.set(folder.string());
+    UserDefaults& standard = UserDefaults::standard();  // nothing else here uses it
+    ASSERT_EQ(standard.file(), folder / "settings.json");
     EXPECT_EQ(&standard, &UserDefaults::standard());
-    standard.setString("t", "TOKEN");
-    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "t");
+    standard.setString("t" + dir.filename().string(), "TOKEN");
+    ASSERT_TRUE(standard.flush());
+    EXPECT_EQ(UserDefaults(standard.file()).stringForKey("TOKEN"), "t" + dir.filename().string());
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);  // made again by a later run's write
 }
 
 }  // namespace

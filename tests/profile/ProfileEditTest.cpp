@@ -405,6 +405,7 @@ TEST_F(ProfileEditTest, AnOversizedNameBlocksNoLaterSave) {
     type("editLoginPin", "012345");
     tapOnEditPage("editSaveApp");
     EXPECT_EQ(takeToast(), kLockSaved);
+    ASSERT_TRUE(platform::UserDefaults::standard().flush());
     platform::UserDefaults onDisk(platform::UserDefaults::standard().file());
     EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), "2");
     EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "012345");
@@ -414,7 +415,10 @@ TEST_F(ProfileEditTest, AnOversizedNameBlocksNoLaterSave) {
 // Fills the store with other settings until its file has `room` bytes left.
 void fillStoreLeaving(std::size_t room) {
     auto& store = platform::UserDefaults::standard();
-    const auto fileSize = [&] { return std::filesystem::file_size(store.file()); };
+    const auto fileSize = [&] {
+        store.flush();
+        return std::filesystem::file_size(store.file());
+    };
     const std::size_t full = platform::UserDefaults::maxFileBytes - room;
     int n = 0;
     while (full - fileSize() > 60100)
@@ -438,6 +442,7 @@ TEST_F(ProfileEditTest, ALockTheStoreDidNotKeepIsNotShownAsSaved) {
     EXPECT_EQ(takeToast(), MainProfileViewController::kLockNotSavedMessage);
     EXPECT_EQ(StoredSettings::read(StoredSettings::loginType), "0");
     EXPECT_EQ(StoredSettings::read(StoredSettings::loginPin), "");
+    ASSERT_TRUE(platform::UserDefaults::standard().flush());
     platform::UserDefaults onDisk(platform::UserDefaults::standard().file());
     EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), "0");
     EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "");

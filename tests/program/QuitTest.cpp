@@ -38,6 +38,7 @@ TEST(QuitTest, QuitEndsTheProgramWhilePicturesAreStillBeingRead) {
     platform::UserDefaults settings(data / "settings.json");
     settings.setString("15", "USER_ID");
     settings.setString("0", "LOGIN_TYPE");
+    ASSERT_TRUE(settings.flush());
 
     support::PipedProgram app(MEMBER_APP_PROGRAM,
                               {"MEMBER_APP_BASE_URL=" + service.baseUrl(),

@@ -11,8 +11,9 @@
 
 namespace support {
 
-// Every write to the settings store while it lives, in order, from whatever thread, and those
-// made off the main thread: a write's disk work there would hold up the network thread.
+// Every write to the settings store while it lives, in order, from whatever thread, as the
+// store takes it (its file follows later, on the store's own queue), and those made off the
+// main thread, where the shell stores nothing.
 class SettingsWriteLog {
   public:
     using Write = std::pair<std::string, std::string>;
