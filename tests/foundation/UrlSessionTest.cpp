@@ -665,6 +665,14 @@ TEST_F(UrlSessionTest, AQueueHeldLongerThanTheIdleLimitCutsNoExchangeShort) {
         ASSERT_EQ(reached.wait_for(kLimit), std::future_status::ready)
             << "the exchange did not go on while the queue was held";
         clock->set(clock->now() + 2 * config.idleLimit);
+        if (when == When::silentDuringTheHold) {
+            // The request's bytes may reach the exchange's reckoning only after the clock has
+            // moved: move it on until the limit has run out since then.
+            const auto end = std::chrono::steady_clock::now() + kLimit;
+            while (result.wait_for(10ms) != std::future_status::ready &&
+                   std::chrono::steady_clock::now() < end)
+                clock->set(clock->now() + config.idleLimit);
+        }
         hold->release();
         ASSERT_EQ(result.wait_for(kLimit), std::future_status::ready) << "hang";
         const UrlResult got = result.get();
