@@ -26,7 +26,8 @@ class Queue {
 
     virtual void async(Task task) = 0;
     // Runs the block and waits for it. On the queue's own thread the block runs at once
-    // instead of dead-locking. Returns without running it when the queue has shut down.
+    // instead of dead-locking. Returns without running it when the queue has shut down, or
+    // when the serial queue whose block calls it is being destroyed.
     void sync(Task task);
     // True when the calling thread is the one this queue runs its blocks on.
     virtual bool isCurrent() const = 0;
@@ -55,11 +56,10 @@ class SerialQueue final : public Queue {
     bool isCurrent() const override;
     const std::string& label() const { return label_; }
 
-    // The serial queue whose block the calling thread runs; nullptr on other threads.
-    static SerialQueue* current();
-
   private:
     friend class Queue;
+    // The serial queue whose block the calling thread runs; nullptr on other threads.
+    static SerialQueue* current();
     void run();
     // A block of this queue starts waiting in sync; false when the queue is being destroyed.
     bool beginWait(std::shared_ptr<SyncWait> wait);
