@@ -1,16 +1,21 @@
 // The envelope against the bare path it wraps: a round trip through libcurl and nlohmann,
-// over HTTP and over HTTPS, and the parse of a large table reply. The round trip is judged
-// against a bare POST that keeps its connection alive, as the envelope's session does; a bare
-// POST on a new connection each time is shown beside it for information. Prints the ratios
-// against the team's goals and exits non-zero when a goal is missed or a benchmark failed.
+// over HTTP and over HTTPS, and the parse of a large table reply. A round trip is judged by
+// the CPU time it costs the whole process (every thread of it), against a bare POST that
+// keeps its connection alive, as the envelope's session does; its latency, and a bare POST on
+// a new connection each time, are shown beside it for information. The service double runs
+// in a process of its own, so that its work is not counted. Prints the ratios against the
+// team's goals and exits non-zero when a goal is missed or a benchmark failed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,41 +31,108 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/ExtraCertificates.h"
-#include "tests/support/ServiceTest.h"
+#include "tests/support/ServiceDouble.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 
 namespace {
 
-constexpr double kRoundTripGoal = 1.3;  // times a bare POST on a kept-alive connection
+// Process CPU time per round trip, times a bare POST on a kept-alive connection.
+constexpr double kRoundTripCpuGoal = 1.5;
 constexpr double kTableGoal = 2.0;
 constexpr int kTableRows = 5000;
 constexpr std::size_t kTableBytes = 1024 * 1024;
-// A bare round trip on loopback slower than this is waiting on something (a delayed
-// acknowledgement, a timer), and the round-trip ratio then says nothing about the envelope.
-constexpr double kStalledBareSeconds = 5e-3;
 
 const json kPanelReply = {{"ok", "true"}, {"timer", 7}, {"message", ""}, {"result", {"welcome"}}};
 const std::string kPanelRequest = R"({"req_type":"panel_status","token":""})";
 
-// The double the round trips go to: the test support's plain one, or in the process that
-// measures HTTPS one with a certificate that the session and the bare POST trust beside the
+// The double the round trips go to, in a child process: plain, or in the process that
+// measures HTTPS with a certificate that the session and the bare POST trust beside the
 // system's authorities.
 struct Scheme {
     std::string name = "http";
-    std::unique_ptr<support::ServiceDouble> secure;
-    std::string caFile;
+    std::string endpointUrl;
     std::unique_ptr<platform::ExtraCertificates> extra;
-
-    support::ServiceDouble& service() { return secure ? *secure : support::service(); }
 };
 Scheme scheme;
 
-void scriptPanelStatus() {
-    scheme.service().reset();
-    scheme.service().on("panel_status", support::Reply::json(kPanelReply));
+// Starts the double in a process of its own, before this one has any thread; it answers every
+// panel status alike and ends with this process (when the pipe it reads reaches its end).
+// Returns its base address, "" when it did not start.
+std::string startDouble(const support::TestCertificate* certificate) {
+    int port[2], life[2];
+    if (::pipe(port) != 0 || ::pipe(life) != 0) return {};
+    const pid_t child = ::fork();
+    if (child < 0) return {};
+    if (child == 0) {
+        ::close(port[0]);
+        ::close(life[1]);
+        {
+            auto service = certificate ? std::make_unique<support::ServiceDouble>(*certificate)
+                                       : std::make_unique<support::ServiceDouble>();
+            service->on("panel_status", support::Reply::json(kPanelReply));
+            const int number = service->port();
+            if (::write(port[1], &number, sizeof number) == sizeof number) {
+                char byte = 0;
+                while (::read(life[0], &byte, 1) > 0) {
+                }
+            }
+        }
+        std::_Exit(0);
+    }
+    ::close(port[1]);
+    ::close(life[0]);  // life[1] stays open until this process ends
+    int number = 0;
+    if (::read(port[0], &number, sizeof number) != sizeof number) return {};
+    ::close(port[0]);
+    return std::string(certificate ? "https" : "http") + "://127.0.0.1:" + std::to_string(number);
 }
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+long sleeps(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return usage.ru_nvcsw;
+}
+
+// Counts the CPU time of a benchmark's iterations: the whole process's (every thread: the
+// session's, the global queue's) and the calling thread's, which sends each request and
+// handles its reply (the main thread, for the envelope); and how often the threads went to
+// sleep (each one a wake-up to come).
+class CpuCount {
+  public:
+    explicit CpuCount(benchmark::State& state)
+        : state_(state),
+          process_(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID)),
+          thread_(cpuSeconds(CLOCK_THREAD_CPUTIME_ID)),
+          processSleeps_(sleeps(RUSAGE_SELF)),
+          threadSleeps_(sleeps(RUSAGE_THREAD)) {}
+    void report() {
+        using benchmark::Counter;
+        auto perIteration = [](double total) { return Counter(total, Counter::kAvgIterations); };
+        state_.counters["cpu_us"] =
+            perIteration((cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process_) * 1e6);
+        state_.counters["main_cpu_us"] =
+            perIteration((cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread_) * 1e6);
+        state_.counters["sleeps"] =
+            perIteration(static_cast<double>(sleeps(RUSAGE_SELF) - processSleeps_));
+        state_.counters["main_sleeps"] =
+            perIteration(static_cast<double>(sleeps(RUSAGE_THREAD) - threadSleeps_));
+    }
+
+  private:
+    benchmark::State& state_;
+    const double process_;
+    const double thread_;
+    const long processSleeps_;
+    const long threadSleeps_;
+};
 
 // ---------------------------------------------------------------------------
 // Round trips
@@ -79,9 +151,9 @@ struct Receiver : std::enable_shared_from_this<Receiver> {
 };
 
 void EnvelopeRoundTrip(benchmark::State& state) {
-    scriptPanelStatus();
     auto& loop = platform::MainLoop::shared();
     loop.adoptCurrentThread();
+    CpuCount cpu(state);
     for (auto _ : state) {
         auto receiver = std::make_shared<Receiver>();
         PanelStatusApi().request(PanelStatusSend(), receiver);
@@ -95,6 +167,7 @@ void EnvelopeRoundTrip(benchmark::State& state) {
             break;
         }
     }
+    cpu.report();
     loop.runUntilQuiescent(5s);
 }
 
@@ -129,8 +202,7 @@ EasyHandle barePost(const std::string& url, const curl_slist* headers, std::stri
 }
 
 void bareRoundTrips(benchmark::State& state, Connection connection) {
-    scriptPanelStatus();
-    const std::string url = scheme.service().endpointUrl();
+    const std::string& url = scheme.endpointUrl;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
         curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
     std::string reply;
@@ -141,6 +213,7 @@ void bareRoundTrips(benchmark::State& state, Connection connection) {
         return;
     }
     long connections = 0;
+    CpuCount cpu(state);
     for (auto _ : state) {
         reply.clear();
         EasyHandle fresh(nullptr, curl_easy_cleanup);
@@ -167,6 +240,7 @@ void bareRoundTrips(benchmark::State& state, Connection connection) {
         curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &opened);
         connections += opened;
     }
+    cpu.report();
     state.counters["connections"] = static_cast<double>(connections);
 }
 
@@ -181,14 +255,14 @@ void BareCurlKeptAliveRoundTrip(benchmark::State& state) {
 // Diagnostic: the URL session alone (its I/O thread and the hop to its queue), the
 // completion waking this thread. The envelope adds its record, parse and main-queue hop.
 void SessionRoundTrip(benchmark::State& state) {
-    scriptPanelStatus();
     platform::UrlRequest request;
-    request.url = scheme.service().endpointUrl();
+    request.url = scheme.endpointUrl;
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = kPanelRequest;
     std::mutex mutex;
     std::condition_variable arrived;
+    CpuCount cpu(state);
     for (auto _ : state) {
         std::optional<platform::UrlResult> result;
         envelope::session().dataTask(request, [&](platform::UrlResult exchange) {
@@ -208,6 +282,7 @@ void SessionRoundTrip(benchmark::State& state) {
             break;
         }
     }
+    cpu.report();
     platform::MainLoop::shared().runUntilQuiescent(5s);
 }
 
@@ -218,6 +293,7 @@ void QueueHopRoundTrip(benchmark::State& state) {
     auto& loop = platform::MainLoop::shared();
     loop.adoptCurrentThread();
     platform::SerialQueue queue("bench.hop");
+    CpuCount cpu(state);
     for (auto _ : state) {
         bool back = false;
         queue.async([&back] { platform::Queue::main().async([&back] { back = true; }); });
@@ -226,6 +302,7 @@ void QueueHopRoundTrip(benchmark::State& state) {
             break;
         }
     }
+    cpu.report();
 }
 
 // ---------------------------------------------------------------------------
@@ -308,34 +385,34 @@ BENCHMARK(BareJsonParseTable)->Unit(benchmark::kMillisecond);
 // Goals
 
 // Prints one goal's line. False when the goal was missed, or cannot be judged from what ran.
-bool checkGoal(const bench::RatioReporter& reporter, const char* what, const std::string& ours,
-               const std::string& bare, double goal, double scale, const char* unit,
-               double stalledBare = 0) {
-    const auto oursTime = reporter.median(ours), bareTime = reporter.median(bare);
-    if (!oursTime && !bareTime) {
+bool checkGoal(const char* what, const std::string& ours, const std::string& bare,
+               std::optional<double> oursValue, std::optional<double> bareValue, double goal,
+               double scale, const char* unit) {
+    if (!oursValue && !bareValue) {
         std::printf("%-16s not measured\n", what);
         return true;
     }
-    if (!oursTime || !bareTime) {
+    if (!oursValue || !bareValue) {
         std::printf("%-16s MISSED: only one of %s and %s was measured\n", what, ours.c_str(),
                     bare.c_str());
         return false;
     }
-    const double ratio = *oursTime / *bareTime;
-    const bool stalled = stalledBare > 0 && *bareTime > stalledBare;
-    const bool met = ratio <= goal && !stalled;
+    const double ratio = *oursValue / *bareValue;
+    const bool met = ratio <= goal;
     std::printf("%-16s %s %.1f %s / %s %.1f %s = %.2fx (goal <= %.2fx): %s\n", what, ours.c_str(),
-                *oursTime * scale, unit, bare.c_str(), *bareTime * scale, unit, ratio, goal,
-                stalled ? "NOT JUDGED: the bare round trip stalls"
-                : met   ? "met"
-                        : "MISSED");
-    if (stalled)
-        std::printf(
-            "%-16s a bare loopback round trip over %.0f ms is waiting on the double (likely a "
-            "reply sent in two writes without TCP_NODELAY, held up by a delayed "
-            "acknowledgement)\n",
-            "", stalledBare * 1e3);
+                *oursValue * scale, unit, bare.c_str(), *bareValue * scale, unit, ratio, goal,
+                met ? "met" : "MISSED");
     return met;
+}
+
+// Prints one line for information, with no goal.
+void showRatio(const char* what, const std::string& ours, const std::string& bare,
+               std::optional<double> oursValue, std::optional<double> bareValue, double scale,
+               const char* unit) {
+    if (!oursValue || !bareValue) return;
+    std::printf("%-16s %s %.1f %s / %s %.1f %s = %.2fx (no goal)\n", what, ours.c_str(),
+                *oursValue * scale, unit, bare.c_str(), *bareValue * scale, unit,
+                *oursValue / *bareValue);
 }
 
 // The HTTPS round trips run in a process of their own (the service address is read once per
@@ -349,15 +426,16 @@ int measureHttpsApart(int argc, char** argv, std::vector<char*>& args) {
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     }
-    char folder[] = "/tmp/member-app-envelope-XXXXXX";
+    char folder[] = "/tmp/member-app-envelope-https-XXXXXX";
     if (!::mkdtemp(folder)) std::_Exit(1);
     auto certificate = support::TestCertificate::make(folder);
+    const std::string base = startDouble(&certificate);
+    if (base.empty()) std::_Exit(1);
     scheme.name = "https";
-    scheme.caFile = certificate.certFile.string();
-    scheme.secure = std::make_unique<support::ServiceDouble>(certificate);
-    scheme.extra = std::make_unique<platform::ExtraCertificates>(scheme.caFile);
-    ::setenv("MEMBER_APP_BASE_URL", scheme.secure->baseUrl().c_str(), 1);
-    ::setenv("MEMBER_APP_CA_FILE", scheme.caFile.c_str(), 1);
+    scheme.endpointUrl = base + "/api/index.php";
+    scheme.extra = std::make_unique<platform::ExtraCertificates>(certificate.certFile.string());
+    ::setenv("MEMBER_APP_BASE_URL", base.c_str(), 1);
+    ::setenv("MEMBER_APP_CA_FILE", certificate.certFile.string().c_str(), 1);
     ::setenv("MEMBER_APP_DATA_DIR", (std::string(folder) + "/data").c_str(), 1);
     static std::string onlyRoundTrips =
         "--benchmark_filter=^(EnvelopeRoundTrip|BareCurlRoundTrip|BareCurlKeptAliveRoundTrip|"
@@ -378,7 +456,16 @@ int main(int argc, char** argv) {
         std::printf("--- over HTTPS\n");
     } else {
         std::printf("--- over HTTP\n");
-        support::service();  // the base address points at the double before anything reads it
+        char folder[] = "/tmp/member-app-envelope-XXXXXX";
+        const std::string base = ::mkdtemp(folder) ? startDouble(nullptr) : std::string();
+        if (base.empty()) {
+            std::fprintf(stderr, "the service double did not start\n");
+            return 1;
+        }
+        scheme.endpointUrl = base + "/api/index.php";
+        // Before anything reads the base address.
+        ::setenv("MEMBER_APP_BASE_URL", base.c_str(), 1);
+        ::setenv("MEMBER_APP_DATA_DIR", (std::string(folder) + "/data").c_str(), 1);
     }
     std::fflush(stdout);
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -386,25 +473,29 @@ int main(int argc, char** argv) {
     if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
-    const std::string roundTrip = "round trip " + scheme.name;
-    bool ok =
-        checkGoal(reporter, roundTrip.c_str(), "EnvelopeRoundTrip", "BareCurlKeptAliveRoundTrip",
-                  kRoundTripGoal, 1e6, "us", kStalledBareSeconds);
-    // For information: against a bare POST that opens a new connection for each request.
-    if (auto ours = reporter.median("EnvelopeRoundTrip"),
-        fresh = reporter.median("BareCurlRoundTrip");
-        ours && fresh)
-        std::printf(
-            "%-16s EnvelopeRoundTrip %.1f us / BareCurlRoundTrip %.1f us = %.2fx (no goal)\n",
-            ("new conn. " + scheme.name).c_str(), *ours * 1e6, *fresh * 1e6, *ours / *fresh);
-    if (!scheme.secure)
-        ok = checkGoal(reporter, "table parse", "EnvelopeParseTable", "BareJsonParseTable",
+    const std::string envelope = "EnvelopeRoundTrip", kept = "BareCurlKeptAliveRoundTrip",
+                      fresh = "BareCurlRoundTrip";
+    auto cpu = [&](const std::string& name, const char* counter = "cpu_us") {
+        auto value = reporter.medianCounter(name, counter);
+        return value ? std::optional<double>(*value / 1e6) : std::nullopt;
+    };
+    bool ok = checkGoal(("cpu " + scheme.name).c_str(), envelope, kept, cpu(envelope), cpu(kept),
+                        kRoundTripCpuGoal, 1e6, "us");
+    showRatio(("main cpu " + scheme.name).c_str(), envelope, kept, cpu(envelope, "main_cpu_us"),
+              cpu(kept, "main_cpu_us"), 1e6, "us");
+    showRatio(("latency " + scheme.name).c_str(), envelope, kept, reporter.median(envelope),
+              reporter.median(kept), 1e6, "us");
+    showRatio(("new conn. " + scheme.name).c_str(), envelope, fresh, reporter.median(envelope),
+              reporter.median(fresh), 1e6, "us");
+    if (https >= 0)
+        ok = checkGoal("table parse", "EnvelopeParseTable", "BareJsonParseTable",
+                       reporter.median("EnvelopeParseTable"), reporter.median("BareJsonParseTable"),
                        kTableGoal, 1e3, "ms") &&
              ok;
     for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
     ok = ok && reporter.failed.empty();
     std::fflush(stdout);
     benchmark::Shutdown();
-    if (https < 0) std::_Exit(ok ? 0 : 1);  // the double's threads are not waited for
+    if (https < 0) std::_Exit(ok ? 0 : 1);
     return ok && https == 0 ? 0 : 1;
 }

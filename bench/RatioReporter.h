@@ -14,8 +14,8 @@
 // program can print its ratios against its goals, and the default command line.
 namespace bench {
 
-// Prints the usual table, and keeps each benchmark's seconds per iteration (one entry per
-// repetition) and the runs that failed.
+// Prints the usual table, and keeps each benchmark's seconds per iteration and its counters
+// (one entry per repetition), and the runs that failed.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
@@ -26,24 +26,38 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const std::string name = run.run_name.function_name;
             if (run.error_occurred)
                 failed.push_back(name + ": " + run.error_message);
-            else if (run.iterations > 0)
+            else if (run.iterations > 0) {
                 perIteration[name].push_back(run.real_accumulated_time /
                                              static_cast<double>(run.iterations));
+                for (const auto& [counter, value] : run.counters)
+                    counters[name + "/" + counter].push_back(value.value);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     std::optional<double> median(const std::string& name) const {
-        auto found = perIteration.find(name);
-        if (found == perIteration.end() || found->second.empty()) return std::nullopt;
+        return medianOf(perIteration, name);
+    }
+    // The median of a counter, as reported (a counter averaged per iteration stays so).
+    std::optional<double> medianCounter(const std::string& name, const std::string& counter) const {
+        return medianOf(counters, name + "/" + counter);
+    }
+
+    std::map<std::string, std::vector<double>> perIteration;
+    std::map<std::string, std::vector<double>> counters;  // by "benchmark/counter"
+    std::vector<std::string> failed;
+
+  private:
+    static std::optional<double> medianOf(const std::map<std::string, std::vector<double>>& all,
+                                          const std::string& name) {
+        auto found = all.find(name);
+        if (found == all.end() || found->second.empty()) return std::nullopt;
         auto values = found->second;
         std::sort(values.begin(), values.end());
         const std::size_t middle = values.size() / 2;
         return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
     }
-
-    std::map<std::string, std::vector<double>> perIteration;
-    std::vector<std::string> failed;
 };
 
 // The defaults unless the command line says otherwise: a few repetitions, interleaved, so

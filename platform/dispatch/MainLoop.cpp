@@ -8,18 +8,12 @@
 #include <cassert>
 #include <ctime>
 
-#include "platform/dispatch/Spin.h"
-
 namespace platform {
 
 namespace {
 
 // Without a wake descriptor nothing can interrupt a sleep: it is cut into short ones.
 constexpr auto sleepWithoutWakeDescriptor = std::chrono::milliseconds(20);
-
-// How long a loop told that news is due (expectNews) looks out for it before it sleeps: the
-// rest of a reply's way to the main queue, which waking a sleeping thread would outlast.
-constexpr auto newsWatch = std::chrono::microseconds(40);
 
 }  // namespace
 
@@ -34,10 +28,6 @@ void MainLoop::notify() {
     // Sequentially consistent with a sleeper's count and its look at announced_ (sleepLocked):
     // either it sees this change, or this sees it asleep and wakes it.
     announced_.fetch_add(1);
-    wakeSleeper();
-}
-
-void MainLoop::wakeSleeper() {
     if (sleepers_.load() > 0 && wakeFd_ >= 0) {
         const std::uint64_t one = 1;
         // A full counter (never reached) would already wake the sleeper.
@@ -58,12 +48,6 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
         std::unique_lock<std::mutex>& lock;
         ~Relock() { lock.lock(); }
     } relock{lock};
-    // Only right after expectNews: an idle loop, or one waiting on a slow reply, sleeps at once.
-    const TimePoint watchEnd{Duration(watchEnd_.load())};
-    if (const auto now = SteadyClock::now();
-        now < watchEnd && spinUntil([&] { return announced_.load() != seen; },
-                                    std::min(watchEnd, until.value_or(watchEnd)) - now))
-        return;
     if (wakeFd_ < 0) {
         const auto cap = SteadyClock::now() + sleepWithoutWakeDescriptor;
         until = until ? std::min(*until, cap) : cap;
@@ -94,20 +78,6 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
 
 void MainLoop::wake() {
     notify();
-}
-
-void MainLoop::expectNews() {
-    expectNewsWithin(newsWatch);
-    // Nothing changed yet: a loop that is awake already looks out, and announcing would only
-    // send it round again (taking the lock the news is about to be queued under).
-    wakeSleeper();
-}
-
-void MainLoop::expectNewsWithin(Duration watch) {
-    const auto end = (SteadyClock::now() + watch).time_since_epoch().count();
-    auto current = watchEnd_.load();
-    while (current < end && !watchEnd_.compare_exchange_weak(current, end)) {
-    }
 }
 
 void MainLoop::async(Task task) {
@@ -299,8 +269,10 @@ void MainLoop::beginActivity() {
 }
 
 void MainLoop::endActivity() {
+    ending_.fetch_add(1);
     activity_.fetch_sub(1);
     notify();
+    ending_.fetch_sub(1);
 }
 
 void MainLoop::shutdown() {
@@ -318,6 +290,9 @@ void MainLoop::shutdown() {
 }
 
 void MainLoop::reset() {
+    // An activity ended by the previous case's thread announces itself within moments; its
+    // announcement must not wake the next case's loop.
+    while (ending_.load() > 0) std::this_thread::yield();
     std::deque<Task> dropped;
     std::multimap<TimePoint, TimerEntry> droppedTimers;
     {

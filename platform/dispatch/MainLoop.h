@@ -24,9 +24,7 @@ using TimerId = std::uint64_t;
 // Between blocks the loop sleeps until something announces itself: a block queued, a timer
 // (of the system clock) falling due, background work ending (endActivity), stop(), wake(),
 // a write to wakeDescriptor(), or, for runUntil, its input descriptor becoming readable.
-// Nothing wakes it periodically. Told that news is due (expectNews, or expectNewsWithin right
-// after the main thread sent a request), it looks out for it for a few tens to a couple of
-// hundred microseconds before it sleeps again.
+// Nothing wakes it otherwise.
 class MainLoop final : public Queue {
   public:
     static MainLoop& shared();
@@ -70,14 +68,6 @@ class MainLoop final : public Queue {
     // Wakes the loop so that a runUntil checks its condition again: for a condition that
     // another thread changes without queuing a block or ending an activity. Any thread.
     void wake();
-    // News is due within moments (a reply read, on its way to the main queue): wakes the loop
-    // now, so that its waking overlaps the rest of the way, and keeps it from sleeping again
-    // for a few tens of microseconds while it looks out for the news. Any thread.
-    void expectNews();
-    // A reply is due within `watch` at best (the main thread has just sent a request): the
-    // loop looks out for news until then before it sleeps, rather than be woken for it. Wakes
-    // nobody; a watch already longer is kept. Any thread.
-    void expectNewsWithin(Duration watch);
     // A descriptor that wakes the loop when 8 bytes (a count, as for an eventfd) are written
     // to it: async-signal-safe, for signal handlers. -1 when the system gave none (the loop
     // then also wakes every 20 ms).
@@ -94,7 +84,8 @@ class MainLoop final : public Queue {
     bool isQuiescent() const { return activity() == 0 && !hasQueuedTasks(); }
 
     // Drops queued blocks and timers (releasing any thread waiting in sync), restores the
-    // system clock and forgets the main thread. Tests call it between cases.
+    // system clock and forgets the main thread. Tests call it between cases; it first lets
+    // an endActivity still under way on another thread finish announcing itself.
     void reset();
     // Refuses further blocks; waiting threads are released. Undone by reset().
     void shutdown();
@@ -110,11 +101,8 @@ class MainLoop final : public Queue {
 
     bool runOneTask();
     bool fireOneDueTimer(TimePoint now);
-    // Announces a change, waking a sleeping loop. Called once the lock is free, so that a
-    // loop looking out for the change takes the lock at once.
+    // Announces a change, waking a sleeping loop. Called once the lock is free.
     void notify();
-    // Wakes a loop asleep (or about to be) without announcing anything: it looks again.
-    void wakeSleeper();
     // With the lock held (released meanwhile): sleeps unless a change was announced since
     // `seen`, until one is, `until` passes (none: no end) or `input` is readable.
     void sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
@@ -123,11 +111,8 @@ class MainLoop final : public Queue {
 
     mutable std::mutex mutex_;
     const int wakeFd_;
-    // Changes announced so far, read without the lock by a loop that looks out before it
-    // sleeps.
+    // Changes announced so far, read without the lock by a loop about to sleep.
     std::atomic<std::uint64_t> announced_{0};
-    // Until when (steady clock ticks) a loop about to sleep looks out for news first.
-    std::atomic<Duration::rep> watchEnd_{0};
     std::atomic<int> sleepers_{0};  // loops in ppoll, or about to be
     std::atomic<std::uint64_t> ran_{0};
     std::deque<Task> tasks_;
@@ -136,6 +121,7 @@ class MainLoop final : public Queue {
     std::shared_ptr<Clock> clock_ = std::make_shared<SystemClock>();
     std::atomic<std::thread::id> mainThread_{};
     std::atomic<int> activity_{0};
+    std::atomic<int> ending_{0};  // endActivity calls not yet done announcing
     bool stopRequested_ = false;
     bool closed_ = false;
 };

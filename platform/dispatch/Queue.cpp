@@ -6,41 +6,55 @@
 
 namespace platform {
 
-namespace {
-
-// Signals its waiter when the last copy of the block is destroyed: after the block ran,
-// or when a queue that shut down dropped it unrun.
-struct SyncRelease {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    SyncWaitHost* host = nullptr;  // the waiter's, when it keeps its own work going
-
+// A sync's waiter and its block: the waiter is released when the last copy of the block is
+// destroyed (after it ran, or when a queue that shut down dropped it unrun), or when the
+// serial queue it waits for is being destroyed and the block has not begun.
+class SyncWait {
+  public:
+    // The block may run; false once the waiter was let go without it.
+    bool begin() {
+        std::lock_guard lock(mutex_);
+        started_ = !finished_;
+        return started_;
+    }
     void finish() {
-        std::lock_guard lock(mutex);
-        finished = true;
-        // Under the lock: the waiter, and so its host, cannot go before this returns.
-        if (host) host->wakeWaiter();
-        done.notify_all();
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        done_.notify_all();
     }
-    bool isFinished() {
-        std::lock_guard lock(mutex);
-        return finished;
+    // Lets the waiter go unless its block has begun; the block then never runs.
+    void abandon() {
+        std::lock_guard lock(mutex_);
+        if (started_) return;
+        finished_ = true;
+        done_.notify_all();
     }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return finished_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool started_ = false;
+    bool finished_ = false;
 };
 
-// The host whose queue the calling thread is running a block of.
-thread_local SyncWaitHost* currentWaitHost = nullptr;
+namespace {
+
+thread_local SerialQueue* runningQueue = nullptr;
 
 class SyncGuard {
   public:
-    explicit SyncGuard(std::shared_ptr<SyncRelease> state) : state_(std::move(state)) {}
-    ~SyncGuard() { state_->finish(); }
+    explicit SyncGuard(std::shared_ptr<SyncWait> wait) : wait_(std::move(wait)) {}
+    ~SyncGuard() { wait_->finish(); }
     SyncGuard(const SyncGuard&) = delete;
     SyncGuard& operator=(const SyncGuard&) = delete;
+    SyncWait& wait() { return *wait_; }
 
   private:
-    std::shared_ptr<SyncRelease> state_;
+    std::shared_ptr<SyncWait> wait_;
 };
 
 }  // namespace
@@ -50,15 +64,17 @@ void Queue::sync(Task task) {
         task();
         return;
     }
-    auto state = std::make_shared<SyncRelease>();
-    state->host = currentWaitHost;
+    auto wait = std::make_shared<SyncWait>();
+    SerialQueue* const waiter = SerialQueue::current();
+    if (waiter && !waiter->beginWait(wait)) return;
     {
-        auto guard = std::make_shared<SyncGuard>(state);
-        asyncReleasing([guard = std::move(guard), task = std::move(task)] { task(); });
+        auto guard = std::make_shared<SyncGuard>(wait);
+        asyncReleasing([guard = std::move(guard), task = std::move(task)] {
+            if (guard->wait().begin()) task();
+        });
     }
-    if (state->host) state->host->keepWorkingUntil([&] { return state->isFinished(); });
-    std::unique_lock lock(state->mutex);
-    state->done.wait(lock, [&] { return state->finished; });
+    wait->wait();
+    if (waiter) waiter->endWait();
 }
 
 Queue& Queue::main() {
@@ -76,12 +92,31 @@ SerialQueue::SerialQueue(std::string label)
     : label_(std::move(label)), thread_([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
+    std::shared_ptr<SyncWait> waiting;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        waiting = waiting_;
     }
+    if (waiting) waiting->abandon();
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
+}
+
+SerialQueue* SerialQueue::current() {
+    return runningQueue;
+}
+
+bool SerialQueue::beginWait(std::shared_ptr<SyncWait> wait) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+    waiting_ = std::move(wait);
+    return true;
+}
+
+void SerialQueue::endWait() {
+    std::lock_guard lock(mutex_);
+    waiting_.reset();
 }
 
 void SerialQueue::async(Task task) {
@@ -98,6 +133,7 @@ bool SerialQueue::isCurrent() const {
 }
 
 void SerialQueue::run() {
+    runningQueue = this;
     for (;;) {
         Task task;
         {
@@ -109,58 +145,6 @@ void SerialQueue::run() {
         }
         task();
     }
-}
-
-// ---------------------------------------------------------------------------
-
-DrainedQueue::DrainedQueue(std::string label, std::function<void()> wake, SyncWaitHost* host)
-    : label_(std::move(label)), wake_(std::move(wake)), waitHost_(host) {}
-
-DrainedQueue::~DrainedQueue() {
-    close();
-}
-
-void DrainedQueue::async(Task task) {
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;
-        tasks_.push_back(std::move(task));
-    }
-    // The host looks at the queue before it waits again.
-    if (!isCurrent()) wake_();
-}
-
-bool DrainedQueue::isCurrent() const {
-    return host_.load() == std::this_thread::get_id();
-}
-
-std::size_t DrainedQueue::drain() {
-    std::size_t ran = 0;
-    for (;;) {
-        Task task;
-        {
-            std::lock_guard lock(mutex_);
-            if (tasks_.empty()) return ran;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
-        }
-        currentWaitHost = waitHost_;
-        task();
-        currentWaitHost = nullptr;
-        ++ran;
-    }
-}
-
-bool DrainedQueue::hasQueued() const {
-    std::lock_guard lock(mutex_);
-    return !tasks_.empty();
-}
-
-void DrainedQueue::close() {
-    std::deque<Task> dropped;  // destroyed outside the lock
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    dropped.swap(tasks_);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,7 @@ namespace platform {
 
 using Task = std::function<void()>;
 
-class SyncWaitHost;
+class SyncWait;
 
 // A queue of blocks. The main queue is run by the MainLoop on the main thread; serial
 // queues own one thread; the global queue is a small pool. A block sent to the global queue
@@ -26,7 +26,8 @@ class Queue {
 
     virtual void async(Task task) = 0;
     // Runs the block and waits for it. On the queue's own thread the block runs at once
-    // instead of dead-locking. Returns without running it when the queue has shut down.
+    // instead of dead-locking. Returns without running it when the queue has shut down, or
+    // when the serial queue whose block calls it is being destroyed.
     void sync(Task task);
     // True when the calling thread is the one this queue runs its blocks on.
     virtual bool isCurrent() const = 0;
@@ -43,6 +44,10 @@ class Queue {
 class SerialQueue final : public Queue {
   public:
     explicit SerialQueue(std::string label);
+    // Runs the blocks still queued, then ends the thread. A block of this queue that waits in
+    // sync for another queue is let go without waiting, its block there never run: the thread
+    // destroying this queue may be the one that would run it. So is every later sync of
+    // this queue's blocks.
     ~SerialQueue() override;
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -52,61 +57,21 @@ class SerialQueue final : public Queue {
     const std::string& label() const { return label_; }
 
   private:
+    friend class Queue;
+    // The serial queue whose block the calling thread runs; nullptr on other threads.
+    static SerialQueue* current();
     void run();
+    // A block of this queue starts waiting in sync; false when the queue is being destroyed.
+    bool beginWait(std::shared_ptr<SyncWait> wait);
+    void endWait();
 
     std::string label_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
     bool stopping_ = false;
+    std::shared_ptr<SyncWait> waiting_;  // the sync one of its blocks waits in, if any
     std::thread thread_;
-};
-
-// A thread that runs a queue's blocks between work of its own, and keeps that work going
-// while one of the blocks waits in sync for another queue.
-class SyncWaitHost {
-  public:
-    virtual ~SyncWaitHost() = default;
-    // On the host thread, inside a block: does the host's own work until `released()`.
-    virtual void keepWorkingUntil(const std::function<bool()>& released) = 0;
-    // Any thread: `released()` may have changed.
-    virtual void wakeWaiter() = 0;
-};
-
-// A serial queue with no thread of its own: the thread that hosts it (adoptCurrentThread)
-// runs its blocks, one at a time in the order they were queued, whenever it calls drain()
-// between its own work. `wake`, called on the thread that queues a block, tells the host
-// that there is something to run. A block that waits in sync for another queue lets
-// `waitHost` (if any) keep the host's own work going meanwhile.
-class DrainedQueue final : public Queue {
-  public:
-    DrainedQueue(std::string label, std::function<void()> wake, SyncWaitHost* waitHost = nullptr);
-    // Blocks still queued are dropped unrun.
-    ~DrainedQueue() override;
-    DrainedQueue(const DrainedQueue&) = delete;
-    DrainedQueue& operator=(const DrainedQueue&) = delete;
-
-    void async(Task task) override;
-    bool isCurrent() const override;
-    const std::string& label() const { return label_; }
-
-    // Makes the calling thread the host, before it drains the queue.
-    void adoptCurrentThread() { host_.store(std::this_thread::get_id()); }
-    // On the host thread: runs the blocks queued so far and those they queue; returns the
-    // number run.
-    std::size_t drain();
-    bool hasQueued() const;
-    // Refuses further blocks and drops those queued (releasing any thread waiting in sync).
-    void close();
-
-  private:
-    std::string label_;
-    std::function<void()> wake_;
-    SyncWaitHost* const waitHost_;
-    mutable std::mutex mutex_;
-    std::deque<Task> tasks_;
-    bool closed_ = false;
-    std::atomic<std::thread::id> host_{};
 };
 
 // A fixed pool of threads; blocks may run side by side.

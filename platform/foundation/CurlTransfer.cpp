@@ -103,7 +103,8 @@ void CurlHandles::clear() {
 CurlTransfer::CurlTransfer(UrlRequest request, Rules rules)
     : request_(std::move(request)),
       rules_(rules),
-      easy_(rules.handles ? rules.handles->take() : curl_easy_init()) {
+      easy_(rules.handles ? rules.handles->take() : curl_easy_init()),
+      lastMovement_(rules.clock->now()) {
     if (!easy_) {
         setupError_ = "cannot create a transfer";
         return;
@@ -258,7 +259,7 @@ std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count
 int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
                              curl_off_t sent) {
     auto* transfer = static_cast<CurlTransfer*>(self);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = transfer->rules_.clock->now();
     const curl_off_t moved = received + sent;
     if (moved != transfer->bytesMoved_) {
         transfer->bytesMoved_ = moved;
@@ -349,9 +350,8 @@ void CurlTransfer::reserveBody(const std::string& announced) {
     body_.reserve(std::min(length, rules_.maxBodyBytes));
 }
 
-std::chrono::steady_clock::time_point CurlTransfer::idleDeadline() const {
-    if (idleLimit_ <= std::chrono::milliseconds::zero())
-        return std::chrono::steady_clock::time_point::max();
+TimePoint CurlTransfer::idleDeadline() const {
+    if (idleLimit_ <= std::chrono::milliseconds::zero()) return TimePoint::max();
     return lastMovement_ + idleLimit_;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/UrlSession.h"
 
 namespace platform {
@@ -51,6 +52,7 @@ class CurlTransfer {
         std::size_t maxBodyBytes;
         const ExtraCertificates* extraCertificates;
         std::chrono::milliseconds idleLimit;     // when the request sets none
+        const Clock* clock;                      // what idle limits are measured on
         CurlHandles* handles = nullptr;          // where the handle comes from and goes back to
         IdleConnections* connections = nullptr;  // the session's connections between exchanges
     };
@@ -70,14 +72,9 @@ class CurlTransfer {
     UrlResult finish(CURLcode code);
 
     // When the idle limit runs out if nothing moves before then (libcurl's thread only).
-    std::chrono::steady_clock::time_point idleDeadline() const;
+    TimePoint idleDeadline() const;
     // The exchange starts now, as libcurl takes it: the idle limit counts from here.
-    void started() { lastMovement_ = std::chrono::steady_clock::now(); }
-    // Time the session's thread spent on other work, unable to read for this exchange, does
-    // not count against its idle limit (never beyond now).
-    void excuse(std::chrono::steady_clock::duration away) {
-        lastMovement_ = std::min(lastMovement_ + away, std::chrono::steady_clock::now());
-    }
+    void started() { lastMovement_ = rules_.clock->now(); }
 
   private:
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self);
@@ -107,7 +104,7 @@ class CurlTransfer {
     bool tooLarge_ = false;
     std::chrono::milliseconds idleLimit_{0};
     curl_off_t bytesMoved_ = 0;
-    std::chrono::steady_clock::time_point lastMovement_ = std::chrono::steady_clock::now();
+    TimePoint lastMovement_;
     bool idle_ = false;
     bool wentSecure_ = false;  // a request of this exchange went over https
     bool downgraded_ = false;

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -15,7 +13,6 @@
 #include <vector>
 
 #include "platform/dispatch/MainLoop.h"
-#include "platform/dispatch/Spin.h"
 #include "platform/foundation/CurlTransfer.h"
 #include "platform/foundation/ExtraCertificates.h"
 #include "platform/foundation/IdleConnections.h"
@@ -28,13 +25,6 @@ namespace {
 // Idle connections kept for reuse: enough for an item's pictures read side by side over
 // HTTP/1.1, so that opening the item again opens no connection.
 constexpr long kCachedConnections = 16;
-
-// How long the I/O thread looks out for a new request after running completions, before it
-// sleeps: the one who handled a reply often sends the next request at once.
-constexpr auto kFollowUpWatch = std::chrono::microseconds(50);
-
-// How long the main thread looks out for a reply after sending its request, before it sleeps.
-constexpr auto kReplyWatch = std::chrono::microseconds(200);
 
 void initialiseCurlOnce() {
     static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -49,14 +39,18 @@ namespace url_session_parts {
 
 // What an exchange may still need after the session object is gone.
 struct SessionState {
-    explicit SessionState(const UrlSession::Config& c) : config(c), certificates(c.extraCaFile) {}
+    explicit SessionState(const UrlSession::Config& c)
+        : config(c),
+          certificates(c.extraCaFile),
+          clock(c.clock ? c.clock : std::make_shared<SystemClock>()) {}
 
     CurlTransfer::Rules rules() const {
-        return {config.maxBodyBytes, &certificates, config.idleLimit};
+        return {config.maxBodyBytes, &certificates, config.idleLimit, clock.get()};
     }
 
     const UrlSession::Config config;
     const ExtraCertificates certificates;
+    const std::shared_ptr<const Clock> clock;
     std::atomic<int> inFlight{0};
     std::atomic<bool> closing{false};
 };
@@ -133,24 +127,17 @@ using url_session_parts::Delivery;
 using url_session_parts::Exchange;
 using url_session_parts::SessionState;
 
-struct UrlSession::Impl final : SyncWaitHost {
+struct UrlSession::Impl {
     Impl(Config config, bool processWide);
-    ~Impl() override;
+    ~Impl();
 
     void submit(std::unique_ptr<Exchange> exchange);
     void deliver(Exchange& exchange, UrlResult result);
-    // Any thread: the I/O thread has something new to look at.
-    void wake();
 
     // The I/O thread.
     void run();
     bool admitIncoming();
     void collectFinished();
-    bool runCompletions();
-    void waitForWork();
-    // SyncWaitHost: a completion waiting in sync (a hand-over to the main queue).
-    void keepWorkingUntil(const std::function<bool()>& released) override;
-    void wakeWaiter() override { wake(); }
     int pollTimeoutMs() const;
 
     const std::shared_ptr<SessionState> state;
@@ -164,27 +151,13 @@ struct UrlSession::Impl final : SyncWaitHost {
     IdleConnections connections;
 
     std::mutex mutex;
-    std::condition_variable wakeWithoutCurl;
     std::vector<std::unique_ptr<Exchange>> incoming;
     bool stopping = false;
-    std::atomic<std::uint64_t> wakes{0};  // calls of wake() so far
-    // True while the I/O thread looks out for wakes without sleeping: it needs no signal.
-    std::atomic<bool> watching{false};
 
-    // The session's serial queue, run by the I/O thread.
-    DrainedQueue queue{"url-session", [this] { wake(); }, this};
+    // Where completions run. Stopped in the destructor's body, while what a running
+    // completion may still reach (a new dataTask locks the mutex, uses the handles) is alive.
+    std::unique_ptr<SerialQueue> queue = std::make_unique<SerialQueue>("url-session");
     std::map<CURL*, std::unique_ptr<Exchange>> running;  // I/O thread only
-    // Finished, their completions queued. Let go once the next request has gone out, or
-    // before the thread sleeps: neither on the way from a reply to its completion nor while
-    // the thread that handles the reply makes its next request (their memory is that
-    // thread's, and freeing it meanwhile makes both wait on the allocator's lock). I/O
-    // thread only.
-    std::vector<std::unique_ptr<Exchange>> ended;
-    // A request went out since the main loop was last told that news is due. I/O thread only.
-    bool replyAwaited = false;
-    // Time spent keeping the transfers going while the completions now running waited in
-    // sync. I/O thread only.
-    std::chrono::steady_clock::duration attended{};
     std::thread io;
 };
 
@@ -194,40 +167,30 @@ UrlSession::Impl::Impl(Config config, bool wide)
     multi = curl_multi_init();
     share = curl_share_init();
     if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    if (multi) curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kCachedConnections);
-    io = std::thread([this] { run(); });
+    if (multi) {
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kCachedConnections);
+        io = std::thread([this] { run(); });
+    }
 }
 
 UrlSession::Impl::~Impl() {
     state->closing = true;
     // At the end of the process nobody runs the main queue any more: release a completion
-    // that waits for it, so the I/O thread can stop.
+    // that waits for it, so the session's queue can stop.
     if (processWide) MainLoop::shared().shutdown();
     {
         std::lock_guard lock(mutex);
         stopping = true;
     }
-    wake();
+    if (multi) curl_multi_wakeup(multi);
     if (io.joinable()) io.join();
-    // The completions still queued are dropped, and their activities end.
-    queue.close();
+    // The completions still queued are skipped (closing) and their activities end. One that
+    // waits in sync for another queue (the main one, which may be this very thread) is let go.
+    queue.reset();
     incoming.clear();
     handles.clear();
     if (multi) curl_multi_cleanup(multi);
     if (share) curl_share_cleanup(share);  // after every handle that used it
-}
-
-void UrlSession::Impl::wake() {
-    wakes.fetch_add(1);
-    // Sequentially consistent with the I/O thread's end of watching: either it sees this
-    // wake, or this sees that it stopped watching.
-    if (watching.load()) return;
-    if (multi) {
-        curl_multi_wakeup(multi);
-    } else {
-        std::lock_guard lock(mutex);
-        wakeWithoutCurl.notify_one();
-    }
 }
 
 void UrlSession::Impl::submit(std::unique_ptr<Exchange> exchange) {
@@ -237,7 +200,7 @@ void UrlSession::Impl::submit(std::unique_ptr<Exchange> exchange) {
         if (multi) incoming.push_back(std::move(exchange));
     }
     if (!exchange) {
-        wake();
+        curl_multi_wakeup(multi);
         return;
     }
     UrlResult failed;
@@ -247,92 +210,24 @@ void UrlSession::Impl::submit(std::unique_ptr<Exchange> exchange) {
 
 void UrlSession::Impl::deliver(Exchange& exchange, UrlResult result) {
     if (!result.response) trace("url session: no response: " + result.error);
-    queue.async(
+    queue->async(
         Delivery(std::move(exchange.completion), std::move(result), std::move(exchange.lease)));
 }
 
-// Completions run on this thread between rounds of transfers, one at a time in the order the
-// exchanges finished: from a reply to its completion no other thread has to be woken. While a
-// completion works the other transfers wait (while it waits in sync they go on, see
-// keepWorkingUntil): what arrives for them meanwhile stays in their sockets, and libcurl reads
-// it before their idle limits are looked at again; a new exchange's limit counts from when it
-// is admitted.
+// Sleeps until a socket is ready, libcurl has a timer due, an exchange may have gone idle
+// for its limit, or curl_multi_wakeup (a new exchange, the end of the session). With nothing
+// in flight the thread does not wake at all. Completions run on the session's queue, so
+// nothing holds up this thread but libcurl.
 void UrlSession::Impl::run() {
     pthread_setname_np(pthread_self(), "url-session-io");  // for diagnostics only
-    queue.adoptCurrentThread();
     while (admitIncoming()) {
-        if (multi) {
-            int active = 0;
-            curl_multi_perform(multi, &active);
-            ended.clear();
-            collectFinished();
-        }
-        if (runCompletions()) continue;  // a new request, or a block, came meanwhile
-        ended.clear();
-        waitForWork();
-    }
-    for (auto& [easy, exchange] : running) curl_multi_remove_handle(multi, easy);
-    running.clear();
-    ended.clear();
-}
-
-// Runs the blocks queued; returns whether something new came for this thread meanwhile.
-bool UrlSession::Impl::runCompletions() {
-    // Taken first: a request sent while a completion runs counts as news below.
-    const std::uint64_t seen = wakes.load();
-    const auto began = std::chrono::steady_clock::now();
-    attended = {};
-    if (queue.drain() == 0) return false;
-    // While the completions worked nobody read for the other transfers: that time does not
-    // count against their idle limits (what came meanwhile waits in their sockets).
-    const auto away = std::chrono::steady_clock::now() - began - attended;
-    for (auto& [easy, exchange] : running) exchange->transfer.excuse(away);
-    // Whoever handled the reply may send the next request at once: look out for it a moment
-    // before sleeping.
-    watching = true;
-    spinUntil([&] { return wakes.load() != seen; }, kFollowUpWatch);
-    watching = false;
-    return wakes.load() != seen;
-}
-
-// Sleeps until a socket is ready, libcurl has a timer due, an exchange may have gone idle
-// for its limit, or wake() (a new exchange, a queued block, the end of the session). With
-// nothing in flight the thread does not wake at all.
-void UrlSession::Impl::waitForWork() {
-    if (multi) {
-        int ready = 0;  // sockets with news, the wake-up aside
-        curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), &ready);
-        // The first news on the sockets after a request went out is most often its whole
-        // reply, whose completion goes to the main queue: the main loop wakes while this
-        // thread reads it and runs the completion, rather than after. Once per request sent.
-        if (ready > 0 && replyAwaited) {
-            replyAwaited = false;
-            MainLoop::shared().expectNews();
-        }
-        return;
-    }
-    std::unique_lock lock(mutex);
-    wakeWithoutCurl.wait(lock, [&] { return stopping || queue.hasQueued(); });
-}
-
-// While a completion waits for another queue (a synchronous hand-over waits for the main
-// thread), the transfers go on: a request sent meanwhile goes out, and replies are read. Their
-// completions wait in the queue until this one has returned.
-void UrlSession::Impl::keepWorkingUntil(const std::function<bool()>& released) {
-    if (!multi) return;
-    struct Attending {
-        std::chrono::steady_clock::duration& total;
-        const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-        ~Attending() { total += std::chrono::steady_clock::now() - began; }
-    } attending{attended};
-    while (!released()) {
-        if (!admitIncoming()) return;  // stopping: the waiter waits as any other
         int active = 0;
         curl_multi_perform(multi, &active);
         collectFinished();
-        if (released()) return;
-        waitForWork();
+        curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), nullptr);
     }
+    for (auto& [easy, exchange] : running) curl_multi_remove_handle(multi, easy);
+    running.clear();
 }
 
 // The idle limit is checked when libcurl reports progress, which it does whenever it runs a
@@ -343,8 +238,7 @@ int UrlSession::Impl::pollTimeoutMs() const {
     for (const auto& [easy, exchange] : running)
         earliest = std::min(earliest, exchange->transfer.idleDeadline());
     if (earliest == std::chrono::steady_clock::time_point::max()) return INT_MAX;
-    const auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(earliest - std::chrono::steady_clock::now());
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(earliest - state->clock->now());
     return static_cast<int>(
         std::clamp<std::chrono::milliseconds::rep>(wait.count() + 1, 0, INT_MAX));
 }
@@ -371,7 +265,6 @@ bool UrlSession::Impl::admitIncoming() {
         }
         exchange->transfer.started();
         running.emplace(easy, std::move(exchange));
-        replyAwaited = true;
     }
     return true;
 }
@@ -392,7 +285,6 @@ void UrlSession::Impl::collectFinished() {
         UrlResult result = exchange.transfer.finish(code);
         curl_multi_remove_handle(multi, easy);  // the connection stays in the multi's cache
         deliver(exchange, std::move(result));
-        ended.push_back(std::move(node.mapped()));
     }
 }
 
@@ -431,9 +323,6 @@ void UrlSession::dataTask(UrlRequest request, Completion completion) {
         impl_->deliver(*exchange, exchange->transfer.setupFailure());
         return;
     }
-    // The main thread, about to wait for this reply, looks out for it a moment before it
-    // sleeps: on a near service the reply is back before waking a sleeping thread would be.
-    if (auto& loop = MainLoop::shared(); loop.isCurrent()) loop.expectNewsWithin(kReplyWatch);
     impl_->submit(std::move(exchange));
 }
 
@@ -445,7 +334,7 @@ void UrlSession::readWhole(const std::string& url, Completion completion) {
 }
 
 Queue& UrlSession::queue() {
-    return impl_->queue;
+    return *impl_->queue;
 }
 
 int UrlSession::inFlight() const {

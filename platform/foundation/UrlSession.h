@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Queue.h"
 
 namespace platform {
@@ -44,12 +45,12 @@ struct UrlResult {
 
 // One shared session over libcurl: one I/O thread drives every transfer through the multi
 // interface (connections and TLS sessions are kept and reused), and completions run one at a
-// time on the session's serial queue, which that thread runs between its rounds of
-// transfers. Each call sends its request at most once, and never on an idle connection the
-// service has closed or would close by then; nothing is sent again on the session's own, but
-// a GET whose reused connection died before any answer, read once more on a new one. A
-// redirect that would send a body again (307, 308) ends the exchange with no response. With
-// nothing in flight the I/O thread sleeps.
+// time on the session's serial queue, which has a thread of its own: a completion that works
+// long, or waits for the main thread, holds up no transfer. Each call sends its request at
+// most once, and never on an idle connection the service has closed or would close by then;
+// nothing is sent again on the session's own, but a GET whose reused connection died before
+// any answer, read once more on a new one. A redirect that would send a body again (307, 308)
+// ends the exchange with no response. With nothing in flight both threads sleep.
 class UrlSession {
   public:
     struct Config {
@@ -59,6 +60,9 @@ class UrlSession {
         std::size_t maxBodyBytes = 16 * 1024 * 1024;
         // The idle limit of a request that sets none.
         std::chrono::milliseconds idleLimit{std::chrono::seconds(60)};
+        // What idle limits are measured on (tests put a manual clock here); none: the
+        // system's.
+        std::shared_ptr<const Clock> clock = nullptr;
     };
 
     using Completion = std::function<void(UrlResult)>;
@@ -76,7 +80,9 @@ class UrlSession {
     static std::string extraCaProblem(const std::string& pemFile);
 
     // Starts the exchange and returns at once; the completion runs on queue(), one at a time
-    // in the order the exchanges finish. A session being destroyed drops its completions.
+    // in the order the exchanges finish. A session being destroyed drops its completions;
+    // one that waits in sync for another queue (the main one) is let go, its block there
+    // never run, so that destroying the session on the main thread never waits for ever.
     void dataTask(UrlRequest request, Completion completion);
 
     // Reads a whole resource with GET (a picture), as dataTask does: on the session's
@@ -84,9 +90,8 @@ class UrlSession {
     // destroyed abandons it.
     void readWhole(const std::string& url, Completion completion);
 
-    // The serial queue completions run on (on the I/O thread, not the main one). A block that
-    // works there holds up the session's transfers until it returns; one that waits in sync
-    // for another queue does not.
+    // The serial queue completions run on (its own thread, neither the I/O thread nor the
+    // main one).
     Queue& queue();
 
     // Transfers started and not yet completed (including their completion block). Each one

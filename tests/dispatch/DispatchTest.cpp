@@ -25,7 +25,13 @@ namespace {
 
 class DispatchTest : public ::testing::Test {
   protected:
+    // Each case starts from a loop with nothing left running: background work of an earlier
+    // case (a global-queue block returning) would announce itself in this one.
     void SetUp() override {
+        loop.reset();
+        loop.adoptCurrentThread();
+        ASSERT_TRUE(loop.runUntil([&] { return loop.activity() == 0; }, 30s))
+            << "an earlier case left background work running";
         loop.reset();
         loop.adoptCurrentThread();
     }
@@ -106,70 +112,25 @@ TEST_F(DispatchTest, SerialQueueSyncOnItsOwnThreadDoesNotDeadlock) {
     EXPECT_TRUE(inner);
 }
 
-// A queue without a thread of its own: its blocks run one at a time in the order they came,
-// on the thread that hosts it, when that thread drains it; queuing from elsewhere wakes it.
-TEST_F(DispatchTest, ADrainedQueueRunsItsBlocksInOrderOnItsHost) {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int wakes = 0;
-    bool stop = false;
-    DrainedQueue queue("test.drained", [&] {
-        std::lock_guard lock(mutex);
-        ++wakes;
-        changed.notify_all();
-    });
-    std::thread host([&] {
-        queue.adoptCurrentThread();
-        std::unique_lock lock(mutex);
-        int seen = 0;
-        while (!stop) {
-            changed.wait(lock, [&] { return stop || wakes != seen; });
-            seen = wakes;
-            lock.unlock();
-            queue.drain();
-            lock.lock();
-        }
-    });
-    std::vector<int> order;  // written by the blocks only
-    std::atomic<bool> offHost{false};
-    std::atomic<int> running{0};
-    for (int i = 0; i < 5; ++i)
-        queue.async([&, i] {
-            if (++running != 1 || !queue.isCurrent()) offHost = true;
-            order.push_back(i);
-            --running;
-        });
-    EXPECT_FALSE(queue.isCurrent());
-    bool ran = false;
-    queue.sync([&] { ran = true; });  // returns once the block has run, after those before it
-    {
-        std::lock_guard lock(mutex);
-        stop = true;
-        changed.notify_all();
-    }
-    host.join();
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_FALSE(offHost);
-}
-
-TEST_F(DispatchTest, ClosingADrainedQueueReleasesAThreadWaitingInSync) {
-    std::promise<void> queued;
-    DrainedQueue queue("test.closed", [&] { queued.set_value(); });  // nobody drains it
+// A serial queue destroyed on the main thread while one of its blocks waits for the main
+// queue lets that block go, unrun: waiting for it would never end.
+TEST_F(DispatchTest, ASerialQueueDestroyedOnTheThreadItWaitsForLetsItsWaitGo) {
     std::atomic<bool> ran{false};
-    std::atomic<bool> released{false};
-    std::thread waiter([&] {
-        queue.sync([&] { ran = true; });
-        released = true;
+    std::atomic<bool> returned{false};
+    auto queue = std::make_unique<SerialQueue>("test.destroyed");
+    queue->async([&] {
+        Queue::main().sync([&] { ran = true; });
+        returned = true;
     });
-    const bool wasQueued = queued.get_future().wait_for(10s) == std::future_status::ready;
-    queue.close();
-    waiter.join();
-    ASSERT_TRUE(wasQueued) << "the sync block never reached the queue";
-    EXPECT_TRUE(released);
+    // Nothing signals the queueing itself, so the loop's state is polled, with an end.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!loop.hasQueuedTasks() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(loop.hasQueuedTasks()) << "the sync block never reached the main queue";
+    queue.reset();
+    EXPECT_TRUE(returned);
+    loop.runUntilIdle();
     EXPECT_FALSE(ran);
-    queue.async([&] { ran = true; });  // refused once closed
-    EXPECT_FALSE(queue.hasQueued());
 }
 
 TEST_F(DispatchTest, GlobalQueueRunsOffTheMainThread) {
@@ -322,7 +283,7 @@ TEST_F(DispatchTest, EachAnnouncementEndsTheSleepOfAWaitingLoop) {
 
 // Announcing takes no lock, so a change can land just as the loop counts itself asleep.
 // Thousands of hand-offs, each made a moment after the loop starts to wait, with every kind
-// of announcement (and expected news beforehand): a change that failed to wake the loop would
+// of announcement: a change that failed to wake the loop would
 // leave it waiting for the whole limit.
 TEST_F(DispatchTest, NoAnnouncementIsLostWhileTheLoopGoesToSleep) {
     constexpr int kRounds = 4000;
@@ -348,10 +309,12 @@ TEST_F(DispatchTest, NoAnnouncementIsLostWhileTheLoopGoesToSleep) {
                     answered = round;
                     MainLoop::shared().endActivity();
                     break;
-                default:
-                    MainLoop::shared().expectNews();
-                    Queue::main().async([&answered, round] { answered = round; });
+                default: {
+                    answered = round;
+                    const std::uint64_t one = 1;
+                    EXPECT_EQ(::write(MainLoop::shared().wakeDescriptor(), &one, sizeof one), 8);
                     break;
+                }
             }
         }
     });

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -133,11 +134,16 @@ class Listener {
 
 // Answers every connection with the same bytes, written by hand: for replies that the
 // service double cannot make (no announced length, not HTTP at all, a reply held
-// back until the test lets it go: beforeReply runs once the request has been read).
+// back until the test lets it go: beforeReply runs once the request has been read). With
+// afterClose, it waits for the client to close its end after the reply, then calls it: the
+// client has read the reply whole (a reply that asks to close the connection).
 class RawServer {
   public:
-    explicit RawServer(std::string reply, std::function<void()> beforeReply = {})
-        : reply_(std::move(reply)), beforeReply_(std::move(beforeReply)) {
+    explicit RawServer(std::string reply, std::function<void()> beforeReply = {},
+                       std::function<void()> afterClose = {})
+        : reply_(std::move(reply)),
+          beforeReply_(std::move(beforeReply)),
+          afterClose_(std::move(afterClose)) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -172,6 +178,12 @@ class RawServer {
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }
+            if (afterClose_) {
+                char rest[256];
+                while (recv(connection, rest, sizeof rest, 0) > 0) {
+                }
+                afterClose_();
+            }
             close(connection);  // the request was read whole, so this ends it cleanly
         }
     }
@@ -198,6 +210,7 @@ class RawServer {
 
     std::string reply_;
     std::function<void()> beforeReply_;
+    std::function<void()> afterClose_;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -607,51 +620,99 @@ TEST_F(UrlSessionTest, ACompletionIsLetGoBeforeItsActivityEnds) {
     EXPECT_EQ(inFlightAtRelease, 1) << "let go after the activity ended";
 }
 
-// Completions run on the I/O thread, and one that takes long holds up the other transfers.
-// That time does not count against their idle limits: not for an exchange whose reply arrives
-// meanwhile, nor for one whose reply comes only after the hold, nor for one sent meanwhile,
-// which starts once the queue lets it in.
+// A completion that works long holds up only the session's queue: the I/O thread goes on
+// reading replies and sending requests, and the time the queue is held counts against no
+// exchange's idle limit. The limit runs on a clock the test moves: past the limit while the
+// queue is held, once the reply has been read whole (the client closes the connection, as
+// the reply asks). An exchange that is silent meanwhile is cut at its limit all the same.
 TEST_F(UrlSessionTest, AQueueHeldLongerThanTheIdleLimitCutsNoExchangeShort) {
-    enum class When { replyDuringTheHold, replyAfterTheHold, sentDuringTheHold };
+    enum class When { sentBeforeTheHold, sentDuringTheHold, silentDuringTheHold };
     const std::pair<When, const char*> cases[] = {
-        {When::replyDuringTheHold, "reply arriving while held"},
-        {When::replyAfterTheHold, "reply arriving after the hold"},
-        {When::sentDuringTheHold, "sent while held"},
+        {When::sentBeforeTheHold, "sent before the hold, answered while held"},
+        {When::sentDuringTheHold, "sent and answered while held"},
+        {When::silentDuringTheHold, "sent while held, never answered"},
     };
+    auto clock = std::make_shared<platform::ManualClock>();
     UrlSession::Config config;
     config.idleLimit = 1s;
-    const auto holdLength = 2 * config.idleLimit;
+    config.clock = clock;
+    const std::string body = R"({"ok":"true"})";
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     for (const auto& entry : cases) {
         const When when = entry.first;
         SCOPED_TRACE(entry.second);
-        UrlSession held(config);
-        std::promise<void> holdStarted, holdEnded;
-        auto hold = [&] {
-            holdStarted.set_value();
-            std::this_thread::sleep_for(holdLength);
-            holdEnded.set_value();
+        // Shared with the servers' threads.
+        struct Hold {
+            std::latch started{1};
+            std::latch released{1};
+            std::latch caseOver{1};
+            std::promise<void> arrived;  // the request reached the silent server
+            std::promise<void> replyRead;
+            std::once_flag releasedOnce;
+            void release() {
+                std::call_once(releasedOnce, [this] { released.count_down(); });
+            }
         };
-        Reply reply = Reply::json({{"ok", "true"}});
-        if (when != When::sentDuringTheHold) {
-            // The double holds the queue as soon as the request has come, and answers while
-            // the hold lasts, or once it is over (a few seconds at most).
-            auto answerAfter =
-                (when == When::replyDuringTheHold ? holdStarted : holdEnded).get_future().share();
-            reply.beforeAnswer = [&held, &hold, answerAfter] {
-                held.queue().async(hold);
-                answerAfter.wait_for(10s);
-            };
+        auto hold = std::make_shared<Hold>();
+        std::unique_ptr<UrlSession> held;
+        auto holdQueue = [hold, &held] {
+            held->queue().async([hold] {
+                hold->started.count_down();
+                hold->released.wait();
+            });
+            hold->started.wait();
+        };
+        RawServer server(
+            reply,
+            [&holdQueue, when] {
+                if (when == When::sentBeforeTheHold) holdQueue();
+            },
+            [hold] { hold->replyRead.set_value(); });
+        RawServer silent(reply, [hold] {
+            hold->arrived.set_value();
+            hold->caseOver.wait();
+        });
+        // Before the servers and the session go, whatever happened.
+        struct Release {
+            Hold& hold;
+            ~Release() {
+                hold.release();
+                hold.caseOver.count_down();
+            }
+        } release{*hold};
+        held = std::make_unique<UrlSession>(config);
+        if (when != When::sentBeforeTheHold) holdQueue();
+        auto promise = std::make_shared<std::promise<UrlResult>>();
+        auto result = promise->get_future();
+        held->dataTask(postJson(when == When::silentDuringTheHold ? silent.url() : server.url(),
+                                panelStatus()),
+                       [promise](UrlResult r) { promise->set_value(std::move(r)); });
+        auto reached =
+            (when == When::silentDuringTheHold ? hold->arrived : hold->replyRead).get_future();
+        ASSERT_EQ(reached.wait_for(kLimit), std::future_status::ready)
+            << "the exchange did not go on while the queue was held";
+        clock->set(clock->now() + 2 * config.idleLimit);
+        if (when == When::silentDuringTheHold) {
+            // The request's bytes may reach the exchange's reckoning only after the clock has
+            // moved: move it on until the limit has run out since then.
+            const auto end = std::chrono::steady_clock::now() + kLimit;
+            while (result.wait_for(10ms) != std::future_status::ready &&
+                   std::chrono::steady_clock::now() < end)
+                clock->set(clock->now() + config.idleLimit);
         }
-        service.reset();
-        service.on("panel_status", reply);
-        if (when == When::sentDuringTheHold) {
-            held.queue().async(hold);
-            holdStarted.get_future().wait();
+        hold->release();
+        ASSERT_EQ(result.wait_for(kLimit), std::future_status::ready) << "hang";
+        const UrlResult got = result.get();
+        if (when == When::silentDuringTheHold) {
+            EXPECT_FALSE(got.response);
+            EXPECT_EQ(got.error, "nothing moved for the idle limit");
+        } else {
+            ASSERT_TRUE(got.response) << got.error;
+            EXPECT_EQ(got.body, body);
         }
-        auto got = perform(held, postJson(service.endpointUrl(), panelStatus()));
-        ASSERT_TRUE(got && got->response) << (got ? got->error : "hang");
-        EXPECT_EQ(got->body, R"({"ok":"true"})");
-        EXPECT_EQ(service.count("panel_status"), 1u);
     }
 }
 
@@ -952,6 +1013,32 @@ TEST_F(UrlSessionExitDeathTest, ExitWithWorkInFlightEndsCleanly) {
             });
             while (!waiting) std::this_thread::sleep_for(1ms);
             std::exit(shared.inFlight() == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A session that is not the process-wide one, destroyed on the main thread while one of its
+// completions waits for the main queue, lets that completion go: the block it waits on never
+// runs, and the destruction returns.
+TEST_F(UrlSessionExitDeathTest, ASessionDestroyedOnTheMainThreadLetsGoACompletionWaitingForIt) {
+    EXPECT_EXIT(
+        {
+            alarm(60);  // a hang ends the child by a signal, failing the test
+            RawServer quick("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+            MainLoop::shared().adoptCurrentThread();
+            std::atomic<bool> ran{false};
+            std::atomic<bool> returned{false};
+            {
+                UrlSession session{UrlSession::Config{}};
+                session.dataTask(postJson(quick.url(), panelStatus()), [&](UrlResult) {
+                    platform::Queue::main().sync([&] { ran = true; });
+                    returned = true;
+                });
+                // The session goes once the completion's block waits on the main queue.
+                while (!MainLoop::shared().hasQueuedTasks()) std::this_thread::sleep_for(1ms);
+            }
+            MainLoop::shared().runUntilIdle();
+            std::exit(returned && !ran ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
