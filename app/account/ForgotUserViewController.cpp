@@ -2,8 +2,8 @@
 
 #include "app/account/EmailAddress.h"
 #include "app/account/SignInViewController.h"
+#include "app/screen/Toast.h"
 #include "app/shell/SaveData.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Storyboard.h"
 

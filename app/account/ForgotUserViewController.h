@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/api/UsernameReminderApi.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/BlurView.h"
 #include "platform/ui/Button.h"

@@ -2,9 +2,9 @@
 
 #include "app/account/RegisterStep2ViewController.h"
 #include "app/account/SignInViewController.h"
+#include "app/screen/Toast.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/SplashBtnViewController.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Storyboard.h"
 

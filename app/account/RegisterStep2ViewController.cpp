@@ -3,9 +3,9 @@
 #include "app/account/EmailAddress.h"
 #include "app/account/RegisterStep1ViewController.h"
 #include "app/account/RegisterStep3ViewController.h"
+#include "app/screen/Toast.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/SplashBtnViewController.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Storyboard.h"
 

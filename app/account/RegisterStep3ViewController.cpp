@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/account/SignInViewController.h"
+#include "app/screen/Toast.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/SplashBtnViewController.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Storyboard.h"

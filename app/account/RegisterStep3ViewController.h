@@ -8,7 +8,7 @@
 #include "app/api/RegisterCostApi.h"
 #include "app/api/RegisterStep3Api.h"
 #include "app/api/SendApprovalApi.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/BlurView.h"
 #include "platform/ui/Button.h"

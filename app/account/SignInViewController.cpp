@@ -3,12 +3,12 @@
 #include "app/account/ForgotPassViewController.h"
 #include "app/account/ForgotUserViewController.h"
 #include "app/account/RegisterStep1ViewController.h"
+#include "app/screen/Toast.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shell/Preferences.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/SplashBtnViewController.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Storyboard.h"
 

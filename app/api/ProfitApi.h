@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/api/Envelope.h"
-#include "app/shell/PagedList.h"
+#include "app/screen/PagedList.h"
 
 // "profit": one page of the member's profits history, with the wallet and total profit.
 struct ProfitSend {

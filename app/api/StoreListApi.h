@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/api/Envelope.h"
-#include "app/shell/PagedList.h"
+#include "app/screen/PagedList.h"
 
 // "store_list": one page of the applications on offer (type "0") or of the member's own
 // download list (type "1"), with the download allowance and the page total.

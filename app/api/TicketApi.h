@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/api/Envelope.h"
-#include "app/shell/PagedList.h"
+#include "app/screen/PagedList.h"
 
 // "ticket": one page of the member's conversation with support.
 struct TicketSend {

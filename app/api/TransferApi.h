@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/api/WalletPage.h"
-#include "app/shell/PagedList.h"
+#include "app/screen/PagedList.h"
 
 // "transfer": a page of the member's transfer history with the wallet's balance and the
 // smallest amount that may be transferred.

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/api/Envelope.h"
-#include "app/shell/PagedList.h"
+#include "app/screen/PagedList.h"
 
 // A page of either wallet history: the wallet's balance and the smallest amount it lets go
 // (texts as sent), the page total and this page's row count (whole numbers), and the rows.

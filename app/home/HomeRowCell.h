@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/shell/PairRowCell.h"
+#include "app/screen/PairRowCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"

@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "app/home/HomeCards.h"
+#include "app/screen/PagedList.h"
+#include "app/screen/Toast.h"
 #include "app/shell/Functions.h"
-#include "app/shell/PagedList.h"
 #include "app/shell/PopupViewController.h"
 #include "app/shell/Preferences.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Pasteboard.h"

@@ -7,7 +7,7 @@
 #include "app/api/DashboardApi.h"
 #include "app/home/MainPageTableViewCell.h"
 #include "app/home/WalletCollectionViewCell.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"

@@ -1,9 +1,9 @@
 #include "app/home/MainProfitsViewController.h"
 
 #include "app/home/HomeCards.h"
+#include "app/screen/Toast.h"
 #include "app/shell/PopupViewController.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/dispatch/Queue.h"
 
 using namespace platform;

@@ -5,9 +5,9 @@
 
 #include <locale.h>
 
+#include "app/screen/Toast.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/Image.h"
 
 using namespace platform;

@@ -6,7 +6,7 @@
 
 #include "app/api/PlanPayment.h"
 #include "app/api/SendApprovalApi.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"

@@ -4,13 +4,13 @@
 
 #include "app/account/EmailAddress.h"
 #include "app/profile/UpgardeHistoryTableViewCell.h"
+#include "app/screen/Toast.h"
 #include "app/shell/Functions.h"
 #include "app/shell/PopupViewController.h"
 #include "app/shell/Preferences.h"
 #include "app/shell/Restart.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Storyboard.h"
 

@@ -15,7 +15,7 @@
 #include "app/api/ProfilePinApi.h"
 #include "app/api/ProfileTrc20Api.h"
 #include "app/profile/ProfileCollectionViewCell.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/GradientLayer.h"

@@ -1,10 +1,10 @@
 #include "app/shell/LoginPinViewController.h"
 
+#include "app/screen/Toast.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shell/Restart.h"
 #include "app/shell/SplashFingerViewController.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Storyboard.h"
 

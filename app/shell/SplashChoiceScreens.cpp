@@ -1,7 +1,7 @@
 #include "app/account/RegisterStep1ViewController.h"
 #include "app/account/SignInViewController.h"
+#include "app/screen/QrToggle.h"
 #include "app/shell/LoginPinViewController.h"
-#include "app/shell/QrToggle.h"
 #include "app/shell/SplashBtnViewController.h"
 #include "app/shell/SplashFingerViewController.h"
 #include "platform/ui/Storyboard.h"

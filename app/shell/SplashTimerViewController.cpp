@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/shell/QrToggle.h"
+#include "app/screen/QrToggle.h"
 #include "app/shell/Restart.h"
 #include "app/shell/SaveData.h"
 

@@ -3,17 +3,17 @@
 #include <chrono>
 
 #include "app/account/SignInViewController.h"
+#include "app/screen/ServiceScreen.h"
+#include "app/screen/Toast.h"
 #include "app/shell/LoginPinViewController.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shell/Preferences.h"
 #include "app/shell/RequestTag.h"
 #include "app/shell/SaveData.h"
-#include "app/shell/ServiceScreen.h"
 #include "app/shell/SplashBtnViewController.h"
 #include "app/shell/SplashFingerViewController.h"
 #include "app/shell/SplashTimerViewController.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/ui/Storyboard.h"
 

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <utility>
 
+#include "app/screen/PagedList.h"
+#include "app/screen/Toast.h"
 #include "app/shell/Functions.h"
-#include "app/shell/PagedList.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "app/shop/DetailShopCollectionViewCell.h"
 #include "app/shop/RemotePicture.h"
 #include "platform/ui/Application.h"

@@ -6,7 +6,7 @@
 #include "app/api/RowList.h"
 #include "app/api/StoreItemAddApi.h"
 #include "app/api/StoreItemApi.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/BlurView.h"
 #include "platform/ui/Button.h"

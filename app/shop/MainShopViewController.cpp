@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "app/screen/Toast.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "app/shop/DetailShopViewController.h"
 #include "app/shop/RemotePicture.h"
 #include "app/shop/ShopTableViewCell.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/api/StoreListApi.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 #include "app/shop/PagedTable.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"

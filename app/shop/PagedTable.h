@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/api/RowList.h"
-#include "app/shell/PagedList.h"
+#include "app/screen/PagedList.h"
 #include "platform/ui/TableView.h"
 
 // What the shop and support screens share of their paged tables: the pager, the rows held

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/screen/Toast.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "app/shop/RemotePicture.h"
 #include "app/shop/SupportTableViewCell.h"
 #include "platform/foundation/Base64.h"

@@ -6,7 +6,7 @@
 
 #include "app/api/TicketApi.h"
 #include "app/api/TicketSendApi.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 #include "app/shop/PagedTable.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/ImagePicker.h"

@@ -1,7 +1,7 @@
 #include <memory>
 
+#include "app/screen/TemplateScreens.h"
 #include "app/shell/MainTabBarController.h"
-#include "app/shell/TemplateScreens.h"
 #include "app/storyboards/SceneKit.h"
 #include "app/storyboards/Storyboards.h"
 #include "platform/ui/Storyboard.h"

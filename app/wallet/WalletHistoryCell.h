@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/PairRowCell.h"
+#include "app/screen/PairRowCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/View.h"

@@ -8,10 +8,10 @@
 
 #include <locale.h>
 
+#include "app/screen/Toast.h"
 #include "app/shell/Functions.h"
 #include "app/shell/PopupViewController.h"
 #include "app/shell/SaveData.h"
-#include "app/shell/Toast.h"
 #include "app/wallet/WalletHistoryCell.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/Storyboard.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/api/WalletPage.h"
-#include "app/shell/PagedList.h"
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/PagedList.h"
+#include "app/screen/ServiceScreen.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/BlurView.h"
 #include "platform/ui/Button.h"

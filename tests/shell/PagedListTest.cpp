@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/shell/PagedList.h"
+#include "app/screen/PagedList.h"
 
 namespace {
 

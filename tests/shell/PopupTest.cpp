@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
+#include "app/screen/TemplateScreens.h"
 #include "app/shell/PopupViewController.h"
 #include "app/shell/SaveData.h"
-#include "app/shell/TemplateScreens.h"
 #include "platform/ui/Storyboard.h"
 #include "tests/shell/ScreenChecks.h"
 #include "tests/shell/ShellFixture.h"

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "ShellFixture.h"
+#include "app/screen/TemplateScreens.h"
 #include "app/shell/LoginPinViewController.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shell/PopupViewController.h"
 #include "app/shell/SplashBtnViewController.h"
 #include "app/shell/SplashFingerViewController.h"
 #include "app/shell/SplashTimerViewController.h"
-#include "app/shell/TemplateScreens.h"
 
 namespace {
 

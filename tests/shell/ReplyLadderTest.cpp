@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen/ServiceScreen.h"
+#include "app/screen/Toast.h"
 #include "app/shell/Restart.h"
-#include "app/shell/ServiceScreen.h"
 #include "app/shell/Session.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"

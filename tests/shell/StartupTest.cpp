@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/screen/TemplateScreens.h"
 #include "app/shell/Functions.h"
 #include "app/shell/LoginPinViewController.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/Session.h"
 #include "app/shell/SplashViewController.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/TemplateScreens.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "tests/shell/ShellFixture.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "WalletTest.h"
+#include "app/screen/TemplateScreens.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/TemplateScreens.h"
 #include "app/wallet/WalletScreen.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"

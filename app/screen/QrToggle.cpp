@@ -1,4 +1,4 @@
-#include "app/shell/QrToggle.h"
+#include "app/screen/QrToggle.h"
 
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"

@@ -1,6 +1,6 @@
-#include "app/shell/TemplateScreens.h"
+#include "app/screen/TemplateScreens.h"
 
-#include "app/shell/Toast.h"
+#include "app/screen/Toast.h"
 
 void ViewController::click1(platform::View&) {
     showToast("Your Toast Message", platform::Font::system(12));

@@ -1,10 +1,10 @@
-#include "app/shell/ServiceScreen.h"
+#include "app/screen/ServiceScreen.h"
 
 #include <chrono>
 
+#include "app/screen/Toast.h"
 #include "app/shell/Restart.h"
 #include "app/shell/StoredSettings.h"
-#include "app/shell/Toast.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/Toast.h"
+#include "app/screen/Toast.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "app/shell/PagedList.h"
+#include "app/screen/PagedList.h"
 
 #include <algorithm>
 #include <charconv>
