@@ -59,7 +59,8 @@ TEST_F(LoginPinTest, TheRightPinOpensTheTabBarWithoutAToast) {
     // The unlocked screen keeps its entry beneath the tab bar.
     EXPECT_EQ(pin->StarLabel->text(), " ******");
     // The lock asks the service nothing; only the main page beneath the tab bar does.
-    EXPECT_EQ(service().requests().size(), service().count("dashboard"));
+    screen.settle();
+    for (const auto& request : service().requests()) EXPECT_EQ(request.reqType, "dashboard");
 }
 
 // Every key types its own digit, and a leading zero is a digit like any other.
@@ -144,9 +145,14 @@ TEST_F(LoginPinTest, CancelStartsTheSessionOverAndLeavesThisEntryBeneath) {
     StoredSettings::write("2", StoredSettings::loginType);
     auto& screen = lock("123456");
     typeDigits("123");
-    screen.tap("btnCancel");
-    EXPECT_EQ(screen.screenName(), "SplashViewController");
-    EXPECT_EQ(presentedOver(*pin), "SplashViewController");
+    {
+        // The splash stays while its token request is out.
+        support::HeldReplies token("login");
+        screen.tap("btnCancel");
+        ASSERT_TRUE(token.waitUntilHeld());
+        EXPECT_EQ(screen.screenName(), "SplashViewController");
+        EXPECT_EQ(presentedOver(*pin), "SplashViewController");
+    }
     screen.settle();
     // Start-up routes to the lock again: a new one, with no digits.
     EXPECT_EQ(service().count("login"), 1u);
