@@ -48,7 +48,6 @@ json standardCostRows();
 using support::accepted;
 using support::bodies;
 using support::HeldReplies;
-using support::late;
 using support::refused;
 
 // Screens of sign-in and registration driven against the service double, on a manual clock

@@ -185,17 +185,20 @@ class FormsTest : public AccountTest, public ::testing::WithParamInterface<Form>
 TEST_P(FormsTest, SendsTheFieldsAsTypedWhileItShowsItIsBusy) {
     const Form& form = GetParam();
     StoredSettings::write("t1", StoredSettings::token);
-    service().on(form.reqType, late(accepted()));
+    service().on(form.reqType, accepted());
     auto screen = openFilled();
     EXPECT_FALSE(screen.isShowing("indicator"));
     EXPECT_FALSE(screen.isShowing(form.blur));
 
-    screen.tap(form.button);
-    EXPECT_TRUE(screen.isShowing("indicator"));
-    EXPECT_TRUE(screen.isShowing(form.blur));
-    // Controls stay usable while the request is out.
-    EXPECT_TRUE(screen.find<platform::Control>(form.button)->isEnabled());
-
+    {
+        HeldReplies held(form.reqType);
+        screen.tap(form.button);
+        ASSERT_TRUE(held.waitUntilHeld());
+        EXPECT_TRUE(screen.isShowing("indicator"));
+        EXPECT_TRUE(screen.isShowing(form.blur));
+        // Controls stay usable while the request is out.
+        EXPECT_TRUE(screen.find<platform::Control>(form.button)->isEnabled());
+    }
     screen.settle();
     EXPECT_EQ(bodies(form.reqType), std::vector<json>{body(form, "t1")});
     EXPECT_EQ(screen.screenName(), form.opens);

@@ -427,12 +427,16 @@ TEST_F(RegisterTest, AClientFailureOfTheRegistrationAsksTheMemberToLeave) {
 TEST_F(RegisterTest, TheResendLabelMailsThePaymentInformationForMemberZero) {
     StoredSettings::write("t1", StoredSettings::token);
     StoredSettings::write("555", StoredSettings::userId);
-    service().on("send_approval", late(accepted({{"result", {"ignored"}}})));
+    service().on("send_approval", accepted({{"result", {"ignored"}}}));
     auto screen = open(kStep3);
     screen.type("textFieldFullName", "Ann");
-    screen.tap("btnResendApproval");
-    EXPECT_FALSE(screen.isShowing("indicator"));
-    EXPECT_FALSE(screen.isShowing("blureView"));
+    {
+        HeldReplies held("send_approval");
+        screen.tap("btnResendApproval");
+        ASSERT_TRUE(held.waitUntilHeld());
+        EXPECT_FALSE(screen.isShowing("indicator"));
+        EXPECT_FALSE(screen.isShowing("blureView"));
+    }
     screen.settle();
 
     EXPECT_EQ(bodies("send_approval"), (std::vector<json>{{{"req_type", "send_approval"},

@@ -188,13 +188,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileLoginTypeTest,
                          CaseName());
 
 TEST_F(ProfileEditTest, SavingPersonalInformationSendsItAndKeepsWhatWasSent) {
-    service().on("profile_information", support::late(support::accepted()));
+    service().on("profile_information", support::accepted());
     openEditPage();
     type("editName", " ").type(onEditPage("editPhoneNumber"), "+2 000");
     type("editNewPassword", "");
-    tapOnEditPage("editSavePersonal");
-    EXPECT_TRUE(busy());
-    EXPECT_EQ(shown("editSavePersonal"), "Loading ...");
+    {
+        support::HeldReplies held("profile_information");
+        tapOnEditPage("editSavePersonal");
+        ASSERT_TRUE(held.waitUntilHeld());
+        EXPECT_TRUE(busy());
+        EXPECT_EQ(shown("editSavePersonal"), "Loading ...");
+    }
     driver->settle();
     EXPECT_FALSE(busy());
     EXPECT_EQ(shown("editSavePersonal"), "Save");
@@ -212,14 +216,18 @@ TEST_F(ProfileEditTest, SavingPersonalInformationSendsItAndKeepsWhatWasSent) {
 }
 
 TEST_F(ProfileEditTest, WhatIsTypedWhileTheSaveIsOutIsNotTakenAsSaved) {
-    service().on("profile_information", support::late(support::accepted()));
+    service().on("profile_information", support::accepted());
     openEditPage();
     type("editName", "Ann Lee").type(onEditPage("editPhoneNumber"), "+3");
     type("editNewPassword", "secret");
-    tapOnEditPage("editSavePersonal");
-    // The busy cover keeps the member's finger off the page; code may still change it.
-    page(1)->editName->setText("Typed later");
-    page(1)->editPhoneNumber->setText("+9");
+    {
+        support::HeldReplies held("profile_information");
+        tapOnEditPage("editSavePersonal");
+        ASSERT_TRUE(held.waitUntilHeld());
+        // The busy cover keeps the member's finger off the page; code may still change it.
+        page(1)->editName->setText("Typed later");
+        page(1)->editPhoneNumber->setText("+9");
+    }
     driver->settle();
     EXPECT_EQ(StoredSettings::read(StoredSettings::userName), "Ann Lee");
     EXPECT_EQ(driver->text("labelName"), "Ann Lee");
@@ -254,14 +262,18 @@ TEST_F(ProfileEditTest, AnEditThatCannotBeEncodedEndsInTheClientMessage) {
 // E-mail change
 
 TEST_F(ProfileEditTest, TheEmailChangeTakesTwoStepsAcrossARefill) {
-    service().on("profile_mail", support::late(support::accepted()));
+    service().on("profile_mail", support::accepted());
     service().on("profile_mail_activation", support::accepted());
     openEditPage();
     type("editNewEmail", "new@example.com");
     type("editSecurityPinEmail", "012345");
-    tapOnEditPage("editBtnChangeEmail");
-    EXPECT_TRUE(busy());
-    EXPECT_EQ(shown("editBtnChangeEmail"), "Loading ...");
+    {
+        support::HeldReplies held("profile_mail");
+        tapOnEditPage("editBtnChangeEmail");
+        ASSERT_TRUE(held.waitUntilHeld());
+        EXPECT_TRUE(busy());
+        EXPECT_EQ(shown("editBtnChangeEmail"), "Loading ...");
+    }
     driver->settle();
     EXPECT_EQ(support::bodies("profile_mail"), (std::vector<json>{{{"req_type", "profile_mail"},
                                                                    {"token", "tok"},
@@ -310,12 +322,16 @@ TEST_F(ProfileEditTest, TheEmailChangeTakesTwoStepsAcrossARefill) {
 }
 
 TEST_F(ProfileEditTest, TheAddressKeptIsTheOneThatWasSent) {
-    service().on("profile_mail", support::late(support::accepted()));
+    service().on("profile_mail", support::accepted());
     openEditPage();
     type("editNewEmail", "sent@example.com");
     type("editSecurityPinEmail", "123456");
-    tapOnEditPage("editBtnChangeEmail");
-    page(1)->editNewEmail->setText("other@example.com");
+    {
+        support::HeldReplies held("profile_mail");
+        tapOnEditPage("editBtnChangeEmail");
+        ASSERT_TRUE(held.waitUntilHeld());
+        page(1)->editNewEmail->setText("other@example.com");
+    }
     driver->settle();
     EXPECT_EQ(profileScreen()->newEmail, "sent@example.com");
 }
@@ -464,14 +480,18 @@ class ProfileWalletTest : public ProfileEditTest,
 
 TEST_P(ProfileWalletTest, ChangesOneAddressAndEmptiesOnlyItsFields) {
     const auto& c = GetParam();
-    service().on(c.reqType, support::late(support::accepted()));
+    service().on(c.reqType, support::accepted());
     openEditPage();
     type(c.address, "  addr  ");
     type(c.pin, "012345");
     type(c.otherAddress, "kept");
-    tapOnEditPage(c.button);
-    EXPECT_TRUE(busy());
-    EXPECT_EQ(shown(c.button), "Loading ...");
+    {
+        support::HeldReplies held(c.reqType);
+        tapOnEditPage(c.button);
+        ASSERT_TRUE(held.waitUntilHeld());
+        EXPECT_TRUE(busy());
+        EXPECT_EQ(shown(c.button), "Loading ...");
+    }
     driver->settle();
     EXPECT_EQ(support::bodies(c.reqType), (std::vector<json>{{{"req_type", c.reqType},
                                                               {"token", "tok"},
@@ -551,13 +571,16 @@ TEST_F(ProfileEditTest, AnExpiredTokenIsRenewedAndTheEditRunsAgainFromItsChecks)
 
 TEST_F(ProfileEditTest, ARepeatFindsTheFieldsAsTheyAreThen) {
     service().on("profile_erc20", support::refused({"0004"}));
-    service().on("login", support::late(support::accepted({{"token", "fresh"}})));
+    service().on("login", support::accepted({{"token", "fresh"}}));
     openEditPage();
     type("editNewWalletAddress", "0x1");
     type("editSecurityPinChangeWallet", "123456");
-    tapOnEditPage("editBtnChangeERC");
-    ASSERT_TRUE(driver->runUntil([] { return service().count("login") >= 1; }));
-    page(1)->editNewWalletAddress->setText("");  // emptied before the repeat
+    {
+        support::HeldReplies token("login");
+        tapOnEditPage("editBtnChangeERC");
+        ASSERT_TRUE(driver->runUntil([] { return service().count("login") >= 1; }));
+        page(1)->editNewWalletAddress->setText("");  // emptied before the repeat
+    }
     driver->settle();
     EXPECT_EQ(service().count("profile_erc20"), 1u);
     EXPECT_EQ(takeToast(), "Wallet address can not be empty!");

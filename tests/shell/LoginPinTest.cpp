@@ -58,8 +58,8 @@ TEST_F(LoginPinTest, TheRightPinOpensTheTabBarWithoutAToast) {
     EXPECT_EQ(toastsOn(*pin->view()), 0);
     // The unlocked screen keeps its entry beneath the tab bar.
     EXPECT_EQ(pin->StarLabel->text(), " ******");
-    // The lock asks the service nothing; only the main page beneath the tab bar does (read at
-    // once: its second request may still be on its way).
+    // The lock asks the service nothing; only the main page beneath the tab bar does.
+    screen.settle();
     for (const auto& request : service().requests()) EXPECT_EQ(request.reqType, "dashboard");
 }
 
@@ -146,9 +146,10 @@ TEST_F(LoginPinTest, CancelStartsTheSessionOverAndLeavesThisEntryBeneath) {
     auto& screen = lock("123456");
     typeDigits("123");
     {
-        // Held, so that the new start cannot route on before the splash screen is seen.
-        support::HeldReplies held("login");
+        // The splash stays while its token request is out.
+        support::HeldReplies token("login");
         screen.tap("btnCancel");
+        ASSERT_TRUE(token.waitUntilHeld());
         EXPECT_EQ(screen.screenName(), "SplashViewController");
         EXPECT_EQ(presentedOver(*pin), "SplashViewController");
     }

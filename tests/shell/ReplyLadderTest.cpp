@@ -115,11 +115,6 @@ class LadderScreen : public ServiceScreen {
 
 const json kLadderTokenOk = {{"ok", "true"}, {"token", "fresh"}};
 
-Reply slow(Reply reply) {
-    reply.delay = std::chrono::milliseconds(100);
-    return reply;
-}
-
 class ReplyLadderTest : public ShellTest {
   protected:
     void SetUp() override {
@@ -138,12 +133,14 @@ class ReplyLadderTest : public ShellTest {
     }
 
     // The first action, refused by a script the case sets, with the name field emptied while
-    // the (slow) token renewal is out.
+    // the token renewal is held out.
     void emptyTheNameWhileTheTokenIsRenewed() {
-        service().on("login", slow(Reply::json(kLadderTokenOk)));
-        screen->sendFirst();
-        driver->runUntil([&] { return service().count("login") == 1; });
-        driver->type("textFieldName", "");
+        {
+            support::HeldReplies token("login");
+            screen->sendFirst();
+            ASSERT_TRUE(driver->runUntil([&] { return service().count("login") == 1; }));
+            driver->type("textFieldName", "");
+        }
         driver->settle();
     }
 
@@ -299,12 +296,13 @@ TEST_F(ReplyLadderTest, ATagWithoutAnActionStoresTheTokenAndStops) {
 
 TEST_F(ReplyLadderTest, ADismissedScreenStillRenewsAndRepeats) {
     service().then("first_op", Reply::json(refused("0003")));
-    service().on("login", slow(Reply::json(kLadderTokenOk)));
+    support::HeldReplies token("login");
     screen->sendFirst();
-    driver->runUntil([&] { return service().count("login") == 1; });
+    ASSERT_TRUE(driver->runUntil([&] { return service().count("login") == 1; }));
     std::weak_ptr<LadderScreen> weak = screen;
     screen.reset();
     driver.reset();  // the window and the screen are gone
+    token.release();
     platform::MainLoop::shared().runUntilQuiescent(std::chrono::seconds(5));
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(service().count("first_op"), 2u);

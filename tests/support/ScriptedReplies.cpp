@@ -20,11 +20,6 @@ Reply refused(std::vector<std::string> result) {
     return Reply::json({{"ok", "false"}, {"result", std::move(result)}});
 }
 
-Reply late(Reply reply) {
-    reply.delay = std::chrono::milliseconds(300);
-    return reply;
-}
-
 std::vector<json> bodies(const std::string& reqType) {
     std::vector<json> all;
     for (const auto& request : service().requests(reqType))

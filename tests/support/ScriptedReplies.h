@@ -19,8 +19,6 @@ namespace support {
 Reply accepted(nlohmann::json extra = nlohmann::json::object());
 // {"ok":"false","result":[...]}.
 Reply refused(std::vector<std::string> result);
-// The reply answered late enough that the busy state can be seen.
-Reply late(Reply reply);
 // The bodies the double received for that kind of request, in order.
 std::vector<nlohmann::json> bodies(const std::string& reqType);
 // How many of them carried each token. Requests sent side by side may reach the double in
