@@ -53,18 +53,6 @@ struct Case {
     bool wide = false;  // through the 100 ms round trip
 };
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool accepts(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -87,7 +75,7 @@ std::optional<std::string> findWanProxy() {
 // The team's delaying proxy in front of a port, as a child of this process.
 class WanProxy {
   public:
-    WanProxy(const std::string& script, int target) : port_(freePort()) {
+    WanProxy(const std::string& script, int target) : port_(support::freeLoopbackPort()) {
         const std::string listen = std::to_string(port_);
         const std::string to = std::to_string(target);
         const std::string delay = std::to_string(kOneWayMs);

@@ -86,8 +86,8 @@ void ServiceScreen::askForToken(const std::string& tag) {
 }
 
 void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std::string& tag) {
-    // On the main thread: the disk work would hold up every transfer here, and the session's
-    // generation is the main queue's.
+    // On the main queue, where the session's generation is kept: the token is stored only
+    // once it is known to be this session's.
     auto self = sharedAs<ServiceScreen>();
     Queue::main().async([self, reply, tag] { self->afterTokenReply(reply, tag); });
 }

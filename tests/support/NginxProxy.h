@@ -11,6 +11,9 @@
 
 namespace support {
 
+// A loopback port free at the moment of asking (0 when none could be had).
+int freeLoopbackPort();
+
 // How the web server in front of the double keeps connections.
 struct NginxOptions {
     int upstreamPort = 0;                        // the double's (plain HTTP)
