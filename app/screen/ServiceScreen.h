@@ -7,7 +7,7 @@
 
 #include "app/api/Envelope.h"
 #include "app/api/TokenApi.h"
-#include "app/shell/RequestTag.h"
+#include "app/screen/RequestTag.h"
 #include "app/shell/Session.h"
 #include "platform/ui/ViewController.h"
 

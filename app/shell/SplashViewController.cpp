@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include "app/account/SignInViewController.h"
+#include "app/screen/RequestTag.h"
 #include "app/screen/ServiceScreen.h"
 #include "app/screen/Toast.h"
 #include "app/shell/LoginPinViewController.h"
 #include "app/shell/MainTabBarController.h"
 #include "app/shell/Preferences.h"
-#include "app/shell/RequestTag.h"
 #include "app/shell/SaveData.h"
 #include "app/shell/SplashBtnViewController.h"
 #include "app/shell/SplashFingerViewController.h"
