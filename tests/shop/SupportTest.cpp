@@ -47,6 +47,27 @@ class SupportTest : public ShopTest {
   protected:
     support::ScreenDriver& openSupport() { return open("supportViewController"); }
 
+    // Each file picked after a first picture is refused with the toast, on the same screen;
+    // the message then goes with the first picture.
+    void expectEachRefusedKeepingTheEarlierPicture(
+        std::initializer_list<std::filesystem::path> files) {
+        service().on("ticket_send", accepted());
+        auto& screen = openSupport();
+        attachPicture();
+        for (const auto& file : files) {
+            SCOPED_TRACE(file);
+            screen.tap("btnAttachClick").tap("sheet/1");
+            EXPECT_EQ(screen.topController<platform::ImagePicker>()->maximumFileSize(),
+                      SupportViewController::kMaxAttachmentBytes);
+            screen.image(file).settle();
+            EXPECT_EQ(screen.screenName(), "SupportViewController");
+            EXPECT_EQ(screen.text("toast"), SupportViewController::kAttachmentTooLarge);
+            screen.wait(5);
+        }
+        screen.tap("btnSendClick").settle();
+        EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
+    }
+
     int rows() { return driver->find<platform::TableView>("tableView")->numberOfRowsInSection(0); }
 
     // Attaches a fixture through the sheet's photo album.
@@ -434,21 +455,7 @@ TEST_F(SupportTest, APictureLargerThanTheBoundIsRefused) {
     TemporaryFile wide("wide.bmp", noiseBmp(3400, 3400));
     ASSERT_LT(std::filesystem::file_size(wide.path()), kMax);
 
-    service().on("ticket_send", accepted());
-    auto& screen = openSupport();
-    attachPicture();
-    for (const auto& file : {large.path(), wide.path()}) {
-        SCOPED_TRACE(file);
-        screen.tap("btnAttachClick").tap("sheet/1");
-        auto picker = screen.topController<platform::ImagePicker>();
-        EXPECT_EQ(picker->maximumFileSize(), kMax);
-        screen.image(file).settle();
-        EXPECT_EQ(screen.screenName(), "SupportViewController");
-        EXPECT_EQ(screen.text("toast"), SupportViewController::kAttachmentTooLarge);
-        screen.wait(5);
-    }
-    screen.tap("btnSendClick").settle();
-    EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
+    expectEachRefusedKeepingTheEarlierPicture({large.path(), wide.path()});
 }
 
 // The bound applies to the bytes as they are, before anything is decoded.
@@ -483,19 +490,7 @@ TEST_F(SupportTest, APictureOfMorePixelsThanTheBoundIsRefusedBeforeItIsDecoded) 
     TemporaryFile gif("huge.gif", support::oneColourGif(8192, 8192));
     ASSERT_LT(std::filesystem::file_size(gif.path()), 64u * 1024);
     TemporaryFile png("huge.png", pngHeaderOnly(8192, 8192));
-    service().on("ticket_send", accepted());
-    auto& screen = openSupport();
-    attachPicture();
-    for (const auto& file : {gif.path(), png.path()}) {
-        SCOPED_TRACE(file);
-        screen.tap("btnAttachClick").tap("sheet/1");
-        screen.image(file).settle();
-        EXPECT_EQ(screen.screenName(), "SupportViewController");
-        EXPECT_EQ(screen.text("toast"), SupportViewController::kAttachmentTooLarge);
-        screen.wait(5);
-    }
-    screen.tap("btnSendClick").settle();
-    EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
+    expectEachRefusedKeepingTheEarlierPicture({gif.path(), png.path()});
 }
 
 // The bound on pixels: a picture of exactly that many is taken to be decoded (a header alone
