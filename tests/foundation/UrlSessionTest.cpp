@@ -134,12 +134,13 @@ class Listener {
 
 // Answers every connection with the same bytes, written by hand: for replies that the
 // service double cannot make (no announced length, not HTTP at all, a reply held
-// back until the test lets it go: beforeReply runs once the request has been read). With
+// back until the test lets it go: beforeReply runs once the request has been read, with the
+// connection, on which it may wait for the client to give up). With
 // afterClose, it waits for the client to close its end after the reply, then calls it: the
 // client has read the reply whole (a reply that asks to close the connection).
 class RawServer {
   public:
-    explicit RawServer(std::string reply, std::function<void()> beforeReply = {},
+    explicit RawServer(std::string reply, std::function<void(int connection)> beforeReply = {},
                        std::function<void()> afterClose = {})
         : reply_(std::move(reply)),
           beforeReply_(std::move(beforeReply)),
@@ -170,7 +171,7 @@ class RawServer {
             int connection = accept(listener_, nullptr, nullptr);
             if (connection < 0) return;
             readRequest(connection);
-            if (beforeReply_) beforeReply_();
+            if (beforeReply_) beforeReply_(connection);
             std::size_t sent = 0;
             while (sent < reply_.size()) {
                 ssize_t n =
@@ -209,7 +210,7 @@ class RawServer {
     }
 
     std::string reply_;
-    std::function<void()> beforeReply_;
+    std::function<void(int)> beforeReply_;
     std::function<void()> afterClose_;
     int listener_ = -1;
     int port_ = 0;
@@ -520,7 +521,7 @@ TEST_F(UrlSessionTest, CompletionsRunInTheOrderTheExchangesFinish) {
     const std::string slowBody = R"({"ok":"slow"})";
     RawServer slow("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                        std::to_string(slowBody.size()) + "\r\nConnection: close\r\n\r\n" + slowBody,
-                   [progress] {
+                   [progress](int) {
                        std::unique_lock lock(progress->mutex);
                        progress->slowArrived = true;
                        progress->changed.notify_all();
@@ -650,6 +651,7 @@ TEST_F(UrlSessionTest, AQueueHeldLongerThanTheIdleLimitCutsNoExchangeShort) {
             std::latch released{1};
             std::latch caseOver{1};
             std::promise<void> arrived;  // the request reached the silent server
+            std::promise<void> givenUp;  // the session closed its connection to it
             std::promise<void> replyRead;
             std::once_flag releasedOnce;
             void release() {
@@ -667,12 +669,16 @@ TEST_F(UrlSessionTest, AQueueHeldLongerThanTheIdleLimitCutsNoExchangeShort) {
         };
         RawServer server(
             reply,
-            [&holdQueue, when] {
+            [&holdQueue, when](int) {
                 if (when == When::sentBeforeTheHold) holdQueue();
             },
             [hold] { hold->replyRead.set_value(); });
-        RawServer silent(reply, [hold] {
+        RawServer silent(reply, [hold](int connection) {
             hold->arrived.set_value();
+            char byte = 0;
+            while (recv(connection, &byte, 1, 0) > 0) {
+            }
+            hold->givenUp.set_value();
             hold->caseOver.wait();
         });
         // Before the servers and the session go, whatever happened.
@@ -697,11 +703,15 @@ TEST_F(UrlSessionTest, AQueueHeldLongerThanTheIdleLimitCutsNoExchangeShort) {
         clock->set(clock->now() + 2 * config.idleLimit);
         if (when == When::silentDuringTheHold) {
             // The request's bytes may reach the exchange's reckoning only after the clock has
-            // moved: move it on until the limit has run out since then.
+            // moved: move it on until the limit has run out since then, and the session has
+            // given the exchange up (its completion waits behind the hold).
+            auto givenUp = hold->givenUp.get_future();
             const auto end = std::chrono::steady_clock::now() + kLimit;
-            while (result.wait_for(10ms) != std::future_status::ready &&
+            while (givenUp.wait_for(10ms) != std::future_status::ready &&
                    std::chrono::steady_clock::now() < end)
                 clock->set(clock->now() + config.idleLimit);
+            ASSERT_EQ(givenUp.wait_for(0s), std::future_status::ready)
+                << "a silent exchange was not cut at its limit while the queue was held";
         }
         hold->release();
         ASSERT_EQ(result.wait_for(kLimit), std::future_status::ready) << "hang";

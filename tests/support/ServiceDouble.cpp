@@ -259,9 +259,13 @@ struct ServiceDouble::Impl {
     std::optional<std::filesystem::path> files;
     std::function<void()> arrivalSignal;  // kept across reset()
 
-    // Held while observers run, so that reset() never returns while one is still being called.
+    // Observers are called outside the lock, so that one holding a request holds no other
+    // request and no case registering its own; reset() waits until no call is left running.
+    using Observer = std::function<void(const ReceivedRequest&)>;
     std::mutex observersMutex;
-    std::vector<std::function<void(const ReceivedRequest&)>> observers;
+    std::condition_variable observersDone;
+    std::vector<std::shared_ptr<const Observer>> observers;
+    int observerCallsRunning = 0;
 
     // Delays end early when the double stops.
     std::mutex stopMutex;
@@ -510,8 +514,18 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
     // Before the observers, one of which may hold an earlier request for a while.
     if (signal) signal();
     {
-        std::lock_guard lock(observersMutex);
-        for (const auto& observer : observers) observer(record);
+        std::vector<std::shared_ptr<const Observer>> current;
+        {
+            std::lock_guard lock(observersMutex);
+            current = observers;
+            ++observerCallsRunning;
+        }
+        for (const auto& observer : current) (*observer)(record);
+        {
+            std::lock_guard lock(observersMutex);
+            --observerCallsRunning;
+        }
+        observersDone.notify_all();
     }
 
     if (endpointChoice) {
@@ -683,8 +697,9 @@ bool ServiceDouble::waitForPath(const std::string& path, std::size_t n,
 
 void ServiceDouble::reset() {
     {
-        std::lock_guard lock(impl_->observersMutex);
+        std::unique_lock lock(impl_->observersMutex);
         impl_->observers.clear();
+        impl_->observersDone.wait(lock, [&] { return impl_->observerCallsRunning == 0; });
     }
     std::lock_guard lock(impl_->mutex);
     impl_->received.clear();
@@ -695,8 +710,9 @@ void ServiceDouble::reset() {
 }
 
 void ServiceDouble::onRequest(std::function<void(const ReceivedRequest&)> observer) {
+    auto shared = std::make_shared<const Impl::Observer>(std::move(observer));
     std::lock_guard lock(impl_->observersMutex);
-    impl_->observers.push_back(std::move(observer));
+    impl_->observers.push_back(std::move(shared));
 }
 
 void ServiceDouble::onArrival(std::function<void()> signal) {

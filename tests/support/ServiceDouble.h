@@ -131,9 +131,11 @@ class ServiceDouble {
     // folder.
     void reset();
 
-    // Called with each request as it arrives, on a server thread, one at a time, before it is
-    // answered (the standalone double prints them). An observer must not call onRequest() or
-    // reset().
+    // Called with each request as it arrives, on that request's server thread, before it is
+    // answered (the standalone double prints them). The observers of one request run one after
+    // another; those of requests arriving side by side may run side by side, so an observer
+    // that holds its request holds no other. reset() waits for the calls still running. An
+    // observer must not call reset().
     void onRequest(std::function<void(const ReceivedRequest&)> observer);
 
     // Called after each request has been recorded (before the observers), on a server thread;
