@@ -252,6 +252,48 @@ void BareCurlKeptAliveRoundTrip(benchmark::State& state) {
     bareRoundTrips(state, Connection::keptAlive);
 }
 
+// The least this design can cost: the same bare POST on its kept-alive connection, made on a
+// thread of its own and handed over the way the envelope's round trip is (main thread to the
+// transfer's thread, to a completion thread that parses the reply, back to the main thread).
+// Nothing of the session is in it, only the three hand-overs that the bare POST does not make.
+void HandedOverBarePost(benchmark::State& state) {
+    auto& loop = platform::MainLoop::shared();
+    loop.adoptCurrentThread();
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(
+        curl_slist_append(nullptr, "Content-Type: application/json"), curl_slist_free_all);
+    std::string reply;
+    EasyHandle kept = barePost(scheme.endpointUrl, headers.get(), reply);
+    if (!headers || !kept) {
+        state.SkipWithError("cannot set up libcurl");
+        return;
+    }
+    platform::SerialQueue transfers("bench.transfers");
+    platform::SerialQueue completions("bench.completions");
+    CpuCount cpu(state);
+    for (auto _ : state) {
+        std::optional<bool> usable;
+        transfers.async([&] {
+            reply.clear();
+            const CURLcode code = curl_easy_perform(kept.get());
+            completions.async([&, code] {
+                auto parsed = json::parse(reply, nullptr, false);
+                const bool ok =
+                    code == CURLE_OK && parsed.is_object() && parsed.value("ok", "") == "true";
+                platform::Queue::main().async([&usable, ok] { usable = ok; });
+            });
+        });
+        if (!loop.runUntil([&] { return usable.has_value(); }, 10s)) {
+            state.SkipWithError("no reply within 10 s");
+            break;
+        }
+        if (!*usable) {
+            state.SkipWithError("unusable reply");
+            break;
+        }
+    }
+    cpu.report();
+}
+
 // Diagnostic: the URL session alone (its I/O thread and the hop to its queue), the
 // completion waking this thread. The envelope adds its record, parse and main-queue hop.
 void SessionRoundTrip(benchmark::State& state) {
@@ -376,6 +418,7 @@ void BareJsonParseTable(benchmark::State& state) {
 BENCHMARK(EnvelopeRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BareCurlRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BareCurlKeptAliveRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(HandedOverBarePost)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(SessionRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(QueueHopRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(EnvelopeParseTable)->Unit(benchmark::kMillisecond);
@@ -439,7 +482,7 @@ int measureHttpsApart(int argc, char** argv, std::vector<char*>& args) {
     ::setenv("MEMBER_APP_DATA_DIR", (std::string(folder) + "/data").c_str(), 1);
     static std::string onlyRoundTrips =
         "--benchmark_filter=^(EnvelopeRoundTrip|BareCurlRoundTrip|BareCurlKeptAliveRoundTrip|"
-        "SessionRoundTrip)";
+        "SessionRoundTrip|HandedOverBarePost)";
     const bool filtered = std::any_of(argv + 1, argv + argc, [](const char* arg) {
         return std::string_view(arg).starts_with("--benchmark_filter");
     });
@@ -481,6 +524,8 @@ int main(int argc, char** argv) {
     };
     bool ok = checkGoal(("cpu " + scheme.name).c_str(), envelope, kept, cpu(envelope), cpu(kept),
                         kRoundTripCpuGoal, 1e6, "us");
+    showRatio(("floor cpu " + scheme.name).c_str(), "HandedOverBarePost", kept,
+              cpu("HandedOverBarePost"), cpu(kept), 1e6, "us");
     showRatio(("main cpu " + scheme.name).c_str(), envelope, kept, cpu(envelope, "main_cpu_us"),
               cpu(kept, "main_cpu_us"), 1e6, "us");
     showRatio(("latency " + scheme.name).c_str(), envelope, kept, reporter.median(envelope),

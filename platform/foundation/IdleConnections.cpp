@@ -87,6 +87,7 @@ curl_socket_t IdleConnections::openSocket(void* self, curlsocktype purpose,
 int IdleConnections::closeSocket(void* self, curl_socket_t socket) {
     auto* connections = static_cast<IdleConnections*>(self);
     connections->open_.erase(socket);
+    connections->ends_.erase(socket);
     connections->idle_.erase(socket);
     return ::close(socket);
 }
@@ -97,15 +98,18 @@ std::string IdleConnections::ends(const char* localIp, long localPort, const cha
            (remoteIp ? remoteIp : "") + ":" + std::to_string(remotePort);
 }
 
-std::string IdleConnections::endsOf(curl_socket_t socket) {
+const std::string& IdleConnections::endsOf(curl_socket_t socket) {
+    static const std::string unknown;
+    if (auto known = ends_.find(socket); known != ends_.end()) return known->second;
+    if (!open_.contains(socket)) return unknown;  // not one of ours: nothing to remember
     sockaddr_storage local{};
     sockaddr_storage remote{};
     socklen_t localSize = sizeof local;
     socklen_t remoteSize = sizeof remote;
     if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
         getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
-        return {};
-    return endText(local) + ">" + endText(remote);
+        return unknown;  // not connected yet: asked again next time
+    return ends_[socket] = endText(local) + ">" + endText(remote);
 }
 
 void IdleConnections::claim(const std::string& connection) {
@@ -125,7 +129,7 @@ void IdleConnections::release(const std::string& connection) {
 void IdleConnections::park(curl_socket_t socket, const Announced& announced) {
     if (socket == CURL_SOCKET_BAD || !open_.contains(socket)) return;
     // Another transfer took the connection as this one left it.
-    if (const std::string connection = endsOf(socket);
+    if (const std::string& connection = endsOf(socket);
         !connection.empty() && claimed_.contains(connection))
         return;
     const auto now = std::chrono::steady_clock::now();

@@ -58,11 +58,13 @@ class IdleConnections {
     std::size_t idleCount() const { return idle_.size(); }
 
   private:
-    static std::string endsOf(curl_socket_t socket);
+    // The ends of a connected socket, asked of the system once: they stay while it is open.
+    const std::string& endsOf(curl_socket_t socket);
     static bool finishedWith(curl_socket_t socket);
     static void shut(curl_socket_t socket);
 
     std::set<curl_socket_t> open_;
+    std::map<curl_socket_t, std::string> ends_;  // of open sockets, once connected
     // Idle connections, with the moment past which they are not reused.
     std::map<curl_socket_t, std::chrono::steady_clock::time_point> idle_;
     std::multiset<std::string> claimed_;
