@@ -418,20 +418,33 @@ struct MemoryFigures {
 };
 std::vector<MemoryFigures> memoryFigures;
 
+// The support tab with a picture picked from its album: made by `picture` once the heap's
+// peak has been restarted, and the heap in use over the idle screen before it.
+struct Picked {
+    support::ScreenDriver screen;
+    long long idle = 0;
+};
+template <typename MakePicture>
+Picked pickOnSupportTab(MakePicture picture) {
+    auto screen = support::ScreenDriver::show(
+        platform::Storyboard::instantiate("MainPageStoryboard", "supportViewController"));
+    screen.settle();
+    screen.tap("btnAttachClick").tap("sheet/1");
+    auto picker = screen.topController<platform::ImagePicker>();
+    const long long idle = heapInUse.load();
+    restartHeapPeak();
+    picker->pick(picture());
+    picker.reset();
+    screen.settle();
+    return {std::move(screen), idle};
+}
+
 // The support tab picks the photograph from the album and sends it; the heap's peak over the
 // idle screen is read after each step.
 [[maybe_unused]] void AttachmentMemory(benchmark::State& state) {
     for (auto _ : state) {
-        auto screen = support::ScreenDriver::show(
-            platform::Storyboard::instantiate("MainPageStoryboard", "supportViewController"));
-        screen.settle();
-        screen.tap("btnAttachClick").tap("sheet/1");
-        auto picker = screen.topController<platform::ImagePicker>();
-        const long long idle = heapInUse.load();
-        restartHeapPeak();
-        picker->pick(platform::Image::fromData(photograph()));
-        picker.reset();
-        screen.settle();
+        auto [screen, idle] =
+            pickOnSupportTab([] { return platform::Image::fromData(photograph()); });
         MemoryFigures figures;
         figures.pickPeak = double(heapPeak.load() - idle);
         restartHeapPeak();
@@ -469,16 +482,9 @@ double peakResidentBytes() {
     const auto height = static_cast<std::uint16_t>(state.range(1));
     const std::string gif = support::oneColourGif(width, height);
     for (auto _ : state) {
-        auto screen = support::ScreenDriver::show(
-            platform::Storyboard::instantiate("MainPageStoryboard", "supportViewController"));
-        screen.settle();
-        screen.tap("btnAttachClick").tap("sheet/1");
-        auto picker = screen.topController<platform::ImagePicker>();
-        const long long idle = heapInUse.load();
-        restartHeapPeak();
-        picker->pick(platform::Image::fromData(std::vector<std::uint8_t>(gif.begin(), gif.end())));
-        picker.reset();
-        screen.settle();
+        auto [screen, idle] = pickOnSupportTab([&gif] {
+            return platform::Image::fromData(std::vector<std::uint8_t>(gif.begin(), gif.end()));
+        });
         PictureFigures figures;
         figures.name = std::to_string(width) + "x" + std::to_string(height) + " GIF of " +
                        std::to_string(gif.size() / 1024) + " KiB";

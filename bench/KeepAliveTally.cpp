@@ -8,13 +8,6 @@
 // found (MEMBER_APP_WAN_PROXY, or the shared tools), the same runs also go through it, a 100 ms
 // round trip in front of nginx. Usage:
 //   bench_keep_alive [ACTIONS_PER_CASE (default 200)] [SESSIONS (default 4)]
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/ListeningProgram.h"
 #include "platform/foundation/UrlSession.h"
+#include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
@@ -53,54 +48,6 @@ struct Case {
     bool wide = false;  // through the 100 ms round trip
 };
 
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool connected =
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
-}
-
-std::optional<std::string> findWanProxy() {
-    const char* given = std::getenv("MEMBER_APP_WAN_PROXY");
-    for (const char* candidate : {given, "/work/shared/tools/wan_proxy.py"})
-        if (candidate && std::filesystem::exists(candidate)) return std::string(candidate);
-    return std::nullopt;
-}
-
-// The team's delaying proxy in front of a port, as a child of this process.
-class WanProxy {
-  public:
-    WanProxy(const std::string& script, int target) : port_(support::freeLoopbackPort()) {
-        const std::string listen = std::to_string(port_);
-        const std::string to = std::to_string(target);
-        const std::string delay = std::to_string(kOneWayMs);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) ::_exit(126);
-            ::execlp("python3", "python3", script.c_str(), listen.c_str(), to.c_str(),
-                     delay.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        for (int i = 0; i < 1000 && !accepts(port_); ++i) std::this_thread::sleep_for(10ms);
-    }
-    ~WanProxy() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    int port() const { return port_; }
-
-  private:
-    int port_;
-    pid_t pid_ = -1;
-};
-
 struct Tally {
     int actions = 0;
     int failed = 0;
@@ -114,12 +61,9 @@ std::string failureOf(UrlSession& session, const std::string& url) {
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = R"({"req_type":"withdrawal_request","token":"t","id":"7","amount":"10"})";
-    auto promise = std::make_shared<std::promise<UrlResult>>();
-    auto future = promise->get_future();
-    session.dataTask(std::move(request),
-                     [promise](UrlResult result) { promise->set_value(std::move(result)); });
-    if (future.wait_for(kAnswerLimit) != std::future_status::ready) return "no completion";
-    const UrlResult result = future.get();
+    const auto completed = support::performExchange(session, std::move(request), kAnswerLimit);
+    if (!completed) return "no completion";
+    const UrlResult& result = *completed;
     if (!result.response) return "no response: " + result.error;
     if (result.response->statusCode != 200 || !result.body)
         return "status " + std::to_string(result.response->statusCode);
@@ -149,12 +93,15 @@ Tally run(const Case& c, int actions, int sessions) {
     options.announceTimeout = c.announced;
     support::NginxProxy proxy(options);
     std::string url = proxy.endpointUrl();
-    std::optional<WanProxy> wide;
+    std::optional<bench::ListeningProgram> wide;
     if (c.wide) {
-        static const auto script = findWanProxy();
+        static const auto script = bench::findWanProxy();
         const int nginxPort =
             std::atoi(proxy.baseUrl().substr(proxy.baseUrl().rfind(':') + 1).c_str());
-        wide.emplace(*script, nginxPort);
+        const int port = support::freeLoopbackPort();
+        wide.emplace(std::vector<std::string>{"python3", *script, std::to_string(port),
+                                              std::to_string(nginxPort), std::to_string(kOneWayMs)},
+                     port, support::makeTempDir("tally-proxy") / "proxy.log");
         url = std::string(c.secure ? "https" : "http") +
               "://127.0.0.1:" + std::to_string(wide->port()) + "/api/index.php";
     }
@@ -197,7 +144,7 @@ int main(int argc, char** argv) {
                                {"http,  limit not announced", false, false},
                                {"https, limit announced", true, true},
                                {"http,  limit announced", false, true}};
-    if (findWanProxy()) {
+    if (bench::findWanProxy()) {
         cases.push_back({"https 100ms, not announced", true, false, true});
         cases.push_back({"http 100ms, not announced", false, false, true});
         cases.push_back({"https 100ms, announced", true, true, true});

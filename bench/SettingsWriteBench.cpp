@@ -36,66 +36,45 @@ class Folder {
     fs::path path_;
 };
 
-void settle(platform::UserDefaults& defaults) {
-    defaults.flush();
-}
-
-// The slowest round, beside the mean the library reports.
-class Worst {
-  public:
-    void start() { started_ = std::chrono::steady_clock::now(); }
-    void stop() {
-        const std::chrono::duration<double, std::micro> took =
-            std::chrono::steady_clock::now() - started_;
-        worst_ = std::max(worst_, took.count());
-    }
-    void report(benchmark::State& state) const { state.counters["worst_us"] = worst_; }
-
-  private:
-    std::chrono::steady_clock::time_point started_;
-    double worst_ = 0;
-};
-
-void BM_OneWrite(benchmark::State& state) {
+// Times each round of writes (given the round's number) on a store whose disk work from the
+// round before is finished, out of the timing; reports the slowest round beside the mean the
+// library reports.
+template <typename Round>
+void timeRounds(benchmark::State& state, Round round) {
     Folder folder;
     platform::UserDefaults defaults(folder.path() / "settings.json");
-    defaults.setString("tok-0", "TOKEN");
-    settle(defaults);
+    defaults.setString("tok", "TOKEN");
+    defaults.flush();
     long n = 0;
-    Worst worst;
+    double worst = 0;
     for (auto _ : state) {
-        worst.start();
-        benchmark::DoNotOptimize(defaults.setString("tok-" + std::to_string(++n), "TOKEN"));
-        worst.stop();
+        const auto started = std::chrono::steady_clock::now();
+        round(defaults, ++n);
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - started;
+        worst = std::max(worst, took.count());
         state.PauseTiming();
-        settle(defaults);
+        defaults.flush();
         state.ResumeTiming();
     }
-    worst.report(state);
+    state.counters["worst_us"] = worst;
+}
+
+void BM_OneWrite(benchmark::State& state) {
+    timeRounds(state, [](platform::UserDefaults& defaults, long n) {
+        benchmark::DoNotOptimize(defaults.setString("tok-" + std::to_string(n), "TOKEN"));
+    });
 }
 BENCHMARK(BM_OneWrite)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // USER_ID, LOGIN_TYPE, LOGIN_PIN and USER_TYPE, each changed, one after the other.
 void BM_SignInWrites(benchmark::State& state) {
-    Folder folder;
-    platform::UserDefaults defaults(folder.path() / "settings.json");
-    defaults.setString("tok", "TOKEN");
-    settle(defaults);
-    long n = 0;
-    Worst worst;
-    for (auto _ : state) {
-        worst.start();
-        const std::string id = std::to_string(++n);
-        benchmark::DoNotOptimize(defaults.setString(id, "USER_ID"));
+    timeRounds(state, [](platform::UserDefaults& defaults, long n) {
+        benchmark::DoNotOptimize(defaults.setString(std::to_string(n), "USER_ID"));
         benchmark::DoNotOptimize(defaults.setString(n % 2 ? "0" : "1", "LOGIN_TYPE"));
         benchmark::DoNotOptimize(defaults.setString(n % 2 ? "" : "012345", "LOGIN_PIN"));
         benchmark::DoNotOptimize(defaults.setString(n % 2 ? "2" : "1", "USER_TYPE"));
-        worst.stop();
-        state.PauseTiming();
-        settle(defaults);
-        state.ResumeTiming();
-    }
-    worst.report(state);
+    });
 }
 BENCHMARK(BM_SignInWrites)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
 

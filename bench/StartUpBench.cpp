@@ -11,12 +11,7 @@
 // beside it for information. The double speaks
 // HTTP/1.1; where nghttpx is installed, the same start-up also runs through it, HTTP/2 over
 // TLS in front of the double. Prints the figures and exits non-zero when a goal is missed.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,11 +24,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "bench/ListeningProgram.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/PipedProgram.h"
@@ -52,94 +47,10 @@ constexpr auto kPatience = 30s;
 
 fs::path workFolder;
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-bool accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A helper program of the benchmark (the proxy, nghttpx) listening on a port, its standard
-// output and error to a file; ended by SIGTERM.
-class Helper {
-  public:
-    Helper(std::vector<std::string> argv, int port, fs::path log)
-        : port_(port), log_(std::move(log)) {
-        std::vector<char*> args;
-        for (auto& arg : argv) args.push_back(arg.data());
-        args.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (!std::freopen(log_.c_str(), "w", stdout) ||
-                ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
-                ::_exit(127);
-            ::execvp(args[0], args.data());
-            ::_exit(127);
-        }
-        for (int i = 0; i < 200 && pid_ > 0 && !probe(); ++i) std::this_thread::sleep_for(50ms);
-    }
-    ~Helper() { stop(); }
-    Helper(const Helper&) = delete;
-    Helper& operator=(const Helper&) = delete;
-    bool running() { return pid_ > 0 && probe(); }
-    // The connections made to see whether it listens.
-    int probes() const { return probes_; }
-
-    // Ends the program; what it printed.
-    std::string stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-        std::ifstream in(log_);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool probe() {
-        const bool listening = accepts(port_);
-        probes_ += listening ? 1 : 0;
-        return listening;
-    }
-
-    int port_;
-    fs::path log_;
-    int probes_ = 0;
-};
-
 // The connections the proxy carried, from what it prints when it ends.
 double proxiedConnections(const std::string& printed) {
     const auto at = printed.find("'connections': ");
     return at == std::string::npos ? -1 : std::atof(printed.c_str() + at + 15);
-}
-
-std::optional<std::string> findProxy() {
-    std::vector<fs::path> candidates;
-    if (const char* given = std::getenv("MEMBER_APP_WAN_PROXY")) candidates.emplace_back(given);
-    candidates.push_back(fs::path(MEMBER_APP_SOURCE_DIR) / ".." / "shared" / "tools" /
-                         "wan_proxy.py");
-    candidates.emplace_back("/work/shared/tools/wan_proxy.py");
-    for (const auto& candidate : candidates)
-        if (fs::exists(candidate)) return candidate.string();
-    return std::nullopt;
 }
 
 std::optional<std::string> findOnPath(const std::string& name) {
@@ -204,15 +115,15 @@ std::map<std::string, double> connectionsPerStartUp;
 // A start-up through the proxy, and behind it the double (HTTP/1.1) or nghttpx in front of it
 // (HTTP/2).
 void StartUp(benchmark::State& state, int oneWayMs, bool http2, const std::string& name) {
-    static const auto proxyScript = findProxy();
+    static const auto proxyScript = bench::findWanProxy();
     Service service(!http2);
-    std::optional<Helper> front;
+    std::optional<bench::ListeningProgram> front;
     std::string caFile;
     int target = service.double_->port();
     if (http2) {
         auto certificate = support::TestCertificate::make(workFolder / "front");
         caFile = certificate.certFile.string();
-        const int port = freePort();
+        const int port = support::freeLoopbackPort();
         front.emplace(
             std::vector<std::string>{
                 "nghttpx", "--conf=/dev/null", "--frontend=127.0.0.1," + std::to_string(port),
@@ -228,10 +139,10 @@ void StartUp(benchmark::State& state, int oneWayMs, bool http2, const std::strin
     } else {
         caFile = service.certificate->certFile.string();
     }
-    std::optional<Helper> proxy;
+    std::optional<bench::ListeningProgram> proxy;
     int listen = target;
     if (oneWayMs != kNoProxy) {
-        listen = freePort();
+        listen = support::freeLoopbackPort();
         proxy.emplace(std::vector<std::string>{"python3", *proxyScript, std::to_string(listen),
                                                std::to_string(target), std::to_string(oneWayMs)},
                       listen, workFolder / "proxy.log");
@@ -318,7 +229,7 @@ int main(int argc, char** argv) {
         std::string(temporary ? temporary : "/tmp") + "/member-app-start-up-XXXXXX";
     if (!::mkdtemp(folder.data())) return 1;
     workFolder = folder;
-    if (!findProxy()) {
+    if (!bench::findWanProxy()) {
         std::fprintf(stderr,
                      "no wan_proxy.py: name it with MEMBER_APP_WAN_PROXY (shared/tools/ beside "
                      "the source tree)\n");

@@ -24,6 +24,7 @@
 
 #include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/UrlSession.h"
+#include "tests/support/Exchange.h"
 #include "tests/support/ServiceDouble.h"
 
 namespace fs = std::filesystem;
@@ -60,12 +61,7 @@ std::string panelStatus() {
 
 // Runs one exchange and waits for its completion.
 std::optional<UrlResult> perform(UrlSession& session, UrlRequest request) {
-    auto promise = std::make_shared<std::promise<UrlResult>>();
-    auto future = promise->get_future();
-    session.dataTask(std::move(request),
-                     [promise](UrlResult result) { promise->set_value(std::move(result)); });
-    if (future.wait_for(kLimit) != std::future_status::ready) return std::nullopt;
-    return future.get();
+    return support::performExchange(session, std::move(request), kLimit);
 }
 
 // Reads a resource whole and waits for the completion.

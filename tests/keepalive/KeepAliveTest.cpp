@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <thread>
 
 #include "app/api/WithdrawalRequesApi.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/UrlSession.h"
+#include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
@@ -37,12 +37,7 @@ std::optional<UrlResult> perform(UrlSession& session, const std::string& url) {
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = R"({"req_type":"withdrawal_request","token":"t","amount":"10"})";
-    auto promise = std::make_shared<std::promise<UrlResult>>();
-    auto future = promise->get_future();
-    session.dataTask(std::move(request),
-                     [promise](UrlResult result) { promise->set_value(std::move(result)); });
-    if (future.wait_for(kLimit) != std::future_status::ready) return std::nullopt;
-    return future.get();
+    return support::performExchange(session, std::move(request), kLimit);
 }
 
 struct ProxyCase {

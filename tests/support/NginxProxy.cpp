@@ -1,8 +1,6 @@
 #include "tests/support/NginxProxy.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -16,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Loopback.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace support {
@@ -25,18 +24,6 @@ namespace {
 constexpr int kStartAttempts = 3;
 constexpr auto kStartLimit = std::chrono::seconds(20);
 constexpr auto kStopLimit = std::chrono::seconds(10);
-
-// A connection to a loopback port, or -1.
-int connectTo(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-    ::close(fd);
-    return -1;
-}
 
 std::string contentOf(const std::filesystem::path& file) {
     std::ifstream in(file);
@@ -54,20 +41,6 @@ bool readable(int fd, std::chrono::steady_clock::time_point deadline) {
 }
 
 }  // namespace
-
-int freeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 NginxProxy::NginxProxy(const NginxOptions& options) : secure_(options.certificate.has_value()) {
     folder_ = makeTempDir("nginx");
@@ -148,8 +121,8 @@ bool NginxProxy::start(const NginxOptions& options, std::string& problem) {
                           : contentOf(folder_ / "output.log") + contentOf(folder_ / "error.log");
             return false;
         }
-        const int first = connectTo(port_);
-        const int second = first < 0 ? -1 : connectTo(probePort_);
+        const int first = connectToLoopback(port_);
+        const int second = first < 0 ? -1 : connectToLoopback(probePort_);
         if (first >= 0) ::close(first);
         if (second >= 0) {
             ::close(second);
@@ -180,7 +153,7 @@ void NginxProxy::stop() {
 
 bool NginxProxy::waitForIdleCloses(std::chrono::milliseconds limit) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const int fd = connectTo(probePort_);
+    const int fd = connectToLoopback(probePort_);
     if (fd < 0) return false;
     const std::string ask = "GET /probe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     const bool sent =

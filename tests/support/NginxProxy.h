@@ -7,12 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/Loopback.h"
 #include "tests/support/ServiceDouble.h"
 
 namespace support {
-
-// A loopback port free at the moment of asking (0 when none could be had).
-int freeLoopbackPort();
 
 // How the web server in front of the double keeps connections.
 struct NginxOptions {
