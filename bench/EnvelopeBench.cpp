@@ -267,26 +267,29 @@ void HandedOverBarePost(benchmark::State& state) {
         state.SkipWithError("cannot set up libcurl");
         return;
     }
-    platform::SerialQueue transfers("bench.transfers");
+    // Declared so that the transfers' queue ends first: a block still under way there hands
+    // over to a completion queue that is still alive.
     platform::SerialQueue completions("bench.completions");
+    platform::SerialQueue transfers("bench.transfers");
     CpuCount cpu(state);
     for (auto _ : state) {
-        std::optional<bool> usable;
-        transfers.async([&] {
+        // Shared with the blocks, which may outlive an iteration that gave up waiting.
+        auto usable = std::make_shared<std::optional<bool>>();
+        transfers.async([&, usable] {
             reply.clear();
             const CURLcode code = curl_easy_perform(kept.get());
-            completions.async([&, code] {
+            completions.async([&, usable, code] {
                 auto parsed = json::parse(reply, nullptr, false);
                 const bool ok =
                     code == CURLE_OK && parsed.is_object() && parsed.value("ok", "") == "true";
-                platform::Queue::main().async([&usable, ok] { usable = ok; });
+                platform::Queue::main().async([usable, ok] { *usable = ok; });
             });
         });
-        if (!loop.runUntil([&] { return usable.has_value(); }, 10s)) {
+        if (!loop.runUntil([&] { return usable->has_value(); }, 10s)) {
             state.SkipWithError("no reply within 10 s");
             break;
         }
-        if (!*usable) {
+        if (!**usable) {
             state.SkipWithError("unusable reply");
             break;
         }

@@ -28,10 +28,6 @@ bool ServiceScreen::accepted(const ReplyRecord& reply, RequestTag tag) {
     return false;
 }
 
-void ServiceScreen::runReplyLadder(const ReplyRecord& reply, RequestTag tag) {
-    ladder(reply, tag.str());
-}
-
 void ServiceScreen::ladder(const ReplyRecord& reply, const std::string& tag) {
     if (sessionIsOver()) {
         endChain(tag);
@@ -122,14 +118,12 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
     ++tokenRequests_[tag];
     // Spaced out, so a service that keeps refusing is not asked in a tight loop.
     auto self = sharedAs<ServiceScreen>();
-    platform::MainLoop::shared().schedule(std::chrono::duration_cast<platform::Duration>(
-                                              std::chrono::duration<double>(kTokenRetryPause)),
-                                          [self, tag] {
-                                              if (self->sessionIsOver())
-                                                  self->endChain(tag);
-                                              else
-                                                  self->askForToken(tag);
-                                          });
+    platform::MainLoop::shared().schedule(platform::seconds(kTokenRetryPause), [self, tag] {
+        if (self->sessionIsOver())
+            self->endChain(tag);
+        else
+            self->askForToken(tag);
+    });
 }
 
 void ServiceScreen::endChain(const std::string& tag) {

@@ -45,8 +45,6 @@ class ServiceScreen : public platform::ViewController {
     // For reply handlers, after their own busy-state work: true when `ok` is "true";
     // otherwise the reply ladder runs and the answer is false.
     bool accepted(const ReplyRecord& reply, RequestTag tag);
-    // The ladder alone, for a reply already known to be refused.
-    void runReplyLadder(const ReplyRecord& reply, RequestTag tag);
     // For the reply to a member's payment or message, with the toast a good answer shows: as
     // accepted(), and the toast shows too. When a restart let this screen go, the member is
     // still told the answer, good or bad, on the screen in front, and the answer is false: a

@@ -8,14 +8,6 @@
 
 using namespace platform;
 
-namespace {
-
-Duration seconds(double s) {
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
-}
-
-}  // namespace
-
 Session& Session::shared() {
     static Session session;
     return session;

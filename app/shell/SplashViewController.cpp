@@ -25,10 +25,6 @@ namespace {
 // The splash screen's one token tag: its token reply asks for the panel status.
 constexpr RequestTag kPanelTag{"panel"};
 
-platform::Duration seconds(double s) {
-    return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
-}
-
 }  // namespace
 
 void SplashViewController::viewDidLoad() {
@@ -81,7 +77,7 @@ void SplashViewController::afterTokenReply(const TokenModelReceived& reply,
         return;
     }
     ++tokenRequests_;
-    begin({seconds(kTokenRetryPause), false});
+    begin({platform::seconds(kTokenRetryPause), false});
 }
 
 void SplashViewController::deliverPanelStatusReply(PanelStatusReceived reply) {

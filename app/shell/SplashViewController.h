@@ -4,6 +4,7 @@
 
 #include "app/api/PanelStatusApi.h"
 #include "app/api/TokenApi.h"
+#include "app/screen/ServiceScreen.h"
 #include "app/shell/Session.h"
 #include "platform/ui/ViewController.h"
 
@@ -12,12 +13,12 @@
 // Its own ladder starts over in place instead of presenting another splash screen.
 class SplashViewController : public platform::ViewController {
   public:
-    // Token renewals in a row for one start, a second apart, and starts over in place in a
-    // row, before the member is told to try later and the start is tried again after the
-    // session's long pause.
-    static constexpr int kMaxTokenRequests = 3;
+    // Token renewals in a row for one start, a second apart (as on every screen), and starts
+    // over in place in a row, before the member is told to try later and the start is tried
+    // again after the session's long pause.
+    static constexpr int kMaxTokenRequests = ServiceScreen::kMaxTokenRequests;
     static constexpr int kMaxStartsOver = 3;
-    static constexpr double kTokenRetryPause = 1.0;  // seconds
+    static constexpr double kTokenRetryPause = ServiceScreen::kTokenRetryPause;  // seconds
 
     std::string className() const override { return "SplashViewController"; }
     void viewDidLoad() override;

@@ -11,6 +11,11 @@ using SteadyClock = std::chrono::steady_clock;
 using TimePoint = SteadyClock::time_point;
 using Duration = SteadyClock::duration;
 
+// A time in seconds, as screens and animations give their pauses.
+inline Duration seconds(double s) {
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(s));
+}
+
 // The time the main loop's timers run on. Tests put a ManualClock in place so a
 // four-second toast or a one-second countdown is advanced, not waited for.
 class Clock {

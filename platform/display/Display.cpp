@@ -92,18 +92,20 @@ Display::Step Display::execute(std::string_view line, std::ostream& out, int col
     return Step::failed;
 }
 
-std::string Display::secretField(const ScreenCommand& command) const {
-    if (command.verb != ScreenCommand::Verb::type || command.textGiven) return {};
+bool Display::typesIntoSecureField(const ScreenCommand& command) const {
+    if (command.verb != ScreenCommand::Verb::type) return false;
     auto field = std::dynamic_pointer_cast<TextField>(commands_.find(command.target).view);
-    return field && field->isSecureTextEntry() ? command.target : std::string();
+    return field && field->isSecureTextEntry();
+}
+
+std::string Display::secretField(const ScreenCommand& command) const {
+    return !command.textGiven && typesIntoSecureField(command) ? command.target : std::string();
 }
 
 bool Display::keepsInHistory(const std::string& line) const {
     std::string error;
     const auto command = ScreenCommand::parse(line, error);
-    if (!command || command->verb != ScreenCommand::Verb::type) return true;
-    auto field = std::dynamic_pointer_cast<TextField>(commands_.find(command->target).view);
-    return !field || !field->isSecureTextEntry();
+    return !command || !typesIntoSecureField(*command);
 }
 
 int Display::runPiped(std::istream& in, std::ostream& out) {
@@ -224,8 +226,6 @@ int Display::runLineEditor(std::ostream& out) {
     // look, and drawn when it changed or the terminal or the member asks.
     auto follow = [&] {
         editor.readAvailable();
-        // Ctrl-C cancelled the question for a secret.
-        if (!secretFor.empty() && !editor.askingSecret() && !editor.hasLine()) secretFor.clear();
         if (editor.needsRedraw()) return draw();
         if (loop.ranCount() == ranAtDump) return;
         ranAtDump = loop.ranCount();
@@ -260,12 +260,16 @@ int Display::runLineEditor(std::ostream& out) {
             follow();
         }
         if (!editor.hasLine()) break;
+        const bool answersSecret = editor.nextLineIsSecret();
         const std::string line = editor.takeLine();
+        // Ctrl-C cancelled the question for a secret: the line is a command again.
+        if (!answersSecret && !editor.askingSecret()) secretFor.clear();
         const int columns = editor.screenSize().second;
         std::ostringstream messages;
         Step step = Step::done;
-        if (!secretFor.empty()) {
-            // The text asked for, typed unseen: exactly as typed, no quoting.
+        if (answersSecret) {
+            // The text asked for, typed unseen: exactly as typed, no quoting, never a command.
+            if (secretFor.empty()) continue;
             if (auto result = commands_.type(secretFor, line); !result) {
                 messages << "error: " << result.error << '\n';
                 if (!result.hint.empty()) messages << result.hint << '\n';
@@ -274,8 +278,8 @@ int Display::runLineEditor(std::ostream& out) {
         } else {
             std::string error;
             const auto command = ScreenCommand::parse(line, error);
-            if (command) secretFor = secretField(*command);
-            if (!secretFor.empty()) {
+            if (auto field = command ? secretField(*command) : std::string(); !field.empty()) {
+                secretFor = std::move(field);
                 editor.askSecret("text for " + secretFor + " (hidden): ");
                 message.clear();
                 reading.clear();

@@ -70,6 +70,8 @@ class Display {
     int runPiped(std::istream& in, std::ostream& out);
     int runTerminal(std::istream& in, std::ostream& out);
     int runLineEditor(std::ostream& out);
+    // Whether the command types into a secure field on the screen.
+    bool typesIntoSecureField(const ScreenCommand& command) const;
     // The secure field that `type ID` without a text names at a terminal, or "".
     std::string secretField(const ScreenCommand& command) const;
     // Whether a typed line may be kept in the history: not when it types into a secure field.

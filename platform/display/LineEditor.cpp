@@ -187,13 +187,14 @@ void LineEditor::acceptLine(char* line) {
     std::string text(line);
     std::free(line);
     if (!editor) return;
-    if (editor->secret_) {
+    const bool secret = editor->secret_;
+    if (secret) {
         editor->endSecret();
     } else if (text.find_first_not_of(" \t") != std::string::npos &&
                (!editor->historyFilter_ || editor->historyFilter_(text))) {
         add_history(text.c_str());
     }
-    editor->lines_.push_back(std::move(text));
+    editor->lines_.push_back({std::move(text), secret});
 }
 
 void LineEditor::readAvailable() {
@@ -259,7 +260,7 @@ void LineEditor::redisplaySecret() {
 
 std::string LineEditor::takeLine() {
     if (lines_.empty()) return {};
-    std::string line = std::move(lines_.front());
+    std::string line = std::move(lines_.front().text);
     lines_.pop_front();
     return line;
 }

@@ -59,6 +59,9 @@ class LineEditor {
     void readAvailable();
 
     bool hasLine() const { return !lines_.empty(); }
+    // Whether the next line to take answers the question for a secret (rather than being a
+    // line typed before it was asked, or after Ctrl-C cancelled it).
+    bool nextLineIsSecret() const { return !lines_.empty() && lines_.front().secret; }
     std::string takeLine();
     // The member ended the input (Ctrl-D on an empty line, or the terminal went away) and
     // every finished line has been taken.
@@ -96,7 +99,11 @@ class LineEditor {
     bool secret_ = false;
     std::string secretPrompt_;
     bool redrawWanted_ = false;
-    std::deque<std::string> lines_;
+    struct Line {
+        std::string text;
+        bool secret = false;
+    };
+    std::deque<Line> lines_;
     bool ended_ = false;
     Completer completer_;
     std::vector<std::string> candidates_;  // of the completion under way

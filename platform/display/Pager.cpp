@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/Quoting.h"
+
 namespace platform {
 
 namespace {
@@ -22,10 +24,8 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 
 // The terminal rows a line takes: its characters (UTF-8 code points) wrapped at `columns`.
 int rowsOf(std::string_view line, int columns) {
-    const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    });
-    return std::max<int>(1, static_cast<int>((characters + columns - 1) / columns));
+    const auto characters = static_cast<int>(characterCount(line));
+    return std::max(1, (characters + columns - 1) / columns);
 }
 
 int rowsOf(const std::vector<std::string_view>& lines, std::size_t from, std::size_t to,
@@ -79,9 +79,7 @@ std::vector<bool> overTheScreen(const std::vector<std::string_view>& lines) {
 }
 
 int characters(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<int>(characterCount(text));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/display/Quoting.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -192,13 +193,15 @@ std::optional<std::string> argumentText(std::string_view argument) {
     return std::string(argument);
 }
 
+std::size_t characterCount(std::string_view text) {
+    // Continuation bytes (10xxxxxx) belong to the character before them.
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 std::string maskText(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        // Continuation bytes (10xxxxxx) belong to the character before them.
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) out += '*';
-    }
-    return out;
+    return std::string(characterCount(text), '*');
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,10 @@ std::optional<std::string> unquoteText(std::string_view quoted);
 // nullopt for a malformed quoted argument.
 std::optional<std::string> argumentText(std::string_view argument);
 
-// What a secure field shows: one '*' per character (UTF-8 code point).
+// The characters (UTF-8 code points) of a text: the columns it takes at a terminal.
+std::size_t characterCount(std::string_view text);
+
+// What a secure field shows: one '*' per character.
 std::string maskText(std::string_view text);
 
 }  // namespace platform

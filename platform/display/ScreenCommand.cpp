@@ -255,12 +255,6 @@ constexpr const char* helpBail =
     "Started as member-app --bail, piped input stops at the first command that fails, with\n"
     "status 1.\n";
 
-std::size_t charactersIn(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 // The words of `text` filled into lines of at most `columns` characters (a longer word has a
 // line of its own): the first line after `first`, the others after `indent`.
 std::string filled(std::string_view text, std::size_t columns, const std::string& first,
@@ -271,7 +265,7 @@ std::string filled(std::string_view text, std::size_t columns, const std::string
     for (std::string_view rest = text;;) {
         const std::string_view word = nextWord(rest);
         if (word.empty()) break;
-        if (!empty && charactersIn(line) + 1 + charactersIn(word) > columns) {
+        if (!empty && characterCount(line) + 1 + characterCount(word) > columns) {
             out += line + "\n";
             line = indent;
             empty = true;

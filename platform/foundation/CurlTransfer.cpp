@@ -285,16 +285,20 @@ int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int r
     // the first. A GET carries nothing out, and goes once more.
     long redirects = 0;
     curl_easy_getinfo(transfer->easy_, CURLINFO_REDIRECT_COUNT, &redirects);
-    const bool body = carriesBody(transfer->request_);
+    const bool body = carriesBody(transfer->request_) && !transfer->bodyDropped_;
+    const bool get = transfer->request_.method == "GET" || transfer->bodyDropped_;
     if (transfer->requestsStarted_ > redirects) {
-        if (body || transfer->request_.method != "GET" || transfer->triedAgain_) {
+        if (body || !get || transfer->triedAgain_) {
             transfer->resendRefused_ = true;
             return CURL_PREREQFUNC_ABORT;
         }
         transfer->triedAgain_ = true;
-    } else if (redirects > 0 && body && !transfer->redirectDropsBody()) {
-        transfer->bodyRedirectRefused_ = true;
-        return CURL_PREREQFUNC_ABORT;
+    } else if (redirects > 0 && body) {
+        if (!transfer->redirectDropsBody()) {
+            transfer->bodyRedirectRefused_ = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        transfer->bodyDropped_ = true;  // a GET from here on, whatever redirects follow
     }
     transfer->requestsStarted_ = redirects + 1;
     const char* scheme = nullptr;

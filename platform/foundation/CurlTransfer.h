@@ -110,8 +110,9 @@ class CurlTransfer {
     bool downgraded_ = false;
     long requestsStarted_ = 0;  // one per redirect followed, plus the first
     bool resendRefused_ = false;
-    bool triedAgain_ = false;  // a GET went out again after its reused connection died
-    long lastStatus_ = 0;      // of the latest response line
+    bool triedAgain_ = false;   // a GET went out again after its reused connection died
+    bool bodyDropped_ = false;  // a redirect turned the request into a GET without its body
+    long lastStatus_ = 0;       // of the latest response line
     bool bodyRedirectRefused_ = false;
     std::string connection_;  // the ends of the connection the latest request went out on
     char errorText_[CURL_ERROR_SIZE] = {};

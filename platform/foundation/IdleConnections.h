@@ -53,10 +53,6 @@ class IdleConnections {
     // finished with, or would be by the time a request reached it.
     void sweep();
 
-    // Sockets of this session open now, and those of them idle (for tests and diagnostics).
-    std::size_t openCount() const { return open_.size(); }
-    std::size_t idleCount() const { return idle_.size(); }
-
   private:
     // The ends of a connected socket, asked of the system once: they stay while it is open.
     const std::string& endsOf(curl_socket_t socket);

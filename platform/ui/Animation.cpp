@@ -27,17 +27,13 @@ struct Flight {
     Flight& operator=(const Flight&) = delete;
 };
 
-Duration seconds(double s) {
-    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(std::max(0.0, s)));
-}
-
 }  // namespace
 
 void Animation::animate(double duration, double delay, AnimationOptions, Block animations,
                         Completion completion) {
     auto flight = std::make_shared<Flight>(std::move(animations), std::move(completion));
-    const Duration length = seconds(duration);
-    MainLoop::shared().schedule(seconds(delay), [flight, length]() mutable {
+    const Duration length = seconds(std::max(0.0, duration));
+    MainLoop::shared().schedule(seconds(std::max(0.0, delay)), [flight, length]() mutable {
         if (flight->animations) flight->animations();
         MainLoop::shared().schedule(length, [flight]() mutable {
             if (flight->completion) flight->completion(true);

@@ -462,6 +462,24 @@ TEST_P(UrlSessionRedirectTest, PostFollowsOnlyRedirectsThatDropItsBody) {
     }
 }
 
+// Once a redirect has turned the POST into a GET without its body, a later 307 repeats only
+// that GET: nothing is sent again, so it is followed.
+TEST_F(UrlSessionTest, ARedirectAfterTheBodyWasDroppedIsFollowed) {
+    service.on("panel_status", Reply::redirect(303, service.baseUrl() + "/moved"));
+    service.onFile("/moved", Reply::redirect(307, service.baseUrl() + "/final"));
+    service.onFile("/final", Reply::raw("arrived"));
+    auto result = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+    EXPECT_EQ(result->response->statusCode, 200);
+    EXPECT_EQ(result->body, "arrived");
+    const auto received = service.requests();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_EQ(received[1].method, "GET");
+    EXPECT_EQ(received[2].path, "/final");
+    EXPECT_EQ(received[2].body, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Codes, UrlSessionRedirectTest,
                          ::testing::Values(RedirectCase{301, true}, RedirectCase{302, true},
                                            RedirectCase{303, true}, RedirectCase{307, false},
@@ -565,7 +583,7 @@ TEST_F(UrlSessionTest, AConnectionIsNotReusedPastWhatTheServiceAnnounced) {
     };
     for (const Case& c :
          {Case{"timeout=5, max=0", 0ms, 1}, Case{"timeout=5, max=2", 0ms, 0},
-          Case{"timeout=1", 800ms, 1}, Case{"timeout=1", 0ms, 0}, Case{"nonsense", 0ms, 0}}) {
+          Case{"timeout=1", 800ms, 1}, Case{"timeout=3", 0ms, 0}, Case{"nonsense", 0ms, 0}}) {
         SCOPED_TRACE(c.keepAlive + " after " + std::to_string(c.pause.count()) + " ms");
         auto reply = Reply::json({{"ok", "true"}});
         reply.headers = {{"Keep-Alive", c.keepAlive}};

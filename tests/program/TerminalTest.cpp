@@ -553,7 +553,19 @@ TEST_F(TerminalTest, ASecureFieldsTextIsTypedUnseenAndKeptOutOfTheHistory) {
         return output.ends_with("tap btnSignin");
     })) << app.output().substr(mark);
     EXPECT_FALSE(contains(app.output().substr(mark), "open5esame")) << app.output().substr(mark);
-    app.type("\x15\x04");
+    app.type("\x15");
+
+    // Ctrl-C cancels the question: a line that comes with it in one read is a command again,
+    // never the secret.
+    app.type("type textFieldPassword\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return output.ends_with("text for textFieldPassword (hidden): \x1b[K");
+    })) << app.output();
+    app.type("\x03type textFieldUserName kept\r");
+    ASSERT_TRUE(app.frameShows("field textFieldUserName \"kept\"")) << app.output();
+    EXPECT_TRUE(contains(app.lastFrame(), "field textFieldPassword \"**********\""))
+        << app.lastFrame();
+    app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
     EXPECT_EQ(service.count("signin"), 0u);
 }
