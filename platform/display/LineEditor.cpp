@@ -1,6 +1,5 @@
 #include "platform/display/LineEditor.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -111,13 +110,14 @@ void lineEditorResized(int) {
 }
 
 // The editor counts characters as the program does: in UTF-8, whatever locale the environment
-// names. Readline sets the environment's character type again each time it starts a line, so
-// this is asked for before each of its calls.
-void useUtf8Characters() {
-    const char* codeset = ::nl_langinfo(CODESET);
-    if (codeset && std::strcmp(codeset, "UTF-8") == 0) return;
+// names. The main thread alone takes a UTF-8 character type of its own (uselocale): whatever
+// readline sets for the process when it starts a line, this thread's counts stay UTF-8, and
+// no other thread's locale changes under it. None when no UTF-8 locale is installed.
+locale_t utf8CharacterType() {
     for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-        if (std::setlocale(LC_CTYPE, name)) return;
+        if (locale_t utf8 = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)))
+            return utf8;
+    return static_cast<locale_t>(nullptr);
 }
 
 }  // namespace
@@ -142,13 +142,11 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_attempted_completion_function = &LineEditor::complete;
     rl_completion_display_matches_hook = &LineEditor::listMatches;
     rl_prep_term_function = &LineEditor::prepareTerminal;
-    if (const char* ctype = std::setlocale(LC_CTYPE, nullptr)) ctypeBefore_ = ctype;
-    useUtf8Characters();
+    if ((utf8_ = utf8CharacterType())) localeBefore_ = ::uselocale(utf8_);
     std::fflush(stdout);
     writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
     rl_callback_handler_install(prompt_.c_str(), &LineEditor::acceptLine);
     // After the handler's install, which reads the member's inputrc and the locale.
-    useUtf8Characters();
     rl_variable_bind("input-meta", "on");
     rl_variable_bind("output-meta", "on");
     rl_variable_bind("convert-meta", "off");
@@ -166,7 +164,10 @@ LineEditor::~LineEditor() {
     rl_unbind_key('\x03');
     std::fflush(stdout);
     restoreTerminal();
-    if (!ctypeBefore_.empty()) std::setlocale(LC_CTYPE, ctypeBefore_.c_str());
+    if (utf8_) {
+        ::uselocale(localeBefore_);
+        ::freelocale(utf8_);
+    }
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], &actionsBeforeEditor[i], nullptr);
     clear_history();
@@ -200,7 +201,6 @@ void LineEditor::acceptLine(char* line) {
 void LineEditor::readAvailable() {
     // Bounded, so that a flood of input cannot hold the screen still.
     for (int i = 0; i < 4096 && !ended_ && inputReady(); ++i) {
-        useUtf8Characters();
         rl_callback_read_char();
     }
 }
@@ -348,7 +348,6 @@ void LineEditor::redraw(const std::string& screen) {
     screenSize();
     lineEditorRedrawAsked = 0;
     redrawWanted_ = false;
-    useUtf8Characters();
     std::fwrite(screen.data(), 1, screen.size(), stdout);
     // The screen ends at the start of a line: readline draws its prompt and line anew there.
     rl_on_new_line();

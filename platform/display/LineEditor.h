@@ -1,5 +1,7 @@
 #pragma once
 
+#include <locale.h>
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -94,7 +96,8 @@ class LineEditor {
     void endSecret();
 
     std::string prompt_;
-    std::string ctypeBefore_;  // the locale's character type before the editor
+    locale_t utf8_ = static_cast<locale_t>(nullptr);  // this thread's, while the editor runs
+    locale_t localeBefore_ = LC_GLOBAL_LOCALE;
     HistoryFilter historyFilter_;
     bool secret_ = false;
     std::string secretPrompt_;
