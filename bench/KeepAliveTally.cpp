@@ -96,12 +96,11 @@ Tally run(const Case& c, int actions, int sessions) {
     std::optional<bench::ListeningProgram> wide;
     if (c.wide) {
         static const auto script = bench::findWanProxy();
-        const int nginxPort =
-            std::atoi(proxy.baseUrl().substr(proxy.baseUrl().rfind(':') + 1).c_str());
         const int port = support::freeLoopbackPort();
-        wide.emplace(std::vector<std::string>{"python3", *script, std::to_string(port),
-                                              std::to_string(nginxPort), std::to_string(kOneWayMs)},
-                     port, support::makeTempDir("tally-proxy") / "proxy.log");
+        wide.emplace(
+            std::vector<std::string>{"python3", *script, std::to_string(port),
+                                     std::to_string(proxy.port()), std::to_string(kOneWayMs)},
+            port, support::makeTempDir("tally-proxy") / "proxy.log");
         url = std::string(c.secure ? "https" : "http") +
               "://127.0.0.1:" + std::to_string(wide->port()) + "/api/index.php";
     }

@@ -1,11 +1,11 @@
 #include "platform/foundation/CurlTransfer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 
 #include "platform/foundation/ExtraCertificates.h"
+#include "platform/foundation/HttpText.h"
 #include "platform/foundation/IdleConnections.h"
 
 namespace platform {
@@ -15,19 +15,6 @@ namespace {
 constexpr long kMaxRedirects = 16;
 // Enough for the exchanges of a screen that reads several pictures side by side.
 constexpr std::size_t kKeptHandles = 8;
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 bool hasHeader(const UrlRequest& request, const std::string& name) {
     return std::any_of(request.headers.begin(), request.headers.end(),

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
+#include "platform/foundation/HttpText.h"
 #include "platform/foundation/Trace.h"
 
 namespace platform {
@@ -23,12 +23,6 @@ constexpr auto kLeastMargin = std::chrono::milliseconds(250);
 // What is read away from a connection being shut, at most (a close_notify is a few dozen
 // bytes).
 constexpr int kMostReads = 16;
-
-std::string withoutBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 std::optional<long> countIn(const std::string& text) {
     long value = 0;
@@ -60,14 +54,12 @@ IdleConnections::Announced IdleConnections::parseKeepAlive(const std::string& va
     std::size_t start = 0;
     while (start <= value.size()) {
         const auto comma = std::min(value.find(',', start), value.size());
-        const std::string parameter = withoutBlanks(value.substr(start, comma - start));
+        const std::string parameter = trimmed(value.substr(start, comma - start));
         start = comma + 1;
         const auto equals = parameter.find('=');
         if (equals == std::string::npos) continue;
-        std::string name = withoutBlanks(parameter.substr(0, equals));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const auto count = countIn(withoutBlanks(parameter.substr(equals + 1)));
+        const std::string name = lowerCase(trimmed(parameter.substr(0, equals)));
+        const auto count = countIn(trimmed(parameter.substr(equals + 1)));
         if (!count) continue;
         if (name == "timeout") announced.timeout = std::chrono::seconds(*count);
         if (name == "max") announced.requestsLeft = *count;

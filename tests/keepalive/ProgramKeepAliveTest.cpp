@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/NginxProxy.h"
@@ -30,9 +27,8 @@ std::string since(const support::PipedProgram& app, std::size_t from) {
 #ifdef MEMBER_APP_PROGRAM
 TEST(ProgramKeepAliveTest, ATabOpenedAfterTheServiceClosedTheConnectionsLoadsOnce) {
     support::ServiceDouble service;
-    std::ifstream scenario(support::sourceDir() / "demo" / "scenario.json");
-    ASSERT_TRUE(scenario) << "no demo/scenario.json below " << support::sourceDir();
-    service.loadScenario(nlohmann::json::parse(scenario));
+    ASSERT_TRUE(support::loadDemoScenario(service))
+        << "no demo/scenario.json below " << support::sourceDir();
     const auto folder = support::makeTempDir("program-keepalive");
     const auto certificate = support::TestCertificate::make(folder / "certificate");
     support::NginxOptions options;

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/PipedProgram.h"
@@ -24,9 +21,8 @@ constexpr auto kPatience = 90s;
 
 TEST(QuitTest, QuitEndsTheProgramWhilePicturesAreStillBeingRead) {
     support::ServiceDouble service;
-    std::ifstream scenario(support::sourceDir() / "demo" / "scenario.json");
-    ASSERT_TRUE(scenario) << "no demo/scenario.json below " << support::sourceDir();
-    service.loadScenario(nlohmann::json::parse(scenario));
+    ASSERT_TRUE(support::loadDemoScenario(service))
+        << "no demo/scenario.json below " << support::sourceDir();
     // The shop list's three pictures and the item's three: more than the threads of the
     // global queue. A byte every 30 seconds: half an hour each, never idle for a minute.
     const auto trickle = support::Reply::raw(std::string(64, 'p')).inPieces(1, 30s);

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
@@ -23,9 +20,8 @@ constexpr auto scriptPatience = 90s;
 class ScriptTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ifstream scenario(support::sourceDir() / "demo" / "scenario.json");
-        ASSERT_TRUE(scenario) << "no demo/scenario.json below " << support::sourceDir();
-        service.loadScenario(nlohmann::json::parse(scenario));
+        ASSERT_TRUE(support::loadDemoScenario(service))
+            << "no demo/scenario.json below " << support::sourceDir();
     }
 
     // Empty stored settings: the program starts at the splash screen.

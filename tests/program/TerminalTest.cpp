@@ -24,8 +24,6 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
@@ -213,9 +211,8 @@ long long mainThreadWakeUps(pid_t pid) {
 class TerminalTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ifstream scenario(support::sourceDir() / "demo" / "scenario.json");
-        ASSERT_TRUE(scenario) << "no demo/scenario.json below " << support::sourceDir();
-        service.loadScenario(nlohmann::json::parse(scenario));
+        ASSERT_TRUE(support::loadDemoScenario(service))
+            << "no demo/scenario.json below " << support::sourceDir();
     }
 
     // The test's environment for the program: the double's address, a data folder of its own,

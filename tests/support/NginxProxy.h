@@ -34,6 +34,7 @@ class NginxProxy {
 
     // "https://127.0.0.1:PORT" (or http), the base address without the endpoint path.
     std::string baseUrl() const;
+    int port() const { return port_; }
     std::string endpointUrl() const { return baseUrl() + "/api/index.php"; }
 
     // Waits until nginx has closed, for its keep-alive limit, every idle connection whose

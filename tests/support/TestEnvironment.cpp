@@ -4,8 +4,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/ServiceDouble.h"
 
 namespace support {
 
@@ -43,6 +48,13 @@ std::filesystem::path makeTempDir(const std::string& prefix) {
 std::filesystem::path sourceDir() {
     if (const char* s = std::getenv("MEMBER_APP_TEST_SOURCE")) return s;
     return std::filesystem::current_path();
+}
+
+bool loadDemoScenario(ServiceDouble& service) {
+    std::ifstream scenario(sourceDir() / "demo" / "scenario.json");
+    if (!scenario) return false;
+    service.loadScenario(nlohmann::json::parse(scenario));
+    return true;
 }
 
 }  // namespace support

@@ -15,4 +15,9 @@ std::filesystem::path makeTempDir(const std::string& prefix);
 // The source tree (for demo files and test data).
 std::filesystem::path sourceDir();
 
+class ServiceDouble;
+// Scripts the double with the demo's replies (demo/scenario.json); false when the file is
+// missing below sourceDir().
+bool loadDemoScenario(ServiceDouble& service);
+
 }  // namespace support
