@@ -125,6 +125,13 @@ bool isClientFailure(const std::string& code) {
     return code == "1" || code == "2" || code == "0";
 }
 
+SessionCode sessionCodeOf(const std::string& code) {
+    if (code == "0201" || code == "0103") return SessionCode::signOut;
+    if (code == "0104") return SessionCode::startOver;
+    if (code == "0003" || code == "0004") return SessionCode::renewToken;
+    return SessionCode::none;
+}
+
 // ---------------------------------------------------------------------------
 // Reply checks
 

@@ -81,6 +81,11 @@ void setNotEncodable(ReplyRecord& record);
 // Whether a result code is one of the three above rather than the service's.
 bool isClientFailure(const std::string& code);
 
+// What the service's session codes ask of the client: sign the member out and start over
+// ("0201", "0103"), start the session over ("0104"), renew the token ("0003", "0004").
+enum class SessionCode { none, signOut, startOver, renewToken };
+SessionCode sessionCodeOf(const std::string& code);
+
 // The checks every reply goes through, in order. Returns the reply object when there is one
 // to read the operation's keys from; the status fields are filled either way.
 std::optional<platform::json::Value> parseStatus(const platform::UrlResult& exchange,

@@ -12,7 +12,7 @@ PlanPaymentScreen::Form HandActivationScreen::activationForm(std::string replied
             true,
             "Loading...",
             std::move(repliedTitle),
-            RequestTag{"binary"}};
+            kActivationTag};
 }
 
 void HandActivationScreen::viewDidLoad() {

@@ -28,6 +28,9 @@ class PlanPaymentScreen : public ServiceScreen {
         RequestTag planTag;          // the plan request's tag
     };
     static constexpr RequestTag kApprovalTag{"approval"};
+    // The plan request of each kind of form.
+    static constexpr RequestTag kUpgradeTag{"normal"};
+    static constexpr RequestTag kActivationTag{"binary"};
     static inline const std::string kInformationBusyTitle = "Sending payment information...";
     static inline const std::string kInformationTitle = "Click here to get payment information!";
     static inline const std::string kInformationSent =

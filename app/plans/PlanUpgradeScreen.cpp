@@ -8,7 +8,7 @@ PlanPaymentScreen::Form PlanUpgradeScreen::upgradeForm(std::string repliedTitle)
             false,
             "Loading ...",
             std::move(repliedTitle),
-            RequestTag{"normal"}};
+            kUpgradeTag};
 }
 
 void PlanUpgradeScreen::segmentCostChange(View&) {

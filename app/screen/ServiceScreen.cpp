@@ -10,15 +10,6 @@
 
 using platform::Queue;
 
-namespace {
-
-// The codes that sign the member out, start the session over or renew its token.
-bool isSessionCode(const std::string& code) {
-    return code == "0201" || code == "0103" || code == "0104" || code == "0003" || code == "0004";
-}
-
-}  // namespace
-
 bool ServiceScreen::accepted(const ReplyRecord& reply, RequestTag tag) {
     if (reply.ok == "true") {
         endChain(tag.str());
@@ -34,7 +25,8 @@ void ServiceScreen::ladder(const ReplyRecord& reply, const std::string& tag) {
         return;
     }
     const std::string& code = reply.result_code;
-    if (code == "0003" || code == "0004") {
+    const auto session = envelope::sessionCodeOf(code);
+    if (session == envelope::SessionCode::renewToken) {
         if (refreshCycles_[tag] >= kMaxRefreshCycles) {
             giveUp(tag);
             return;
@@ -47,10 +39,10 @@ void ServiceScreen::ladder(const ReplyRecord& reply, const std::string& tag) {
     endChain(tag);
     if (envelope::isClientFailure(code)) {
         showToast(reply.result + kExitHint);
-    } else if (code == "0201" || code == "0103") {
+    } else if (session == envelope::SessionCode::signOut) {
         StoredSettings::write("", StoredSettings::userId);
         restartForService(*this);
-    } else if (code == "0104") {
+    } else if (session == envelope::SessionCode::startOver) {
         restartForService(*this);
     } else {
         showToast(reply.result);
@@ -72,7 +64,7 @@ bool ServiceScreen::acceptedAnswer(const ReplyRecord& reply, RequestTag tag,
         showToastOnFrontScreen(goodAnswer);
     else if (envelope::isClientFailure(code))
         showToastOnFrontScreen(reply.result + kExitHint);
-    else if (!isSessionCode(code))
+    else if (envelope::sessionCodeOf(code) == envelope::SessionCode::none)
         showToastOnFrontScreen(reply.result);
     return false;
 }

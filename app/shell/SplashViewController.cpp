@@ -101,12 +101,13 @@ void SplashViewController::handlePanelStatusReply(const PanelStatusReceived& rep
         return;
     }
     const std::string& code = reply.result_code;
+    const auto session = envelope::sessionCodeOf(code);
     if (envelope::isClientFailure(code)) {
         showToast(reply.result + ServiceScreen::kExitHint);
-    } else if (code == "0201" || code == "0103") {
+    } else if (session == envelope::SessionCode::signOut) {
         StoredSettings::write("", StoredSettings::userId);
         startOver();
-    } else if (code == "0104" || code == "0003" || code == "0004") {
+    } else if (session != envelope::SessionCode::none) {
         startOver();
     } else {
         showToast(reply.result);
