@@ -27,6 +27,7 @@
 #include "app/api/Envelope.h"
 #include "app/api/PanelStatusApi.h"
 #include "app/api/RegisterCostApi.h"
+#include "bench/DoubleProcess.h"
 #include "bench/RatioReporter.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
@@ -58,41 +59,15 @@ struct Scheme {
 Scheme scheme;
 
 // Starts the double in a process of its own, before this one has any thread; it answers every
-// panel status alike and ends with this process (when the pipe it reads reaches its end).
-// Returns its base address, "" when it did not start.
+// panel status alike. Returns its base address, "" when it did not start.
 std::string startDouble(const support::TestCertificate* certificate) {
-    int port[2], life[2];
-    if (::pipe(port) != 0 || ::pipe(life) != 0) return {};
-    const pid_t child = ::fork();
-    if (child < 0) return {};
-    if (child == 0) {
-        ::close(port[0]);
-        ::close(life[1]);
-        {
-            auto service = certificate ? std::make_unique<support::ServiceDouble>(*certificate)
-                                       : std::make_unique<support::ServiceDouble>();
-            service->on("panel_status", support::Reply::json(kPanelReply));
-            const int number = service->port();
-            if (::write(port[1], &number, sizeof number) == sizeof number) {
-                char byte = 0;
-                while (::read(life[0], &byte, 1) > 0) {
-                }
-            }
-        }
-        std::_Exit(0);
-    }
-    ::close(port[1]);
-    ::close(life[0]);  // life[1] stays open until this process ends
-    int number = 0;
-    if (::read(port[0], &number, sizeof number) != sizeof number) return {};
-    ::close(port[0]);
-    return std::string(certificate ? "https" : "http") + "://127.0.0.1:" + std::to_string(number);
-}
-
-double cpuSeconds(clockid_t clock) {
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    static std::optional<bench::DoubleProcess> child;
+    child = bench::DoubleProcess::start(
+        [](support::ServiceDouble& service) {
+            service.on("panel_status", support::Reply::json(kPanelReply));
+        },
+        certificate);
+    return child ? child->baseUrl() : std::string();
 }
 
 long sleeps(int who) {
@@ -109,17 +84,17 @@ class CpuCount {
   public:
     explicit CpuCount(benchmark::State& state)
         : state_(state),
-          process_(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID)),
-          thread_(cpuSeconds(CLOCK_THREAD_CPUTIME_ID)),
+          process_(bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID)),
+          thread_(bench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID)),
           processSleeps_(sleeps(RUSAGE_SELF)),
           threadSleeps_(sleeps(RUSAGE_THREAD)) {}
     void report() {
         using benchmark::Counter;
         auto perIteration = [](double total) { return Counter(total, Counter::kAvgIterations); };
         state_.counters["cpu_us"] =
-            perIteration((cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process_) * 1e6);
+            perIteration((bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process_) * 1e6);
         state_.counters["main_cpu_us"] =
-            perIteration((cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread_) * 1e6);
+            perIteration((bench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread_) * 1e6);
         state_.counters["sleeps"] =
             perIteration(static_cast<double>(sleeps(RUSAGE_SELF) - processSleeps_));
         state_.counters["main_sleeps"] =

@@ -9,8 +9,6 @@
 // figures and exits non-zero when a goal is missed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +27,7 @@
 #include "app/shell/SaveData.h"
 #include "app/shell/StoredSettings.h"
 #include "app/storyboards/Storyboards.h"
+#include "bench/DoubleProcess.h"
 #include "bench/Photograph.h"
 #include "bench/RatioReporter.h"
 #include "platform/dispatch/MainLoop.h"
@@ -53,103 +52,53 @@ std::string picturePath(int n) {
 }
 
 // ---------------------------------------------------------------------------
-// The double in a child process. It is started before this process has any thread; it
-// answers one-byte questions on a pipe and ends when the pipe closes.
+// The double, in a process of its own
 
-struct DoubleProcess {
-    pid_t pid = -1;
-    int ask = -1;     // questions to the child
-    int answer = -1;  // its answers
-    int port = 0;
-    std::string caFile;
-
-    // The connections the double has seen requests on so far ('c'), or the pictures it was
-    // asked for ('p').
-    long question(char what) const {
-        long count = -1;
-        if (::write(ask, &what, 1) != 1 || ::read(answer, &count, sizeof count) != sizeof count)
-            return -1;
-        return count;
-    }
-    long connections() const { return question('c'); }
-    long pictureReads() const { return question('p'); }
-    std::string baseUrl() const { return "https://127.0.0.1:" + std::to_string(port); }
-};
-
-[[noreturn]] void runDouble(int questions, int answers, const std::filesystem::path& folder) {
-    int status = 1;
-    {
-        auto certificate = support::TestCertificate::make(folder);
-        support::ServiceDouble service(certificate);
-        json rows = json::array();
-        for (int n = 1; n <= kListPictures; ++n)
-            rows.push_back({{"img_id", "photo" + std::to_string(n)}, {"img_ext", "jpg"}});
-        service.on("store_item", support::Reply::json({{"ok", "true"},
-                                                       {"result", json::array()},
-                                                       {"url", "https://apps.example/a.apk"},
-                                                       {"title", "Maps"},
-                                                       {"text", "Finds the way."},
-                                                       {"cost", 100},
-                                                       {"size", "12 MB"},
-                                                       {"added", "0"},
-                                                       {"img_id", "photo0"},
-                                                       {"img_ext", "jpg"},
-                                                       {"image_list_count", "10"},
-                                                       {"image_list", rows}}));
-        const auto& jpeg = bench::photograph();
-        const std::string body(jpeg.begin(), jpeg.end());
-        for (int n = 0; n <= kListPictures; ++n)
-            service.onFile(picturePath(n), support::Reply::raw(body));
-        const int port = service.port();
-        if (::write(answers, &port, sizeof port) == sizeof port) {
-            char question = 0;
-            while (::read(questions, &question, 1) == 1) {
-                long count = static_cast<long>(service.connections());
-                if (question == 'p') {
-                    count = 0;
-                    for (int n = 0; n <= kListPictures; ++n)
-                        count += static_cast<long>(service.countPath(picturePath(n)));
-                }
-                if (::write(answers, &count, sizeof count) != sizeof count) break;
-            }
-            status = 0;
-        }
-    }
-    std::_Exit(status);
+// The item with its ten pictures and its main one.
+void scriptItem(support::ServiceDouble& service) {
+    json rows = json::array();
+    for (int n = 1; n <= kListPictures; ++n)
+        rows.push_back({{"img_id", "photo" + std::to_string(n)}, {"img_ext", "jpg"}});
+    service.on("store_item", support::Reply::json({{"ok", "true"},
+                                                   {"result", json::array()},
+                                                   {"url", "https://apps.example/a.apk"},
+                                                   {"title", "Maps"},
+                                                   {"text", "Finds the way."},
+                                                   {"cost", 100},
+                                                   {"size", "12 MB"},
+                                                   {"added", "0"},
+                                                   {"img_id", "photo0"},
+                                                   {"img_ext", "jpg"},
+                                                   {"image_list_count", "10"},
+                                                   {"image_list", rows}}));
+    const auto& jpeg = bench::photograph();
+    const std::string body(jpeg.begin(), jpeg.end());
+    for (int n = 0; n <= kListPictures; ++n)
+        service.onFile(picturePath(n), support::Reply::raw(body));
 }
 
-std::optional<DoubleProcess> startDouble(const std::filesystem::path& folder) {
-    int questions[2], answers[2];
-    if (::pipe(questions) != 0 || ::pipe(answers) != 0) return std::nullopt;
-    DoubleProcess child;
-    child.pid = ::fork();
-    if (child.pid < 0) return std::nullopt;
-    if (child.pid == 0) {
-        ::close(questions[1]);
-        ::close(answers[0]);
-        runDouble(questions[0], answers[1], folder);
-    }
-    ::close(questions[0]);
-    ::close(answers[1]);
-    child.ask = questions[1];
-    child.answer = answers[0];
-    child.caFile = (folder / "cert.pem").string();
-    if (::read(child.answer, &child.port, sizeof child.port) != sizeof child.port)
-        return std::nullopt;
-    return child;
+// The connections the double has seen requests on so far ('c'), or the pictures it was asked
+// for ('p').
+long countOf(const support::ServiceDouble& service, char question) {
+    if (question != 'p') return static_cast<long>(service.connections());
+    long reads = 0;
+    for (int n = 0; n <= kListPictures; ++n)
+        reads += static_cast<long>(service.countPath(picturePath(n)));
+    return reads;
 }
 
-DoubleProcess* theDouble = nullptr;
+bench::DoubleProcess* theDouble = nullptr;
+std::string theCaFile;
+
+long connectionsSeen() {
+    return theDouble->question('c');
+}
+long pictureReads() {
+    return theDouble->question('p');
+}
 
 // ---------------------------------------------------------------------------
 // The item screen
-
-double processCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 bool showsPicture(const support::ScreenDriver& screen, const std::string& path) {
     if (!screen.isShowing(path)) return false;
@@ -188,28 +137,28 @@ void OpenItemWithTenPictures(benchmark::State& state) {
     // The first open in this process: the session's connections and its one load of the
     // certificate authorities.
     if (firstOpenConnections < 0) {
-        const long before = theDouble->connections();
-        const double cpu = processCpuSeconds();
+        const long before = connectionsSeen();
+        const double cpu = bench::cpuSeconds();
         if (!openItem(why)) {
             state.SkipWithError(why.c_str());
             return;
         }
-        firstOpenSeconds = processCpuSeconds() - cpu;
-        firstOpenConnections = theDouble->connections() - before;
+        firstOpenSeconds = bench::cpuSeconds() - cpu;
+        firstOpenConnections = connectionsSeen() - before;
     }
-    const long before = theDouble->connections();
-    const long readsBefore = theDouble->pictureReads();
+    const long before = connectionsSeen();
+    const long readsBefore = pictureReads();
     for (auto _ : state) {
         if (!openItem(why)) {
             state.SkipWithError(why.c_str());
             return;
         }
     }
-    const long opened = theDouble->connections() - before;
+    const long opened = connectionsSeen() - before;
     reopenConnections = std::max(reopenConnections, opened);
     state.counters["new_connections"] = static_cast<double>(opened);
-    state.counters["picture_reads"] = static_cast<double>(theDouble->pictureReads() - readsBefore) /
-                                      static_cast<double>(state.iterations());
+    state.counters["picture_reads"] =
+        static_cast<double>(pictureReads() - readsBefore) / static_cast<double>(state.iterations());
 }
 
 // ---------------------------------------------------------------------------
@@ -239,7 +188,7 @@ bool readTheFormerWay(const std::string& url, const platform::ExtraCertificates&
 }
 
 void FormerPictureReads(benchmark::State& state) {
-    const platform::ExtraCertificates extra(theDouble->caFile);
+    const platform::ExtraCertificates extra(theCaFile);
     for (auto _ : state) {
         std::atomic<int> next{0};
         std::atomic<bool> failed{false};
@@ -305,14 +254,16 @@ int main(int argc, char** argv) {
     char folderName[] = "/tmp/member-app-pictures-XXXXXX";
     if (!::mkdtemp(folderName)) return 1;
     const std::filesystem::path folder = folderName;
-    auto child = startDouble(folder);
+    const auto certificate = support::TestCertificate::make(folder);
+    auto child = bench::DoubleProcess::start(scriptItem, &certificate, countOf);
     if (!child) {
         std::fprintf(stderr, "the service double did not start\n");
         return 1;
     }
     theDouble = &*child;
     ::setenv("MEMBER_APP_BASE_URL", child->baseUrl().c_str(), 1);
-    ::setenv("MEMBER_APP_CA_FILE", child->caFile.c_str(), 1);
+    theCaFile = certificate.certFile.string();
+    ::setenv("MEMBER_APP_CA_FILE", theCaFile.c_str(), 1);
     ::setenv("MEMBER_APP_DATA_DIR", (folder / "data").c_str(), 1);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     platform::MainLoop::shared().adoptCurrentThread();
@@ -344,8 +295,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     benchmark::Shutdown();
 
-    ::close(child->ask);  // the double ends
-    ::waitpid(child->pid, nullptr, 0);
+    child->stop();
     std::filesystem::remove_all(folder);
     return ok ? 0 : 1;
 }
