@@ -283,8 +283,8 @@ TEST_F(DispatchTest, EachAnnouncementEndsTheSleepOfAWaitingLoop) {
 
 // Announcing takes no lock, so a change can land just as the loop counts itself asleep.
 // Thousands of hand-offs, each made a moment after the loop starts to wait, with every kind
-// of announcement: a change that failed to wake the loop would
-// leave it waiting for the whole limit.
+// of announcement: a change that failed to wake the loop would leave it waiting for the whole
+// limit.
 TEST_F(DispatchTest, NoAnnouncementIsLostWhileTheLoopGoesToSleep) {
     constexpr int kRounds = 4000;
     std::atomic<int> asked{0}, answered{0};

@@ -37,11 +37,10 @@ TEST(ProgramKeepAliveTest, ATabOpenedAfterTheServiceClosedTheConnectionsLoadsOnc
     support::NginxProxy proxy(options);
 
     // Signed in: the start goes straight to the tab bar.
-    {
-        platform::UserDefaults settings(folder / "data" / "settings.json");
-        settings.setString("15", "USER_ID");
-        settings.setString("0", "LOGIN_TYPE");
-    }  // written by now
+    platform::UserDefaults settings(folder / "data" / "settings.json");
+    settings.setString("15", "USER_ID");
+    settings.setString("0", "LOGIN_TYPE");
+    ASSERT_TRUE(settings.flush());
     support::PipedProgram app(MEMBER_APP_PROGRAM,
                               {"MEMBER_APP_BASE_URL=" + proxy.baseUrl(),
                                "MEMBER_APP_CA_FILE=" + certificate.certFile.string(),

@@ -490,13 +490,13 @@ TEST_F(DisplayTest, AtATerminalAnErrorIsFollowedByItsHint) {
               "help lists the commands)\n");
     executed("tap btnAttach", 80);
     executed("tap sheet/0", 80);
-    const auto folder = screentest::writePicture(2, 3);
+    const auto picture = screentest::writePicture(2, 3);
     EXPECT_EQ(executed("image /no/such/picture.png", 80),
               "error: cannot read \"/no/such/picture.png\"\nreason: No such file or directory\n");
-    const auto directory = std::filesystem::path(folder).parent_path().string();
+    const auto directory = std::filesystem::path(picture).parent_path().string();
     EXPECT_EQ(executed("image " + directory, 80),
               "error: cannot read " + quoteText(directory) + "\nreason: Is a directory\n");
-    EXPECT_TRUE(sample->journal.size() == 2) << sample->journal.size();
+    EXPECT_EQ(sample->journal.size(), 2u);
 }
 
 // With --bail, piped input ends at the first command that fails: its error, the dump, status 1.
