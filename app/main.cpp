@@ -1,3 +1,7 @@
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -8,6 +12,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/Display.h"
 #include "platform/display/ScreenCommand.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -18,9 +23,24 @@ constexpr const char* usage =
     "  --bail  with piped input, stop at the first command that fails, with status 1\n"
     "  --help  print this and end\n";
 
+// Ends the process by the signal that ended the program, as if it had not been caught, so
+// that whoever started it sees that signal (a shell's status 130 for an interrupt).
+[[noreturn]] void endBy(int signal) {
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal);
+    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);  // delivered here
+    std::_Exit(128 + signal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, while the main thread is the only one: every later thread starts with the ending
+    // signals blocked.
+    platform::MainLoop::shared().endOnSignals();
     platform::DisplayOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -48,5 +68,8 @@ int main(int argc, char** argv) {
     application.delegate()->willTerminate(application);
     // Nobody runs the main queue from here on: release any thread still waiting for it.
     platform::MainLoop::shared().shutdown();
+    // However the program ends, what the member did is on disk before it goes.
+    platform::UserDefaults::standard().flush();
+    if (const int signal = platform::MainLoop::shared().endingSignal()) endBy(signal);
     return status;
 }

@@ -104,10 +104,11 @@ void SignInViewController::handleSignInReply(const SignInReceived& reply) {
     indicator->setHidden(true);
     blureView->setHidden(true);
     if (!accepted(reply, kSignInTag)) return;
-    StoredSettings::write(reply.id, StoredSettings::userId);
-    StoredSettings::write(Preferences::loginTypeNone, StoredSettings::loginType);
-    StoredSettings::write("", StoredSettings::loginPin);
-    StoredSettings::write(reply.type, StoredSettings::userType);
+    // The new member never inherits the last one's lock, not even from a start cut short.
+    StoredSettings::write({{StoredSettings::userId, reply.id},
+                           {StoredSettings::loginType, Preferences::loginTypeNone},
+                           {StoredSettings::loginPin, ""},
+                           {StoredSettings::userType, reply.type}});
     present(Storyboard::instantiate<MainTabBarController>("MainPageStoryboard", "mainTabBar"),
             true);
 }

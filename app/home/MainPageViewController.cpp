@@ -97,8 +97,8 @@ void MainPageViewController::deliverDashboardReply(DashboardReceived reply) {
 void MainPageViewController::handleDashboardReply(const DashboardReceived& reply) {
     // A refused reply leaves the screen busy until a later good one.
     if (!accepted(reply, kViewTag)) return;
-    StoredSettings::write(reply.name, StoredSettings::userName);
-    StoredSettings::write(reply.type, StoredSettings::userType);
+    StoredSettings::write(
+        {{StoredSettings::userName, reply.name}, {StoredSettings::userType, reply.type}});
     wallet = reply.wallet;
     invite = reply.invite;
     binary_total_count = reply.binary_total_count;

@@ -584,11 +584,13 @@ void MainProfileViewController::saveLoginSettings() {
     }
     const std::string earlierType = StoredSettings::read(StoredSettings::loginType);
     const std::string earlierPin = StoredSettings::read(StoredSettings::loginPin);
-    if (!StoredSettings::write(std::to_string(choice), StoredSettings::loginType) ||
-        !StoredSettings::write(pin, StoredSettings::loginPin)) {
-        // Half a lock (a PIN lock without its PIN) must not stay: the earlier pair is put back.
-        StoredSettings::write(earlierType, StoredSettings::loginType);
-        StoredSettings::write(earlierPin, StoredSettings::loginPin);
+    // The lock and its PIN go to the disk as one, and the toast waits for it: a lock shown as
+    // saved is the one the next start finds.
+    if (!StoredSettings::save({{StoredSettings::loginType, std::to_string(choice)},
+                               {StoredSettings::loginPin, pin}})) {
+        // Not kept as given: the earlier pair stays, in memory as on disk.
+        StoredSettings::write(
+            {{StoredSettings::loginType, earlierType}, {StoredSettings::loginPin, earlierPin}});
         showToast(kLockNotSavedMessage);
         return;
     }

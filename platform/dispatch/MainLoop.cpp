@@ -1,7 +1,9 @@
 #include "platform/dispatch/MainLoop.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,7 +60,8 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
         --sleepers_;
         return;
     }
-    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {input, POLLIN, 0}};
+    // A negative descriptor is skipped.
+    pollfd fds[3] = {{wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}, {input, POLLIN, 0}};
     timespec timeout{};
     if (until) {
         const auto left = std::max(Duration::zero(), *until - SteadyClock::now());
@@ -67,13 +70,30 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
         timeout.tv_nsec = static_cast<long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count());
     }
-    // A negative descriptor is skipped by ppoll; a signal ends the sleep early (EINTR).
-    if (::ppoll(fds, input >= 0 ? 2 : 1, until ? &timeout : nullptr, nullptr) > 0 &&
-        (fds[0].revents & POLLIN)) {
+    // A signal that has a handler ends the sleep early (EINTR); an ending signal is read below.
+    if (::ppoll(fds, 3, until ? &timeout : nullptr, nullptr) > 0 && (fds[0].revents & POLLIN)) {
         std::uint64_t count = 0;
         [[maybe_unused]] const auto drained = ::read(wakeFd_, &count, sizeof count);
     }
     --sleepers_;
+}
+
+void MainLoop::endOnSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    if (signalFd_ < 0) signalFd_ = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+bool MainLoop::takeEndingSignals() {
+    if (signalFd_ < 0) return endingSignal_.load() != 0;
+    signalfd_siginfo info{};
+    while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        int none = 0;
+        endingSignal_.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
+    }
+    return endingSignal_.load() != 0;
 }
 
 void MainLoop::wake() {
@@ -155,6 +175,7 @@ void MainLoop::run() {
     for (;;) {
         const std::uint64_t seen = announced();
         runUntilIdle();
+        if (takeEndingSignals()) return;
         std::unique_lock lock(mutex_);
         if (stopRequested_) {
             stopRequested_ = false;
@@ -186,6 +207,7 @@ bool MainLoop::runUntil(const std::function<bool()>& condition, std::chrono::mil
         const std::uint64_t seen = announced();
         runUntilIdle();
         if (condition()) return true;
+        if (takeEndingSignals()) return false;
         std::unique_lock lock(mutex_);
         if (SteadyClock::now() >= deadline) return false;
         if (!tasks_.empty()) continue;

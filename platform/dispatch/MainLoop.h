@@ -23,8 +23,8 @@ using TimerId = std::uint64_t;
 //
 // Between blocks the loop sleeps until something announces itself: a block queued, a timer
 // (of the system clock) falling due, background work ending (endActivity), stop(), wake(),
-// a write to wakeDescriptor(), or, for runUntil, its input descriptor becoming readable.
-// Nothing wakes it otherwise.
+// a write to wakeDescriptor(), an ending signal (after endOnSignals), or, for runUntil, its
+// input descriptor becoming readable. Nothing wakes it otherwise.
 class MainLoop final : public Queue {
   public:
     static MainLoop& shared();
@@ -76,6 +76,14 @@ class MainLoop final : public Queue {
     // state looks again only when it has grown.
     std::uint64_t ranCount() const { return ran_.load(std::memory_order_relaxed); }
 
+    // SIGINT, SIGTERM and SIGHUP become events of the loop instead of ending the process at
+    // once, so the program can end as it does when the member quits: they are blocked in every
+    // thread from here on and read from a descriptor the loop sleeps on. Call on the main thread
+    // before any other thread starts (threads take the blocked set when they start).
+    void endOnSignals();
+    // The first ending signal received, or 0. From then on run() and runUntil() return at once.
+    int endingSignal() const { return endingSignal_.load(); }
+
     // Background work in flight (requests, picture reads). The display waits for none.
     void beginActivity();
     void endActivity();
@@ -108,9 +116,13 @@ class MainLoop final : public Queue {
     void sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
                      std::optional<TimePoint> until, int input);
     std::uint64_t announced() const;
+    // Takes the ending signals that arrived; true once one has.
+    bool takeEndingSignals();
 
     mutable std::mutex mutex_;
     const int wakeFd_;
+    int signalFd_ = -1;
+    std::atomic<int> endingSignal_{0};
     // Changes announced so far, read without the lock by a loop about to sleep.
     std::atomic<std::uint64_t> announced_{0};
     std::atomic<int> sleepers_{0};  // loops in ppoll, or about to be

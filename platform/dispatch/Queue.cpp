@@ -1,5 +1,8 @@
 #include "platform/dispatch/Queue.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 
 #include "platform/dispatch/MainLoop.h"
@@ -77,6 +80,20 @@ void Queue::sync(Task task) {
     if (waiter) waiter->endWait();
 }
 
+std::thread startBackgroundThread(std::function<void()> body) {
+    sigset_t outside;
+    sigfillset(&outside);
+    // A fault belongs to the thread that made it; blocked, it would end the process without
+    // the sanitizers' report. abort() unblocks its own signal.
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&outside, fault);
+    // The new thread starts with the mask of the one that makes it.
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &outside, &before);
+    std::thread thread(std::move(body));
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return thread;
+}
+
 Queue& Queue::main() {
     return MainLoop::shared();
 }
@@ -89,7 +106,7 @@ Queue& Queue::global() {
 // ---------------------------------------------------------------------------
 
 SerialQueue::SerialQueue(std::string label)
-    : label_(std::move(label)), thread_([this] { run(); }) {}
+    : label_(std::move(label)), thread_(startBackgroundThread([this] { run(); })) {}
 
 SerialQueue::~SerialQueue() {
     std::shared_ptr<SyncWait> waiting;
@@ -151,7 +168,8 @@ void SerialQueue::run() {
 
 ConcurrentQueue::ConcurrentQueue(unsigned threads, bool countsAsActivity)
     : countsAsActivity_(countsAsActivity) {
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    for (unsigned i = 0; i < threads; ++i)
+        threads_.push_back(startBackgroundThread([this] { run(); }));
 }
 
 ConcurrentQueue::~ConcurrentQueue() {

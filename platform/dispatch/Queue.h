@@ -96,6 +96,12 @@ class ConcurrentQueue final : public Queue {
     std::vector<std::thread> threads_;
 };
 
+// A thread for background work. Every signal that comes from outside the process is blocked
+// in it, so that all of them reach the main thread, which handles them: under the thread
+// sanitizer, a signal left to a worker asleep on a condition waits there until it wakes, which
+// may be never. Faults of the thread's own (a bad access, an abort) still reach it.
+std::thread startBackgroundThread(std::function<void()> body);
+
 // Shorthands in the platform's spirit.
 inline void async(Queue& queue, Task task) {
     queue.async(std::move(task));

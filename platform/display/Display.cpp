@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <sstream>
 
@@ -25,14 +26,52 @@ constexpr std::string_view firstNote = "help lists the commands";
 // loop wakes sooner for any input, block, timer or ended background work.
 constexpr std::chrono::milliseconds idleLimit = std::chrono::hours(1);
 
-// Whether a line (or the end) can be read from `in` without blocking. Only standard input
-// can block; other streams always have their answer ready.
-bool inputReady(const std::istream& in) {
-    if (&in != &std::cin) return true;
-    if (std::cin.rdbuf()->in_avail() > 0) return true;
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&fd, 1, 0) > 0;
-}
+// The member's commands, a line at a time. Standard input is read as it comes, without ever
+// blocking, so that the main loop runs while nothing has been typed and an ending signal ends
+// the wait; another stream always has its answer ready.
+class CommandInput {
+  public:
+    explicit CommandInput(std::istream& in) : in_(in), fd_(&in == &std::cin ? STDIN_FILENO : -1) {}
+
+    // The descriptor to wait on, or -1 when nothing needs waiting for.
+    int descriptor() const { return ended_ ? -1 : fd_; }
+
+    // Whether a line, or the end, can be taken without waiting.
+    bool ready() {
+        if (fd_ < 0 || ended_ || buffer_.find('\n') != std::string::npos) return true;
+        pollfd fd{fd_, POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0) return false;
+        char chunk[64 * 1024];
+        const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+        if (got > 0) {
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            ended_ = true;
+        }
+        return ended_ || buffer_.find('\n') != std::string::npos;
+    }
+
+    // The next line, after waiting for it with the main loop running; false at the end of the
+    // input, and once an ending signal has arrived.
+    bool next(std::string& line) {
+        auto& loop = MainLoop::shared();
+        if (fd_ < 0) return !loop.endingSignal() && static_cast<bool>(std::getline(in_, line));
+        while (!ready() && !loop.endingSignal())
+            loop.runUntil([&] { return ready() || loop.endingSignal() != 0; }, idleLimit, fd_);
+        if (loop.endingSignal()) return false;
+        const auto end = buffer_.find('\n');
+        if (end == std::string::npos && buffer_.empty()) return false;
+        line = buffer_.substr(0, end);
+        buffer_.erase(0, end == std::string::npos ? end : end + 1);
+        return true;
+    }
+
+  private:
+    std::istream& in_;
+    const int fd_;
+    std::string buffer_;
+    bool ended_ = false;
+};
 
 }  // namespace
 
@@ -111,8 +150,9 @@ bool Display::keepsInHistory(const std::string& line) const {
 int Display::runPiped(std::istream& in, std::ostream& out) {
     settle();
     out << dump() << std::flush;
+    CommandInput input(in);
     std::string line;
-    while (std::getline(in, line)) {
+    while (input.next(line)) {
         const Step step = execute(line, out);
         if (step == Step::quit) break;
         if (step == Step::skipped) continue;
@@ -130,25 +170,24 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
     auto draw = [&](const std::string& screen) {
         out << clearScreen << screen << lastError << commandPrompt << std::flush;
     };
-    // Only standard input can keep the member waiting; other streams are always ready.
-    const int input = &in == &std::cin ? STDIN_FILENO : -1;
+    CommandInput input(in);
     std::string line;
     for (;;) {
         settle();
         std::string shown = dump();
         draw(shown);
         // Timers keep running while the member types; the screen follows what they change.
-        while (!inputReady(in)) {
+        while (!input.ready() && !loop.endingSignal()) {
             const auto ran = loop.ranCount();
-            loop.runUntil([&] { return inputReady(in) || loop.ranCount() != ran; }, idleLimit,
-                          input);
+            loop.runUntil([&] { return input.ready() || loop.ranCount() != ran; }, idleLimit,
+                          input.descriptor());
             if (loop.ranCount() == ran) continue;
             if (auto now = dump(); now != shown) {
                 shown = std::move(now);
                 draw(shown);
             }
         }
-        if (!std::getline(in, line)) break;
+        if (!input.next(line)) break;
         std::ostringstream errors;
         const Step step = execute(line, errors);
         if (step == Step::quit) break;
@@ -249,7 +288,7 @@ int Display::runLineEditor(std::ostream& out) {
             pager.toTop();
         }
         draw();
-        while (!editor.hasLine() && !editor.ended()) {
+        while (!editor.hasLine() && !editor.ended() && !loop.endingSignal()) {
             const int input = editor.inputDescriptor();
             loop.runUntil(
                 [&] {
@@ -259,7 +298,7 @@ int Display::runLineEditor(std::ostream& out) {
                 idleLimit, input);
             follow();
         }
-        if (!editor.hasLine()) break;
+        if (!editor.hasLine() || loop.endingSignal()) break;
         const bool answersSecret = editor.nextLineIsSecret();
         const std::string line = editor.takeLine();
         // Ctrl-C cancelled the question for a secret: the line is a command again.

@@ -40,8 +40,10 @@ volatile std::sig_atomic_t lineEditorResizeAsked = 0;
 // The main loop's wake descriptor: a handler that asks for a redraw wakes the sleeping loop.
 int lineEditorWakeFd = -1;
 
-// Abort too: a fatal error of the program ends it through abort().
-constexpr int lineEditorSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT, SIGTSTP, SIGWINCH};
+// Interrupt, hang-up and terminate end the program through the main loop, which gives the
+// terminal back as quit does (MainLoop::endOnSignals). Quit and abort end it at once: abort is
+// how a fatal error of the program ends it.
+constexpr int lineEditorSignals[] = {SIGQUIT, SIGABRT, SIGTSTP, SIGWINCH};
 struct sigaction actionsBeforeEditor[std::size(lineEditorSignals)];
 
 // Only async-signal-safe calls from here to the handlers' end.
@@ -75,8 +77,7 @@ void setHandler(int signal, void (*handler)(int)) {
     ::sigaction(signal, &action, nullptr);
 }
 
-// Interrupt, quit, hang-up, terminate, abort: the terminal as it was, then the signal's own
-// end.
+// Quit, abort: the terminal as it was, then the signal's own end.
 void lineEditorEndingSignal(int signal) {
     restoreTerminal();
     setHandler(signal, SIG_DFL);
@@ -130,8 +131,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     lineEditorWakeFd = MainLoop::shared().wakeDescriptor();
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], nullptr, &actionsBeforeEditor[i]);
-    for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGABRT})
-        setHandler(signal, lineEditorEndingSignal);
+    for (int signal : {SIGQUIT, SIGABRT}) setHandler(signal, lineEditorEndingSignal);
     setHandler(SIGTSTP, lineEditorSuspendSignal);
     setHandler(SIGWINCH, lineEditorResized);
     // The handlers above keep the terminal right; readline's own would act only when it
@@ -216,7 +216,8 @@ void LineEditor::prepareTerminal(int meta) {
 }
 
 // Ctrl-C: a half-typed line (or a secret being asked for) is dropped, as shells do; on an
-// empty command line the program is interrupted as the terminal's own Ctrl-C did.
+// empty command line the program is interrupted as the terminal's own Ctrl-C did, and so ends
+// the way every interrupt does.
 int LineEditor::interrupt(int, int) {
     LineEditor* editor = activeLineEditor;
     if (editor && editor->secret_) {

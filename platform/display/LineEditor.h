@@ -18,8 +18,9 @@ namespace platform {
 //
 // While it lives, the terminal shows its alternate screen, so redrawn frames do not pile up in
 // the scrollback; the normal screen and the terminal's modes come back when it ends, when the
-// program is ended by a signal (interrupt, quit, hang-up, terminate, abort) and while it is
-// suspended (Ctrl-Z). One at a time, main thread only.
+// program is ended by quit or abort (a fatal error) and while it is suspended (Ctrl-Z);
+// interrupt, hang-up and terminate end the program through the main loop, which ends the
+// editor first. One at a time, main thread only.
 //
 // Tab completes the word at the cursor from what the completer offers (readline's listing of
 // several matches is handed to the display instead of being printed); Page Up and Page Down

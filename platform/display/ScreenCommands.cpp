@@ -439,7 +439,9 @@ CommandResult ScreenCommands::wait(double seconds) {
     auto meanwhile = whileWaiting_;  // the hook may replace itself
     const auto deadline = SteadyClock::now() + span;
     int input = meanwhile ? meanwhile() : -1;
-    for (auto now = SteadyClock::now(); now < deadline; now = SteadyClock::now()) {
+    // An ending signal cuts the wait short: the program is ending.
+    for (auto now = SteadyClock::now(); now < deadline && !loop.endingSignal();
+         now = SteadyClock::now()) {
         // Ends early when the hook names another descriptor, to watch that one instead.
         int next = input;
         loop.runUntil(

@@ -169,7 +169,7 @@ UrlSession::Impl::Impl(Config config, bool wide)
     if (share) curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     if (multi) {
         curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, kCachedConnections);
-        io = std::thread([this] { run(); });
+        io = startBackgroundThread([this] { run(); });
     }
 }
 

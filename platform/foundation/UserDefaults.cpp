@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +44,10 @@ fs::path homeDirectory() {
 bool ensureDirectory(const fs::path& dir) {
     if (dir.empty()) return true;
     struct stat st {};
-    if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(dir.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) errno = ENOTDIR;
+        return S_ISDIR(st.st_mode);
+    }
     if (dir.has_parent_path() && dir.parent_path() != dir && !ensureDirectory(dir.parent_path()))
         return false;
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
@@ -71,13 +75,51 @@ std::string systemError() {
     return std::strerror(errno);
 }
 
+std::string temporaryPrefix(const fs::path& file) {
+    return file.filename().string() + ".tmp-";
+}
+
+// A temporary file of ours, locked while it is being written: the lock goes with the process
+// that holds it, so one that no process holds was left behind by a process that was killed.
+int makeLockedTemporary(const fs::path& file, std::string& temporary) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        temporary = (file.parent_path() / temporaryPrefix(file)).string() + "XXXXXX";
+        const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // Another store may have taken it for left behind before the lock: then it is gone.
+        struct stat held {};
+        struct stat named {};
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 &&
+            stat(temporary.c_str(), &named) == 0 && held.st_ino == named.st_ino)
+            return fd;
+        close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// Removes the temporary files beside `file` that no live process is writing.
+void removeLeftTemporaries(const fs::path& file) {
+    std::error_code error;
+    const std::string prefix = temporaryPrefix(file);
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
+        const fs::path path = entry.path();
+        if (!path.filename().string().starts_with(prefix)) continue;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0)
+            trace("settings: removed " + path.string() + ", left by a write cut short");
+        close(fd);
+    }
+}
+
 // Temporary file in the same folder, fsync, rename over the file, fsync the folder. Returns
 // what went wrong, "" when the file was replaced.
 std::string replaceFileAtomically(const fs::path& file, const std::string& text) {
     const fs::path dir = file.parent_path();
     if (!ensureDirectory(dir)) return "cannot make the folder: " + systemError();
-    std::string temporary = file.string() + ".tmp-XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    int fd = makeLockedTemporary(file, temporary);
     if (fd < 0) return systemError();
     bool written = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
     std::string problem = written ? "" : systemError();
@@ -191,6 +233,7 @@ struct UserDefaults::Loaded {
 
 UserDefaults::UserDefaults(fs::path file)
     : file_(std::move(file)), queue_("settings " + file_.filename().string()) {
+    removeLeftTemporaries(file_);
     adopt(readFile());
 }
 
@@ -227,36 +270,60 @@ std::string UserDefaults::stringForKey(const std::string& key) const {
 }
 
 bool UserDefaults::setString(const std::string& value, const std::string& key) {
-    if (storedBytes(key) + storedBytes(value) > maxValueBytes) {
-        trace("settings: a value of " + std::to_string(value.size()) + " bytes for " +
-              key.substr(0, 64) + " is over the bound and is not kept");
-        return false;
-    }
-    const bool utf8 = isValidUtf8(value) && isValidUtf8(key);
-    if (!utf8) trace("settings: a key or value that is not UTF-8 is written with replacements");
+    return setStrings({{key, value}});
+}
+
+bool UserDefaults::setStrings(const Settings& values) {
+    bool utf8 = true;
     bool saving = false;
+    {
+        std::lock_guard lock(mutex_);
+        saving = !unreadable_ && !unsaved_;
+    }
+    return keep(values, utf8) && utf8 && saving;
+}
+
+bool UserDefaults::saveStrings(const Settings& values) {
+    bool utf8 = true;
+    return keep(values, utf8) && flush() && utf8;
+}
+
+bool UserDefaults::keep(const Settings& changes, bool& utf8) {
+    if (changes.empty()) return true;
+    for (const auto& [key, value] : changes) {
+        if (storedBytes(key) + storedBytes(value) > maxValueBytes) {
+            trace("settings: a value of " + std::to_string(value.size()) + " bytes for " +
+                  key.substr(0, 64) + " is over the bound and is not kept");
+            return false;
+        }
+        utf8 = utf8 && isValidUtf8(value) && isValidUtf8(key);
+    }
+    if (!utf8) trace("settings: a key or value that is not UTF-8 is written with replacements");
     WriteObserver observer;
     {
         std::lock_guard lock(mutex_);
         Values values = values_;
         Values others = others_;
-        values[key] = value;
-        others.erase(key);
+        for (const auto& [key, value] : changes) {
+            values[key] = value;
+            others.erase(key);
+        }
         std::string text = encodeSettings(values, others);
         // A file the store would refuse to read is never written: the write is refused whole
-        // and the earlier value stays.
+        // and the earlier values stay.
         if (text.size() > maxFileBytes) {
-            trace("settings: " + key.substr(0, 64) + " is not kept: the file would be too large");
+            trace("settings: " + changes.begin()->first.substr(0, 64) +
+                  " is not kept: the file would be too large");
             return false;
         }
         values_ = std::move(values);
         others_ = std::move(others);
-        saving = !unreadable_ && !unsaved_;
         schedule(std::move(text));
         observer = observer_;
     }
-    if (observer) observer(key, value);
-    return saving && utf8;
+    if (observer)
+        for (const auto& [key, value] : changes) observer(key, value);
+    return true;
 }
 
 bool UserDefaults::flush() {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dispatch/Queue.h"
 
@@ -17,7 +19,9 @@ namespace platform {
 // made while the queue is busy are joined into one replacement of the file by the latest
 // values, so the file never goes back to an older state. Each replacement is atomic (temporary
 // file, fsync, rename, folder fsync) with mode 0600, and skipped when the file still holds the
-// values as the store last wrote them. Safe from any thread; no write waits for the disk.
+// values as the store last wrote them. A temporary file that a killed process left behind is
+// removed when a store opens the file. Safe from any thread; no write waits for the disk but
+// saveStrings and flush.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
 // aside as "<file>.damaged-<unix time>" and the store starts empty. Members that are not
@@ -54,6 +58,14 @@ class UserDefaults {
     // again; bytes that are not UTF-8 are kept in memory as given but written to the file
     // with each bad sequence replaced by U+FFFD.
     bool setString(const std::string& value, const std::string& key);
+    // Values that belong together (a lock and its PIN): they reach the file as one state,
+    // never one without another, and are kept or refused whole as setString says.
+    // Observers see them in the order given.
+    using Settings = std::vector<std::pair<std::string, std::string>>;  // key, value
+    bool setStrings(const Settings& settings);
+    // As setStrings, then waits until the file holds them: for a save the member is told
+    // about. True only when they are on disk as given.
+    bool saveStrings(const Settings& settings);
 
     // Waits until the file holds every write made before the call. False when it could not
     // be written (or read): the values then last only for this run.
@@ -78,6 +90,8 @@ class UserDefaults {
     struct Loaded;
     Loaded readFile();
     void adopt(Loaded loaded);
+    // Takes the values in memory and schedules the file; false when they are refused.
+    bool keep(const Settings& settings, bool& utf8);
     void schedule(std::string text);
     void writePending();
     bool writeFile(const std::string& text);

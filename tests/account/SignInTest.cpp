@@ -110,6 +110,34 @@ TEST_F(SignInTest, WritesTheFourSettingsInOrderBeforeTheTabBarIsMade) {
     for (const auto& [key, value] : expected) EXPECT_EQ(onDisk.stringForKey(key), value) << key;
 }
 
+// A sign-in reaches the disk as one state, whenever the file follows: a program killed at any
+// moment never leaves the new member behind the last one's lock.
+TEST_F(SignInTest, TheFourSettingsReachTheDiskAsOneState) {
+    StoredSettings::write({{StoredSettings::userId, "old"},
+                           {StoredSettings::loginType, "2"},
+                           {StoredSettings::loginPin, "4321"},
+                           {StoredSettings::userType, "1"}});
+    service().on("signin", accepted({{"id", "77"}, {"type", "2"}}));
+    auto screen = signIn();
+    support::SettingsFileStates states;
+    screen.tap("btnSignin").settle();
+    ASSERT_EQ(screen.screenName(), "MainTabBarController");
+
+    using State = std::vector<std::string>;
+    const State before = {"old", "2", "4321", "1"};
+    const State after = {"77", "0", "", "2"};
+    const auto texts = states.texts();
+    ASSERT_FALSE(texts.empty());
+    for (const auto& text : texts) {
+        const auto parsed = nlohmann::json::parse(text);
+        State onDisk;
+        for (const char* key : {StoredSettings::userId, StoredSettings::loginType,
+                                StoredSettings::loginPin, StoredSettings::userType})
+            onDisk.push_back(parsed.value(key, ""));
+        EXPECT_TRUE(onDisk == before || onDisk == after) << text;
+    }
+}
+
 TEST_F(SignInTest, FieldsOfSpacesAloneAreSentAsTyped) {
     StoredSettings::write("t1", StoredSettings::token);
     service().on("signin", accepted({{"id", "77"}, {"type", "1"}}));

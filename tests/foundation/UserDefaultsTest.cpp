@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -709,6 +711,74 @@ TEST_F(UserDefaultsTest, TheFileAlwaysHoldsOneWholeState) {
     writer.join();
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << reads << " reads, first: " << bad[0];
     EXPECT_EQ(UserDefaults(file).stringForKey("SECOND").substr(0, 3), std::to_string(kWrites));
+}
+
+// Values set together reach the file together, even when the file follows each write at once
+// (as when the process is killed between two of them).
+TEST_F(UserDefaultsTest, ValuesSetTogetherReachTheFileTogether) {
+    UserDefaults defaults(file);
+    FileWrites writes(defaults);
+    defaults.observeWrites([&](const std::string&, const std::string&) { defaults.flush(); });
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(defaults.setStrings({{"LOCK", std::to_string(i)}, {"PIN", std::to_string(i)}}));
+    defaults.observeWrites(nullptr);
+    ASSERT_TRUE(defaults.flush());
+    const auto texts = writes.texts();
+    ASSERT_EQ(texts.size(), 20u);
+    for (const auto& text : texts) {
+        const auto parsed = nlohmann::json::parse(text);
+        EXPECT_EQ(parsed.value("LOCK", "-"), parsed.value("PIN", "+")) << text;
+    }
+    // Refused whole: one value over the bound keeps the other from being taken too.
+    EXPECT_FALSE(defaults.setStrings(
+        {{"LOCK", "new"}, {"PIN", std::string(UserDefaults::maxValueBytes, 'p')}}));
+    EXPECT_EQ(defaults.stringForKey("LOCK"), "19");
+}
+
+// A save waits for its file: once it says so, the file holds the values; a folder that cannot
+// be written makes it say no.
+TEST_F(UserDefaultsTest, ASaveIsOnDiskWhenItSaysSoAndRefusedWhenTheDiskRefuses) {
+    UserDefaults defaults(file);
+    ASSERT_TRUE(defaults.saveStrings({{"LOCK", "2"}, {"PIN", "123456"}}));
+    const auto parsed = nlohmann::json::parse(readFile(file));
+    EXPECT_EQ(parsed.value("LOCK", ""), "2");
+    EXPECT_EQ(parsed.value("PIN", ""), "123456");
+
+    const fs::path blocked = dir / "blocked";
+    writeFile(blocked, "a file where a folder should be");
+    testing::internal::CaptureStderr();
+    UserDefaults refused(blocked / "settings.json");
+    EXPECT_FALSE(refused.saveStrings({{"LOCK", "2"}, {"PIN", "123456"}}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(refused.stringForKey("PIN"), "123456");  // kept for this run
+}
+
+// A write cut short by a kill leaves its temporary file; the next store on the file removes
+// it, but never one that a live writer holds.
+TEST_F(UserDefaultsTest, ATemporaryFileLeftByAKilledWriteIsRemovedAndALiveOneKept) {
+    writeFile(file, R"({"TOKEN": "kept"})");
+    const fs::path left = dir / "settings.json.tmp-Ab12Cd";
+    writeFile(left, R"({"TOKEN": "half)");
+    const fs::path live = dir / "settings.json.tmp-Ef34Gh";
+    writeFile(live, R"({"TOKEN": "being written"})");
+    const int writer = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    const fs::path other = dir / "other.json.tmp-Ij56Kl";  // another file's
+    writeFile(other, "{}");
+
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("TOKEN"), "kept");
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+    ::close(writer);
+
+    // Its own writes leave nothing behind.
+    ASSERT_TRUE(defaults.saveStrings({{"TOKEN", "new"}}));
+    UserDefaults again(file);
+    EXPECT_FALSE(fs::exists(live));
+    EXPECT_EQ(siblings("settings.json.tmp-"), std::vector<fs::path>{});
 }
 
 // The program ends while its first file write is slow, with two more writes pending: the end

@@ -2,6 +2,7 @@
 // two steps of the e-mail change; the lock save; token refreshes and the mended cases.
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "ProfileTest.h"
 #include "app/shell/StoredSettings.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/SettingsWriteLog.h"
 
 using support::Reply;
 using support::service;
@@ -464,6 +466,87 @@ TEST_F(ProfileEditTest, ALockTheStoreDidNotKeepIsNotShownAsSaved) {
     EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "");
     driver->settle();
     EXPECT_EQ(editRequests(), 0u);
+}
+
+// The lock and its PIN reach the disk as one state, whenever the file follows: a program
+// killed at any moment leaves neither a PIN lock without its PIN nor a PIN of another lock.
+struct LockStatesCase {
+    std::string name;
+    std::pair<std::string, std::string> before;  // the lock and PIN stored
+    int segment;
+    std::string pin;
+};
+
+class ProfileLockStatesTest : public ProfileEditTest,
+                              public ::testing::WithParamInterface<LockStatesCase> {};
+
+TEST_P(ProfileLockStatesTest, TheLockAndItsPinReachTheDiskTogether) {
+    const auto& c = GetParam();
+    StoredSettings::write(
+        {{StoredSettings::loginType, c.before.first}, {StoredSettings::loginPin, c.before.second}});
+    openEditPage();
+    support::SettingsFileStates states;
+    driver->segment(onEditPage("editSegmentLoginType"), c.segment);
+    type("editLoginPin", c.pin);
+    tapOnEditPage("editSaveApp");
+    EXPECT_EQ(takeToast(), "Your changes have been saved successfully");
+
+    const std::pair<std::string, std::string> after{std::to_string(c.segment), c.pin};
+    const auto texts = states.texts();
+    ASSERT_FALSE(texts.empty());
+    for (const auto& text : texts) {
+        const auto parsed = json::parse(text);
+        const std::pair<std::string, std::string> onDisk{parsed.value("LOGIN_TYPE", ""),
+                                                         parsed.value("LOGIN_PIN", "")};
+        EXPECT_TRUE(onDisk == c.before || onDisk == after) << text;
+    }
+    EXPECT_EQ(json::parse(texts.back()).value("LOGIN_TYPE", ""), after.first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, ProfileLockStatesTest,
+                         ::testing::Values(LockStatesCase{"NoneToPin", {"0", ""}, 2, "012345"},
+                                           LockStatesCase{"PinToNone", {"2", "654321"}, 0, ""},
+                                           LockStatesCase{
+                                               "PinToFingerprint", {"2", "654321"}, 3, "111222"}),
+                         CaseName());
+
+// A save the member is told about is on disk: when the disk refuses the file, the lock is not
+// shown as saved, and the next start finds the lock that was.
+TEST_F(ProfileEditTest, ALockTheDiskRefusedIsNotShownAsSaved) {
+    StoredSettings::write({{StoredSettings::loginType, "0"}, {StoredSettings::loginPin, ""}});
+    openEditPage();
+    auto& store = platform::UserDefaults::standard();
+    ASSERT_TRUE(store.flush());
+    // A file where the settings folder was: nothing can be written there.
+    const std::filesystem::path folder = store.file().parent_path();
+    const std::filesystem::path aside = folder.string() + ".aside";
+    std::filesystem::rename(folder, aside);
+    struct PutBack {
+        std::filesystem::path folder, aside;
+        ~PutBack() { back(); }
+        void back() {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(folder, error)) return;
+            std::filesystem::remove(folder, error);
+            std::filesystem::rename(aside, folder, error);
+        }
+    } putBack{folder, aside};
+    std::ofstream(folder) << "not a folder";
+
+    driver->segment(onEditPage("editSegmentLoginType"), 2);
+    type("editLoginPin", "012345");
+    tapOnEditPage("editSaveApp");
+    EXPECT_EQ(takeToast(), MainProfileViewController::kLockNotSavedMessage);
+    EXPECT_EQ(StoredSettings::read(StoredSettings::loginType), "0");
+    EXPECT_EQ(StoredSettings::read(StoredSettings::loginPin), "");
+    EXPECT_EQ(editRequests(), 0u);
+
+    putBack.back();
+    platform::UserDefaults onDisk(store.file());
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), "0");
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "");
+    // The folder back, the store saves again.
+    EXPECT_TRUE(StoredSettings::save({{StoredSettings::loginType, "0"}}));
 }
 
 struct WalletCase {

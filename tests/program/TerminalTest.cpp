@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -522,6 +524,35 @@ TEST_F(TerminalTest, CtrlCCancelsAHalfTypedLineAndQuitsOnAnEmptyOne) {
     ASSERT_TRUE(after) << std::strerror(errno);
     EXPECT_EQ(after->c_lflag & (ICANON | ECHO | ISIG), tcflag_t(ICANON | ECHO | ISIG));
     EXPECT_EQ(after->c_cc[VINTR], '\x03');
+}
+
+// Ctrl-C on an empty line ends the program as every interrupt does: the member's sign-in
+// reaches the disk first, however slow the disk (a preloaded library holds its writes).
+TEST_F(TerminalTest, CtrlCOnAnEmptyLineEndsAfterTheSettingsAreOnDisk) {
+    auto environment = programEnvironment();
+    std::filesystem::path data;
+    for (const auto& entry : environment)
+        if (entry.starts_with("MEMBER_APP_DATA_DIR=")) data = entry.substr(entry.find('=') + 1);
+    const auto hold = data / "hold";
+    std::ofstream(hold) << "held";
+    environment.push_back(std::string("LD_PRELOAD=") + HELD_DISK_LIBRARY);
+    environment.push_back("HELD_FSYNC_WHILE=" + hold.string());
+    TerminalProgram app(environment);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldUserName ann\rtype textFieldPassword secret\rtap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+
+    app.type("\x03");
+    std::filesystem::remove(hold);
+    EXPECT_EQ(app.waitForExit(), -1) << app.output();
+    EXPECT_EQ(app.endingSignal(), SIGINT);
+    std::ifstream settings(data / "settings.json");
+    const auto stored = nlohmann::json::parse(settings, nullptr, false);
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_EQ(stored.value("USER_ID", ""), "1001") << stored.dump();
 }
 
 // `type` without a text into a secure field asks for the text without showing it; a secure

@@ -115,6 +115,7 @@ int PipedProgram::waitForExit(std::chrono::milliseconds patience) {
         const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
         if (ended == pid_) {
             exited_ = true;
+            if (WIFSIGNALED(status)) endingSignal_ = WTERMSIG(status);
             while (readSome(std::chrono::milliseconds(10))) {
             }
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -42,6 +42,8 @@ class PipedProgram {
     // Waits for the program to end: its exit status, or -1 when it did not end within the
     // patience or ended by a signal.
     int waitForExit(std::chrono::milliseconds patience);
+    // The signal that ended the program (after waitForExit), or 0.
+    int endingSignal() const { return endingSignal_; }
 
   private:
     bool readSome(std::chrono::milliseconds wait);
@@ -50,6 +52,7 @@ class PipedProgram {
     int input_ = -1;
     int output_fd_ = -1;
     bool exited_ = false;
+    int endingSignal_ = 0;
     std::string output_;
 };
 

@@ -50,4 +50,44 @@ class SettingsWriteLog {
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+// Every state the settings file is given while it lives, with the file made to follow each
+// write at once: the worst timing for values that belong together, as when the program is
+// killed between two writes. Main thread only.
+class SettingsFileStates {
+  public:
+    SettingsFileStates() {
+        auto& store = platform::UserDefaults::standard();
+        store.flush();
+        store.observeFileWrites([state = state_](const std::string& text) {
+            std::lock_guard lock(state->mutex);
+            state->texts.push_back(text);
+        });
+        store.observeWrites([](const std::string&, const std::string&) {
+            platform::UserDefaults::standard().flush();
+        });
+    }
+    ~SettingsFileStates() {
+        auto& store = platform::UserDefaults::standard();
+        store.observeWrites(nullptr);
+        store.observeFileWrites(nullptr);
+        store.flush();
+    }
+    SettingsFileStates(const SettingsFileStates&) = delete;
+    SettingsFileStates& operator=(const SettingsFileStates&) = delete;
+
+    // The file's texts so far, in order.
+    std::vector<std::string> texts() const {
+        platform::UserDefaults::standard().flush();
+        std::lock_guard lock(state_->mutex);
+        return state_->texts;
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> texts;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 }  // namespace support

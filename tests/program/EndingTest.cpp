@@ -1,0 +1,168 @@
+// member-app ended by a signal keeps what the member did: an interrupt, a hang-up or a
+// terminate ends it as `quit` does, after its settings reach the disk, however slow the disk;
+// a kill inside a settings write leaves the file whole and nothing behind. The disk is held by
+// a preloaded library of the tests (held-disk), so each case meets the worst timing every time.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/PipedProgram.h"
+#include "tests/support/ServiceDouble.h"
+#include "tests/support/TestEnvironment.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Sanitizer builds start slowly: every wait is generous, and each one still has an end.
+constexpr auto endingPatience = 90s;
+
+constexpr const char* signInWalk =
+    "tap btnSignin\ntype textFieldUserName ann\ntype textFieldPassword secret\ntap btnSignin\n";
+
+bool holds(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The temporary settings files in the folder.
+std::vector<fs::path> temporaries(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with("settings.json.tmp-"))
+            found.push_back(entry.path());
+    return found;
+}
+
+class EndingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(support::loadDemoScenario(service))
+            << "no demo/scenario.json below " << support::sourceDir();
+        data = support::makeTempDir("ending");
+        hold = data / "hold";
+    }
+
+    // The program on `data`; with `heldDisk`, its settings writes wait while `hold` exists
+    // (and, with `containing`, only those whose file holds that text).
+    std::vector<std::string> environment(bool heldDisk, const std::string& containing = {}) {
+        std::vector<std::string> changes = {"MEMBER_APP_BASE_URL=" + service.baseUrl(),
+                                            "MEMBER_APP_DATA_DIR=" + data.string(),
+                                            "MEMBER_APP_CA_FILE", "MEMBER_APP_TRACE"};
+        if (heldDisk) {
+            changes.push_back(std::string("LD_PRELOAD=") + HELD_DISK_LIBRARY);
+            changes.push_back("HELD_FSYNC_WHILE=" + hold.string());
+            if (!containing.empty()) changes.push_back("HELD_FSYNC_CONTAINING=" + containing);
+        }
+        return changes;
+    }
+
+    void holdTheDisk() { std::ofstream(hold) << "held"; }
+    void releaseTheDisk() { fs::remove(hold); }
+
+    // The screen the next start shows first.
+    std::string nextStartScreen() {
+        support::PipedProgram again(MEMBER_APP_PROGRAM, environment(false));
+        if (!again.started()) return "not started";
+        again.closeInput();
+        again.waitForExit(endingPatience);
+        const auto& output = again.output();
+        const auto at = output.find("screen ");
+        return at == std::string::npos ? output : output.substr(at, output.find('\n', at) - at);
+    }
+
+    support::ServiceDouble service;
+    fs::path data;
+    fs::path hold;
+};
+
+class EndingSignalTest : public EndingTest, public ::testing::WithParamInterface<int> {};
+
+// Signed in while the disk is slow, then ended by the signal: the sign-in is on disk, and
+// whoever started the program sees the signal (a shell's 130, 129 or 143).
+TEST_P(EndingSignalTest, WaitsForTheSettingsThenEndsByTheSignal) {
+    const int signal = GetParam();
+    holdTheDisk();
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(true));
+    ASSERT_TRUE(app.started());
+    app.write(signInWalk);
+    ASSERT_TRUE(app.readUntil(
+        [](const std::string& output) { return holds(output, "screen MainTabBarController"); },
+        endingPatience))
+        << app.output();
+
+    ASSERT_EQ(::kill(app.pid(), signal), 0);
+    // The program now waits for the disk, whenever it took the signal.
+    releaseTheDisk();
+    EXPECT_EQ(app.waitForExit(endingPatience), -1) << app.output();
+    EXPECT_EQ(app.endingSignal(), signal);
+
+    EXPECT_EQ(platform::UserDefaults(data / "settings.json").stringForKey("USER_ID"), "1001");
+    EXPECT_EQ(nextStartScreen(), "screen MainTabBarController");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGINT, SIGHUP, SIGTERM),
+                         [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
+
+// The PIN lock and its PIN are one write: killed while the disk holds it, the program leaves
+// the lock it had, whole, and no temporary file; the state it was writing had both.
+TEST_F(EndingTest, AKillInsideTheLocksWriteLeavesTheEarlierLockWhole) {
+    std::ofstream(data / "settings.json") << R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(true, R"("LOGIN_TYPE":"2")"));
+    ASSERT_TRUE(app.started());
+    app.write("tab 2\ntap btnEditText\n");
+    ASSERT_TRUE(
+        app.readUntil([](const std::string& output) { return holds(output, "button editSaveApp"); },
+                      endingPatience))
+        << app.output();
+
+    holdTheDisk();
+    app.write(
+        "segment collectionView/1/editSegmentLoginType 2\n"
+        "type collectionView/1/editLoginPin 123456\n"
+        "tap collectionView/1/editSaveApp\n");
+    // The lock's write, held: the state the program was putting on disk.
+    std::optional<nlohmann::json> writing;
+    for (auto end = std::chrono::steady_clock::now() + endingPatience;
+         !writing && std::chrono::steady_clock::now() < end;) {
+        for (const auto& path : temporaries(data)) {
+            auto parsed = nlohmann::json::parse(readText(path), nullptr, false);
+            if (parsed.is_object() && parsed.value("LOGIN_TYPE", "") == "2") writing = parsed;
+        }
+        if (!writing) std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(writing) << "the lock's write never reached the disk\n" << app.output();
+    EXPECT_EQ(writing->value("LOGIN_PIN", ""), "123456") << writing->dump();
+
+    ASSERT_EQ(::kill(app.pid(), SIGKILL), 0);
+    app.waitForExit(endingPatience);
+    releaseTheDisk();
+
+    // The next start finds the lock as it was, and clears what the write left behind.
+    platform::UserDefaults settings(data / "settings.json");
+    EXPECT_EQ(settings.stringForKey("LOGIN_TYPE"), "0");
+    EXPECT_EQ(settings.stringForKey("LOGIN_PIN"), "");
+    EXPECT_TRUE(temporaries(data).empty());
+    EXPECT_EQ(nextStartScreen(), "screen MainTabBarController");
+}
+
+}  // namespace
