@@ -98,9 +98,9 @@ TEST_P(ProgramRestartTest, ASessionCodeSoonAfterTheStartStartsOverAtOnce) {
     const auto dumps = dumpsOf(app.output());
     ASSERT_EQ(dumps.size(), c.walk.size() + 2) << app.output();
     EXPECT_TRUE(dumps.back().starts_with(c.dumpAfter)) << dumps.back();
-    // One start followed the first.
     EXPECT_GE(service.count(c.reqType), 1u);
     EXPECT_LE(service.count(c.reqType), c.mostAsked);
+    // One start followed the first.
     EXPECT_EQ(service.count("login"), 2u);
     EXPECT_EQ(service.count("panel_status"), 2u);
 }
