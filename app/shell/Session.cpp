@@ -16,21 +16,22 @@ Session& Session::shared() {
 Session::Start Session::restart(Cause cause) {
     ++generation_;
     const TimePoint now = MainLoop::shared().now();
-    const bool recent = lastAsked_ && now - *lastAsked_ < seconds(kInARowWindow);
+    const bool recent = lastRestartGoes_ && now - *lastRestartGoes_ < seconds(kInARowWindow);
     const bool inARow = (cause == Cause::service && recent) || cause == Cause::countdownEndedAtOnce;
+    Start start;
     if (!inARow) {
         startsInARow_ = 0;
         longPauses_ = 0;
-        return {};
+    } else {
+        // A countdown that ended at once, long after the last restart: a row of its own.
+        if (!recent) startsInARow_ = 0;
+        start = ++startsInARow_ <= kQuickStartsInARow ? Start{seconds(kQuickPause), false}
+                                                      : Start{longPause(), true};
     }
-    // A countdown that ended at once, long after the last start: a row of its own.
-    if (!recent) startsInARow_ = 0;
-    if (++startsInARow_ <= kQuickStartsInARow) return {seconds(kQuickPause), false};
-    return {longPause(), true};
-}
-
-void Session::startAsked() {
-    lastAsked_ = MainLoop::shared().now();
+    // Counted from when its start goes, so that the restart that follows a long pause is still
+    // in the row and the pause keeps growing.
+    lastRestartGoes_ = now + start.pause;
+    return start;
 }
 
 Duration Session::longPause() {
@@ -43,12 +44,12 @@ void Session::resetForTesting() {
     generation_ = 0;
     startsInARow_ = 0;
     longPauses_ = 0;
-    lastAsked_.reset();
+    lastRestartGoes_.reset();
 }
 
-void Session::setInARowForTesting(int startsInARow, TimePoint lastAsked) {
+void Session::setInARowForTesting(int startsInARow, TimePoint lastRestartWent) {
     startsInARow_ = startsInARow;
-    lastAsked_ = lastAsked;
+    lastRestartGoes_ = lastRestartWent;
 }
 
 bool SessionStamp::letGo(const ViewController& screen) const {

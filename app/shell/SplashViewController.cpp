@@ -45,7 +45,6 @@ void SplashViewController::begin(Session::Start start) {
 void SplashViewController::requestToken() {
     // A start that a later restart let go asks nothing: the new splash screen above runs it.
     if (wasLetGo()) return;
-    Session::shared().startAsked();
     TokenApi().request(TokenModelSend(), kPanelTag.str(), sharedAs<SplashViewController>());
 }
 

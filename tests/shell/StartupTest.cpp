@@ -236,6 +236,34 @@ TEST_F(StartupTest, SpentTriesAreTakenUpAgainAfterAGrowingPause) {
     }
 }
 
+// A service that answers "0104" to every dashboard, from the first start on: the first restart
+// goes at once, the next ones a second after the one before, then the member is told to try
+// later and the start after them waits the long pause.
+TEST_F(StartupTest, TheFirstRestartGoesAtOnceAndTheOnesInARowAfterItArePaced) {
+    StoredSettings::write("42", StoredSettings::userId);
+    StoredSettings::write("0", StoredSettings::loginType);
+    service().on("dashboard", Reply::json(refused("0104")));
+    auto& screen = start();
+    // The start and the restart, with no time passed.
+    EXPECT_EQ(service().count("login"), 2u);
+    std::size_t logins = 2;
+    for (int paced = 1; paced <= Session::kQuickStartsInARow; ++paced) {
+        SCOPED_TRACE(paced);
+        EXPECT_EQ(screen.screenName(), "SplashViewController");
+        screen.advance(Session::kQuickPause - 0.001).settle();
+        EXPECT_EQ(service().count("login"), logins);
+        screen.advance(0.001).settle();
+        EXPECT_EQ(service().count("login"), ++logins);
+    }
+    EXPECT_EQ(screen.screenName(), "SplashViewController");
+    EXPECT_EQ(screen.text("toast"), "Please try again later!");
+    screen.advance(Session::kFirstLongPause - 0.001).settle();
+    EXPECT_EQ(service().count("login"), logins);
+    screen.advance(0.001).settle();
+    EXPECT_EQ(service().count("login"), logins + 1);
+    EXPECT_EQ(screen.window()->presentationStack().size(), 2u);
+}
+
 // A service that answers "0104" to every dashboard: each answer starts the session over, and
 // the new start's tab bar asks for the dashboard again. The starts come a second apart at the
 // most a few times, the member is told to try later, and every start's screens are let go.
@@ -314,7 +342,7 @@ TEST_P(LateRefusalTest, AScreenLetGoByARestartStartsNothingOver) {
         ASSERT_TRUE(held.waitUntilHeld(2));
     }
     auto& screen = *driver;
-    // The new start, after its pause, runs to its end; a second restart would let it go and
+    // The new start runs to its end, and no second restart follows it: one would let it go and
     // take its place.
     screen.settle().advance(Session::kQuickPause).settle();
     EXPECT_EQ(Session::shared().generation(), 1u);
