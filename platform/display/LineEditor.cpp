@@ -41,9 +41,11 @@ volatile std::sig_atomic_t lineEditorResizeAsked = 0;
 int lineEditorWakeFd = -1;
 
 // Interrupt, hang-up and terminate end the program through the main loop, which gives the
-// terminal back as quit does (MainLoop::endOnSignals). Quit and abort end it at once: abort is
-// how a fatal error of the program ends it.
-constexpr int lineEditorSignals[] = {SIGQUIT, SIGABRT, SIGTSTP, SIGWINCH};
+// terminal back as quit does (MainLoop::endOnSignals). Quit and the fatal errors (an abort, a
+// bad access) end it at once.
+constexpr int lineEditorFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int lineEditorSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,
+                                     SIGFPE,  SIGILL,  SIGTSTP, SIGWINCH};
 struct sigaction actionsBeforeEditor[std::size(lineEditorSignals)];
 
 // Only async-signal-safe calls from here to the handlers' end.
@@ -77,11 +79,14 @@ void setHandler(int signal, void (*handler)(int)) {
     ::sigaction(signal, &action, nullptr);
 }
 
-// Quit, abort: the terminal as it was, then the signal's own end.
-void lineEditorEndingSignal(int signal) {
+// Quit, a fatal error: the terminal as it was, then what the signal did before the editor (its
+// own end, or a sanitizer's report). A fault the program made happens again on return; a
+// signal sent from outside is sent again.
+void lineEditorEndingSignal(int signal, siginfo_t* info, void*) {
     restoreTerminal();
-    setHandler(signal, SIG_DFL);
-    ::raise(signal);  // delivered when the handler returns
+    for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
+        if (lineEditorSignals[i] == signal) ::sigaction(signal, &actionsBeforeEditor[i], nullptr);
+    if (!info || info->si_code <= 0) ::raise(signal);  // delivered when the handler returns
 }
 
 // Ctrl-Z: the terminal as it was while suspended; the editor's modes and screen on resuming.
@@ -131,7 +136,13 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     lineEditorWakeFd = MainLoop::shared().wakeDescriptor();
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], nullptr, &actionsBeforeEditor[i]);
-    for (int signal : {SIGQUIT, SIGABRT}) setHandler(signal, lineEditorEndingSignal);
+    for (int signal : lineEditorFatalSignals) {
+        struct sigaction action {};
+        action.sa_sigaction = lineEditorEndingSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        ::sigaction(signal, &action, nullptr);
+    }
     setHandler(SIGTSTP, lineEditorSuspendSignal);
     setHandler(SIGWINCH, lineEditorResized);
     // The handlers above keep the terminal right; readline's own would act only when it

@@ -18,7 +18,8 @@ namespace platform {
 //
 // While it lives, the terminal shows its alternate screen, so redrawn frames do not pile up in
 // the scrollback; the normal screen and the terminal's modes come back when it ends, when the
-// program is ended by quit or abort (a fatal error) and while it is suspended (Ctrl-Z);
+// program is ended by quit or a fatal error (an abort, a bad access) and while it is suspended
+// (Ctrl-Z);
 // interrupt, hang-up and terminate end the program through the main loop, which ends the
 // editor first. One at a time, main thread only.
 //

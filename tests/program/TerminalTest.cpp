@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,6 +10,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -620,8 +620,8 @@ TEST_F(TerminalTest, CompletionsAreListedByTheirLastPartInColumns) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
-// A program ended by a signal, an abort for a fatal error among them, first gives the terminal
-// its normal screen and modes back.
+// A program ended by a signal, an abort or a bad access for a fatal error among them, first gives
+// the terminal its normal screen and modes back.
 class TerminalEndingTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
@@ -641,8 +641,14 @@ TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
     ASSERT_NE(editing->c_lflag & lineModes, lineModes);
 
     ASSERT_EQ(::kill(app.pid(), signal), 0);
-    EXPECT_EQ(app.waitForExit(), -1) << app.output();
-    EXPECT_EQ(app.endingSignal(), signal);
+    const int status = app.waitForExit();
+    if (signal == SIGSEGV && status > 0) {
+        // A sanitizer took the bad access over, with its report and its own exit status.
+        EXPECT_TRUE(contains(app.output(), "Sanitizer")) << app.output();
+    } else {
+        EXPECT_EQ(status, -1) << app.output();
+        EXPECT_EQ(app.endingSignal(), signal);
+    }
     const auto after = app.programSideModes();
     ASSERT_TRUE(after) << std::strerror(errno);
     EXPECT_EQ(after->c_lflag & lineModes, lineModes);
@@ -651,7 +657,7 @@ TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalEndingTest,
-                         ::testing::Values(SIGINT, SIGHUP, SIGTERM, SIGABRT),
+                         ::testing::Values(SIGINT, SIGHUP, SIGTERM, SIGABRT, SIGSEGV),
                          [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
 
 // Idle at the main page, the program sleeps: nothing wakes its main thread while nothing

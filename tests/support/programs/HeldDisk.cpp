@@ -1,6 +1,8 @@
 // A slow disk for a program under test: preloaded (LD_PRELOAD), it holds the fsync of every
 // temporary settings file while the file named by HELD_FSYNC_WHILE exists and, when
 // HELD_FSYNC_CONTAINING is set, the file being synced holds that text. At most a minute.
+// HELD_FSYNC_DELAY_MS slows each of those syncs by that many milliseconds (a slow disk for
+// measurements by hand).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -15,16 +17,20 @@
 
 namespace {
 
-bool isHeld(int fd) {
-    const char* hold = std::getenv("HELD_FSYNC_WHILE");
-    if (!hold || ::access(hold, F_OK) != 0) return false;
+// Whether the descriptor is a temporary settings file's.
+bool isSettings(int fd) {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char path[4096];
     const ssize_t length = ::readlink(link, path, sizeof path - 1);
     if (length <= 0) return false;
     path[length] = '\0';
-    if (!std::strstr(path, "settings.json.tmp-")) return false;
+    return std::strstr(path, "settings.json.tmp-") != nullptr;
+}
+
+bool isHeld(int fd) {
+    const char* hold = std::getenv("HELD_FSYNC_WHILE");
+    if (!hold || ::access(hold, F_OK) != 0 || !isSettings(fd)) return false;
     const char* containing = std::getenv("HELD_FSYNC_CONTAINING");
     if (!containing) return true;
     std::string text;
@@ -43,6 +49,11 @@ bool isHeld(int fd) {
 extern "C" int fsync(int fd) {
     using Fsync = int (*)(int);
     static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    if (const char* delay = std::getenv("HELD_FSYNC_DELAY_MS"); delay && isSettings(fd)) {
+        const long milliseconds = std::strtol(delay, nullptr, 10);
+        const timespec pause{milliseconds / 1000, milliseconds % 1000 * 1000000};
+        ::nanosleep(&pause, nullptr);
+    }
     if (isHeld(fd)) {
         const char* hold = std::getenv("HELD_FSYNC_WHILE");
         for (int waited = 0; waited < 60000 && ::access(hold, F_OK) == 0; ++waited) {
