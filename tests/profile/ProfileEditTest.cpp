@@ -447,26 +447,59 @@ void fillStoreLeaving(std::size_t room) {
     ASSERT_EQ(fileSize(), full);
 }
 
-// A lock the store did not keep is not shown as saved, and leaves the earlier lock whole: a
-// PIN lock is never kept without its PIN.
-TEST_F(ProfileEditTest, ALockTheStoreDidNotKeepIsNotShownAsSaved) {
-    StoredSettings::write("0", StoredSettings::loginType);
-    StoredSettings::write("", StoredSettings::loginPin);
+// A lock that is not kept is not shown as saved, and leaves the earlier lock whole, in memory
+// as on disk: a store too full for its PIN (a PIN lock is never kept without its PIN), or a
+// disk that refuses the file (a save the member is told about is on disk).
+class ProfileLockNotKeptTest : public ProfileEditTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool diskRefuses() const { return GetParam(); }
+};
+
+TEST_P(ProfileLockNotKeptTest, IsNotShownAsSavedAndLeavesTheEarlierLockWhole) {
+    StoredSettings::write({{StoredSettings::loginType, "0"}, {StoredSettings::loginPin, ""}});
     openEditPage();
-    fillStoreLeaving(3);  // room for the lock's new choice, not for its PIN
+    auto& store = platform::UserDefaults::standard();
+    ASSERT_TRUE(store.flush());
+    // A file where the settings folder was: nothing can be written there.
+    const std::filesystem::path folder = store.file().parent_path();
+    const std::filesystem::path aside = folder.string() + ".aside";
+    struct PutBack {
+        std::filesystem::path folder, aside;
+        ~PutBack() { back(); }
+        void back() {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(folder, error)) return;
+            std::filesystem::remove(folder, error);
+            std::filesystem::rename(aside, folder, error);
+        }
+    } putBack{folder, aside};
+    if (diskRefuses()) {
+        std::filesystem::rename(folder, aside);
+        std::ofstream(folder) << "not a folder";
+    } else {
+        fillStoreLeaving(3);  // room for the lock's new choice, not for its PIN
+    }
+
     driver->segment(onEditPage("editSegmentLoginType"), 2);
     type("editLoginPin", "012345");
     tapOnEditPage("editSaveApp");
     EXPECT_EQ(takeToast(), MainProfileViewController::kLockNotSavedMessage);
     EXPECT_EQ(StoredSettings::read(StoredSettings::loginType), "0");
     EXPECT_EQ(StoredSettings::read(StoredSettings::loginPin), "");
-    ASSERT_TRUE(platform::UserDefaults::standard().flush());
-    platform::UserDefaults onDisk(platform::UserDefaults::standard().file());
+
+    putBack.back();
+    // The folder back, the store saves again.
+    ASSERT_TRUE(StoredSettings::save({{StoredSettings::userId, "1001"}}));
+    platform::UserDefaults onDisk(store.file());
     EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), "0");
     EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "");
     driver->settle();
     EXPECT_EQ(editRequests(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ProfileLockNotKeptTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "DiskRefusesTheFile" : "StoreTooFullForThePin";
+});
 
 // The lock and its PIN reach the disk as one state, whenever the file follows: a program
 // killed at any moment leaves neither a PIN lock without its PIN nor a PIN of another lock.
@@ -509,45 +542,6 @@ INSTANTIATE_TEST_SUITE_P(Locks, ProfileLockStatesTest,
                                            LockStatesCase{
                                                "PinToFingerprint", {"2", "654321"}, 3, "111222"}),
                          CaseName());
-
-// A save the member is told about is on disk: when the disk refuses the file, the lock is not
-// shown as saved, and the next start finds the lock that was.
-TEST_F(ProfileEditTest, ALockTheDiskRefusedIsNotShownAsSaved) {
-    StoredSettings::write({{StoredSettings::loginType, "0"}, {StoredSettings::loginPin, ""}});
-    openEditPage();
-    auto& store = platform::UserDefaults::standard();
-    ASSERT_TRUE(store.flush());
-    // A file where the settings folder was: nothing can be written there.
-    const std::filesystem::path folder = store.file().parent_path();
-    const std::filesystem::path aside = folder.string() + ".aside";
-    std::filesystem::rename(folder, aside);
-    struct PutBack {
-        std::filesystem::path folder, aside;
-        ~PutBack() { back(); }
-        void back() {
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(folder, error)) return;
-            std::filesystem::remove(folder, error);
-            std::filesystem::rename(aside, folder, error);
-        }
-    } putBack{folder, aside};
-    std::ofstream(folder) << "not a folder";
-
-    driver->segment(onEditPage("editSegmentLoginType"), 2);
-    type("editLoginPin", "012345");
-    tapOnEditPage("editSaveApp");
-    EXPECT_EQ(takeToast(), MainProfileViewController::kLockNotSavedMessage);
-    EXPECT_EQ(StoredSettings::read(StoredSettings::loginType), "0");
-    EXPECT_EQ(StoredSettings::read(StoredSettings::loginPin), "");
-    EXPECT_EQ(editRequests(), 0u);
-
-    putBack.back();
-    platform::UserDefaults onDisk(store.file());
-    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), "0");
-    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "");
-    // The folder back, the store saves again.
-    EXPECT_TRUE(StoredSettings::save({{StoredSettings::loginType, "0"}}));
-}
 
 struct WalletCase {
     std::string name;
