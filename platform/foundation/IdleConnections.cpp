@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
+#include <string_view>
+#include <vector>
 
 #include "platform/foundation/HttpText.h"
 #include "platform/foundation/Trace.h"
@@ -16,20 +17,69 @@ namespace platform {
 
 namespace {
 
-// A connection is given up this long before the service's announced limit at least (one
-// round trip more when that is longer): a request must reach the service before it closes.
+// A connection is given up this long before the service's announced limit at least (one round trip
+// more when that is longer): a request must reach the service before it closes.
 constexpr auto kLeastMargin = std::chrono::milliseconds(250);
+
+// What a service announces is taken up to these bounds: no connection is kept longer, and
+// nothing past them changes what the session does.
+constexpr long kLongestTimeoutSeconds = 24 * 60 * 60;
+constexpr long kMostRequests = 1'000'000;
 
 // What is read away from a connection being shut, at most (a close_notify is a few dozen
 // bytes).
 constexpr int kMostReads = 16;
 
-std::optional<long> countIn(const std::string& text) {
+// A count as HTTP writes one (digits only, no sign or unit), taken as `most` when larger.
+std::optional<long> countIn(std::string_view text, long most) {
+    if (text.empty()) return std::nullopt;
     long value = 0;
-    const char* end = text.data() + text.size();
-    auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || value < 0) return std::nullopt;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = std::min(most, value * 10 + (c - '0'));  // never past most, so never overflows
+    }
     return value;
+}
+
+// A parameter's value: a token as it stands, or a quoted string without its quotes and
+// escapes; "" when neither (an unclosed quote, a quote inside a token).
+std::string valueOf(std::string_view text) {
+    if (text.empty() || text.front() != '"') {
+        return text.find('"') == std::string_view::npos ? std::string(text) : std::string();
+    }
+    std::string value;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            value += text[++i];
+        } else if (text[i] == '"') {
+            return i + 1 == text.size() ? value : std::string();
+        } else {
+            value += text[i];
+        }
+    }
+    return {};
+}
+
+// The comma-separated parameters of a header value; a comma inside quotes separates nothing.
+std::vector<std::string> parametersOf(const std::string& value) {
+    std::vector<std::string> parameters(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == ',' && !quoted) {
+            parameters.emplace_back();
+            continue;
+        }
+        parameters.back() += c;
+        if (c == '"') quoted = !quoted;
+        if (c == '\\' && quoted && i + 1 < value.size()) parameters.back() += value[++i];
+    }
+    return parameters;
+}
+
+template <class Value>
+void keepShortest(std::optional<Value>& kept, Value found) {
+    kept = kept ? std::min(*kept, found) : found;
 }
 
 std::string endText(const sockaddr_storage& storage) {
@@ -49,20 +99,22 @@ std::string endText(const sockaddr_storage& storage) {
 
 }  // namespace
 
+// Where a parameter comes twice, the shorter limit holds: a connection is never kept longer
+// than either says.
 IdleConnections::Announced IdleConnections::parseKeepAlive(const std::string& value) {
     Announced announced;
-    std::size_t start = 0;
-    while (start <= value.size()) {
-        const auto comma = std::min(value.find(',', start), value.size());
-        const std::string parameter = trimmed(value.substr(start, comma - start));
-        start = comma + 1;
+    for (const std::string& parameter : parametersOf(value)) {
         const auto equals = parameter.find('=');
         if (equals == std::string::npos) continue;
         const std::string name = lowerCase(trimmed(parameter.substr(0, equals)));
-        const auto count = countIn(trimmed(parameter.substr(equals + 1)));
-        if (!count) continue;
-        if (name == "timeout") announced.timeout = std::chrono::seconds(*count);
-        if (name == "max") announced.requestsLeft = *count;
+        const std::string text = valueOf(trimmed(parameter.substr(equals + 1)));
+        if (name == "timeout") {
+            if (auto seconds = countIn(text, kLongestTimeoutSeconds))
+                keepShortest(announced.timeout, std::chrono::seconds(*seconds));
+        } else if (name == "max") {
+            if (auto count = countIn(text, kMostRequests))
+                keepShortest(announced.requestsLeft, *count);
+        }
     }
     return announced;
 }

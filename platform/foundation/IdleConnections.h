@@ -30,7 +30,8 @@ class IdleConnections {
         std::chrono::microseconds roundTrip{0};
     };
 
-    // Keep-Alive's parameters from the header's value; unknown or malformed ones are left out.
+    // Keep-Alive's parameters from the header's value (several headers joined by commas);
+    // unknown or malformed ones are left out.
     static Announced parseKeepAlive(const std::string& value);
 
     // libcurl's socket callbacks, with the IdleConnections as their data.

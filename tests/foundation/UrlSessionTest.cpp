@@ -583,7 +583,10 @@ TEST_F(UrlSessionTest, AConnectionIsNotReusedPastWhatTheServiceAnnounced) {
     };
     for (const Case& c :
          {Case{"timeout=5, max=0", 0ms, 1}, Case{"timeout=5, max=2", 0ms, 0},
-          Case{"timeout=1", 800ms, 1}, Case{"timeout=3", 0ms, 0}, Case{"nonsense", 0ms, 0}}) {
+          Case{"timeout=1", 800ms, 1}, Case{"timeout=3", 0ms, 0}, Case{"nonsense", 0ms, 0},
+          Case{R"(timeout="1")", 800ms, 1}, Case{R"(max="0")", 0ms, 1},
+          Case{"timeout=99999999999, max=99999999999", 0ms, 0},
+          Case{"Timeout=1, timeout=30", 800ms, 1}}) {
         SCOPED_TRACE(c.keepAlive + " after " + std::to_string(c.pause.count()) + " ms");
         auto reply = Reply::json({{"ok", "true"}});
         reply.headers = {{"Keep-Alive", c.keepAlive}};
