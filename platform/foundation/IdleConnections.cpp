@@ -26,10 +26,6 @@ constexpr auto kLeastMargin = std::chrono::milliseconds(250);
 constexpr long kLongestTimeoutSeconds = 24 * 60 * 60;
 constexpr long kMostRequests = 1'000'000;
 
-// What is read away from a connection being shut, at most (a close_notify is a few dozen
-// bytes).
-constexpr int kMostReads = 16;
-
 // A count as HTTP writes one (digits only, no sign or unit), taken as `most` when larger.
 std::optional<long> countIn(std::string_view text, long most) {
     if (text.empty()) return std::nullopt;
@@ -205,13 +201,18 @@ bool IdleConnections::finishedWith(curl_socket_t socket) {
     return ::poll(&watched, 1, 0) != 0;  // ready (or the poll failed): not to be trusted
 }
 
-// libcurl checks a cached connection before it reuses it: over TLS by peeking at the socket,
-// which sees the bytes of a close_notify as life. What waits is read away and the socket is
-// shut both ways, so the peek finds its end.
+// libcurl checks a cached connection before it reuses it by peeking at the socket, which
+// sees any byte still waiting as life. The socket is shut both ways and all that waits is
+// read away, so the peek finds its end. Once shut, nothing more is queued (a byte that
+// still arrives resets the connection), so the reads end within the receive buffer.
 void IdleConnections::shut(curl_socket_t socket) {
     ::shutdown(socket, SHUT_RDWR);
-    char discarded[256];
-    for (int i = 0; i < kMostReads; ++i)
+    char discarded[16 * 1024];
+    int buffer = 0;
+    socklen_t size = sizeof buffer;
+    if (::getsockopt(socket, SOL_SOCKET, SO_RCVBUF, &buffer, &size) != 0) buffer = 0;
+    const int most = buffer / static_cast<int>(sizeof discarded) + 2;
+    for (int i = 0; i < most; ++i)
         if (::recv(socket, discarded, sizeof discarded, MSG_DONTWAIT) <= 0) break;
 }
 
