@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-// A connection is given up this long before the service's announced limit at least (one round trip
+// A connection is given up this long before the service's limit at least (one round trip
 // more when that is longer): a request must reach the service before it closes.
 constexpr auto kLeastMargin = std::chrono::milliseconds(250);
 
@@ -25,6 +25,9 @@ constexpr auto kLeastMargin = std::chrono::milliseconds(250);
 // nothing past them changes what the session does.
 constexpr long kLongestTimeoutSeconds = 24 * 60 * 60;
 constexpr long kMostRequests = 1'000'000;
+
+// The services whose limit is remembered; the one learned longest ago goes first.
+constexpr std::size_t kLearnedServices = 32;
 
 // A count as HTTP writes one (digits only, no sign or unit), taken as `most` when larger.
 std::optional<long> countIn(std::string_view text, long most) {
@@ -166,34 +169,66 @@ void IdleConnections::release(const std::string& connection) {
     if (auto it = claimed_.find(connection); it != claimed_.end()) claimed_.erase(it);
 }
 
-void IdleConnections::park(curl_socket_t socket, const Announced& announced) {
-    if (socket == CURL_SOCKET_BAD || !open_.contains(socket)) return;
+void IdleConnections::park(const std::string& connection, const std::string& origin,
+                           const Announced& announced) {
     // Another transfer took the connection as this one left it.
-    if (const std::string& connection = endsOf(socket);
-        !connection.empty() && claimed_.contains(connection))
-        return;
+    if (connection.empty() || claimed_.contains(connection)) return;
+    const auto socket = std::find_if(
+        open_.begin(), open_.end(), [&](curl_socket_t open) { return endsOf(open) == connection; });
+    if (socket == open_.end()) return;  // libcurl closed it
     const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::duration> limit;
+    if (announced.timeout) limit = *announced.timeout;
+    if (auto seen = learned_.find(origin); seen != learned_.end())
+        keepShortest(limit, seen->second.limit);
     auto reuseUntil = std::chrono::steady_clock::time_point::max();
     if (announced.requestsLeft && *announced.requestsLeft <= 0) reuseUntil = now;
-    if (announced.timeout) {
+    if (limit) {
         const auto margin =
             std::max<std::chrono::steady_clock::duration>(announced.roundTrip, kLeastMargin);
-        reuseUntil = std::min(reuseUntil, now + *announced.timeout - margin);
+        reuseUntil = std::min(reuseUntil, now + *limit - margin);
     }
-    idle_[socket] = reuseUntil;
+    idle_[*socket] = Idle{origin, now, reuseUntil};
 }
 
 void IdleConnections::sweep() {
     const auto now = std::chrono::steady_clock::now();
     for (auto it = idle_.begin(); it != idle_.end();) {
-        if (now < it->second && !finishedWith(it->first)) {
+        const bool closed = finishedWith(it->first);
+        if (!closed && now < it->second.reuseUntil) {
             ++it;
             continue;
         }
+        // The service closed it: that is how long it keeps an idle connection.
+        if (closed) learn(it->second.origin, now - it->second.since);
         trace("url session: an idle connection the service is done with is not reused");
         shut(it->first);
         it = idle_.erase(it);
     }
+}
+
+std::vector<curl_waitfd>& IdleConnections::watched() {
+    watched_.clear();
+    for (const auto& [socket, idle] : idle_)
+        watched_.push_back(curl_waitfd{socket, CURL_WAIT_POLLIN, 0});
+    return watched_;
+}
+
+// The shortest time seen holds: a service that closes one connection earlier than another
+// may do so again.
+void IdleConnections::learn(const std::string& origin, std::chrono::steady_clock::duration limit) {
+    if (origin.empty()) return;
+    auto known = learned_.find(origin);
+    if (known != learned_.end()) {
+        known->second = Learned{std::min(known->second.limit, limit), ++learnedCount_};
+        return;
+    }
+    if (learned_.size() >= kLearnedServices) {
+        learned_.erase(std::min_element(learned_.begin(), learned_.end(), [](auto& a, auto& b) {
+            return a.second.order < b.second.order;
+        }));
+    }
+    learned_.emplace(origin, Learned{limit, ++learnedCount_});
 }
 
 bool IdleConnections::finishedWith(curl_socket_t socket) {

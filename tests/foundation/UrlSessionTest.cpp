@@ -680,6 +680,25 @@ TEST_F(UrlSessionTest, AnIdleConnectionThatReceivedUnaskedBytesIsNotReused) {
     }
 }
 
+// The connection an answer that redirects came on stays in the cache when the exchange
+// moves to another server, and is checked like any other before it is reused.
+TEST_F(UrlSessionTest, TheConnectionARedirectLeftIsNotReusedOnceTheServiceClosedIt) {
+    service.onFile("/done", Reply::raw("done"));
+    UnaskedBytesServer redirecting("HTTP/1.1 303 See Other\r\nLocation: " + service.baseUrl() +
+                                       "/done\r\nContent-Length: 0\r\n\r\n",
+                                   100);
+    auto first = perform(session, postJson(redirecting.url(), panelStatus()));
+    ASSERT_TRUE(first && first->response) << (first ? first->error : "hang");
+    EXPECT_EQ(first->body, "done");
+    ASSERT_TRUE(redirecting.sendUnasked());
+
+    auto next = perform(session, postJson(redirecting.url(), panelStatus()));
+    EXPECT_TRUE(next && next->response) << (next ? next->error : "hang");
+    if (next && next->response) EXPECT_EQ(next->body, "done");
+    EXPECT_EQ(redirecting.requests(), 2);
+    EXPECT_EQ(service.countPath("/done"), 2u);
+}
+
 TEST_F(UrlSessionTest, ExchangeCountsAsActivityUntilItsCompletionHasReturned) {
     service.on("panel_status", Reply::json({{"ok", "true"}}));
     std::atomic<int> inFlightInside{-1};
