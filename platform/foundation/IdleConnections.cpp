@@ -177,30 +177,32 @@ void IdleConnections::park(const std::string& connection, const std::string& ori
         open_.begin(), open_.end(), [&](curl_socket_t open) { return endsOf(open) == connection; });
     if (socket == open_.end()) return;  // libcurl closed it
     const auto now = std::chrono::steady_clock::now();
+    Idle idle{origin, now,
+              std::max<std::chrono::steady_clock::duration>(announced.roundTrip, kLeastMargin),
+              std::chrono::steady_clock::time_point::max()};
+    if (announced.requestsLeft && *announced.requestsLeft <= 0) idle.reuseUntil = now;
     std::optional<std::chrono::steady_clock::duration> limit;
     if (announced.timeout) limit = *announced.timeout;
     if (auto seen = learned_.find(origin); seen != learned_.end())
         keepShortest(limit, seen->second.limit);
-    auto reuseUntil = std::chrono::steady_clock::time_point::max();
-    if (announced.requestsLeft && *announced.requestsLeft <= 0) reuseUntil = now;
-    if (limit) {
-        const auto margin =
-            std::max<std::chrono::steady_clock::duration>(announced.roundTrip, kLeastMargin);
-        reuseUntil = std::min(reuseUntil, now + *limit - margin);
-    }
-    idle_[*socket] = Idle{origin, now, reuseUntil};
+    if (limit) idle.reuseUntil = std::min(idle.reuseUntil, now + *limit - idle.margin);
+    idle_[*socket] = idle;
 }
 
 void IdleConnections::sweep() {
     const auto now = std::chrono::steady_clock::now();
+    // The closes first: how long the service kept a connection counts at once for the other
+    // connections to it.
+    for (auto& [socket, idle] : idle_) {
+        if (!finishedWith(socket)) continue;
+        idle.reuseUntil = std::chrono::steady_clock::time_point::min();
+        learn(idle.origin, now - idle.since);
+    }
     for (auto it = idle_.begin(); it != idle_.end();) {
-        const bool closed = finishedWith(it->first);
-        if (!closed && now < it->second.reuseUntil) {
+        if (now < it->second.reuseUntil) {
             ++it;
             continue;
         }
-        // The service closed it: that is how long it keeps an idle connection.
-        if (closed) learn(it->second.origin, now - it->second.since);
         trace("url session: an idle connection the service is done with is not reused");
         shut(it->first);
         it = idle_.erase(it);
@@ -218,17 +220,18 @@ std::vector<curl_waitfd>& IdleConnections::watched() {
 // may do so again.
 void IdleConnections::learn(const std::string& origin, std::chrono::steady_clock::duration limit) {
     if (origin.empty()) return;
-    auto known = learned_.find(origin);
-    if (known != learned_.end()) {
-        known->second = Learned{std::min(known->second.limit, limit), ++learnedCount_};
-        return;
-    }
-    if (learned_.size() >= kLearnedServices) {
+    if (auto known = learned_.find(origin); known != learned_.end()) {
+        limit = std::min(known->second.limit, limit);
+        learned_.erase(known);
+    } else if (learned_.size() >= kLearnedServices) {
         learned_.erase(std::min_element(learned_.begin(), learned_.end(), [](auto& a, auto& b) {
             return a.second.order < b.second.order;
         }));
     }
     learned_.emplace(origin, Learned{limit, ++learnedCount_});
+    for (auto& [socket, idle] : idle_)
+        if (idle.origin == origin)
+            idle.reuseUntil = std::min(idle.reuseUntil, idle.since + limit - idle.margin);
 }
 
 bool IdleConnections::finishedWith(curl_socket_t socket) {

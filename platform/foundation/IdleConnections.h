@@ -67,6 +67,7 @@ class IdleConnections {
     struct Idle {
         std::string origin;
         std::chrono::steady_clock::time_point since;
+        std::chrono::steady_clock::duration margin;        // given up this long before a limit
         std::chrono::steady_clock::time_point reuseUntil;  // not reused from then on
     };
     struct Learned {
