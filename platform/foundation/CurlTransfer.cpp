@@ -51,6 +51,28 @@ const char* systemAuthorityDirectory() {
     return directory.empty() ? nullptr : directory.c_str();
 }
 
+// "scheme://host:port" of the request about to go out: the service whose connections these
+// are (a name with several addresses is one service).
+std::string originOf(CURL* easy) {
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url) return {};
+    CURLU* parts = curl_url();
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    std::string origin;
+    if (parts && curl_url_set(parts, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        origin = std::string(scheme) + "://" + host + ":" + port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parts);
+    return origin;
+}
+
 }  // namespace
 
 CURL* CurlHandles::take() {
@@ -262,10 +284,17 @@ int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int r
                                 int localPort) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     if (IdleConnections* connections = transfer->rules_.connections) {
-        if (!transfer->connection_.empty()) connections->release(transfer->connection_);
-        transfer->connection_ = IdleConnections::ends(localIp, localPort, remoteIp, remotePort);
-        connections->claim(transfer->connection_);
+        std::string connection = IdleConnections::ends(localIp, localPort, remoteIp, remotePort);
+        if (connection != transfer->connection_) {
+            // A redirect moves on: the connection of the answer before stays idle in the cache.
+            transfer->leaveConnection();
+            transfer->connection_ = std::move(connection);
+            connections->claim(transfer->connection_);
+        }
+        transfer->origin_ = originOf(transfer->easy_);
     }
+    transfer->requestSent_ = std::chrono::steady_clock::now();
+    transfer->answered_ = false;
     // Called before each request goes out. Each redirect followed starts one request; a
     // second start without a redirect is libcurl sending the same request again because the
     // reused connection died before any byte of the answer: the service may have carried out
@@ -317,6 +346,12 @@ void CurlTransfer::headerLine(std::string line) {
     if (line.rfind("HTTP/", 0) == 0) {
         headers_.clear();
         body_.clear();
+        http1_ = line.rfind("HTTP/1.", 0) == 0;
+        if (!answered_) {
+            roundTrip_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - requestSent_);
+            answered_ = true;
+        }
         const auto space = line.find(' ');
         lastStatus_ = 0;
         if (space != std::string::npos)
@@ -353,26 +388,22 @@ UrlResult CurlTransfer::setupFailure() const {
 }
 
 // The connection goes back to libcurl's cache (unless libcurl closed it): an HTTP/1.x one waits
-// there among the session's idle connections, with what the service announced for it.
+// there among the session's idle connections, with what the service announced for it (several
+// Keep-Alive headers count as one list).
 void CurlTransfer::leaveConnection() {
     IdleConnections* connections = rules_.connections;
-    if (!connections) return;
-    if (!connection_.empty()) connections->release(connection_);
+    if (!connections || connection_.empty()) return;
+    connections->release(connection_);
+    if (http1_) {
+        std::string keepAlive;
+        const auto [first, last] = headers_.equal_range("keep-alive");
+        for (auto it = first; it != last; ++it)
+            keepAlive += (keepAlive.empty() ? "" : ", ") + it->second;
+        IdleConnections::Announced announced = IdleConnections::parseKeepAlive(keepAlive);
+        announced.roundTrip = roundTrip_;
+        connections->park(connection_, origin_, announced);
+    }
     connection_.clear();
-    long version = 0;
-    curl_easy_getinfo(easy_, CURLINFO_HTTP_VERSION, &version);
-    if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1) return;
-    curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK) return;
-    IdleConnections::Announced announced;
-    if (auto it = headers_.find("keep-alive"); it != headers_.end())
-        announced = IdleConnections::parseKeepAlive(it->second);
-    curl_off_t sent = 0;
-    curl_off_t answered = 0;
-    curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &sent);
-    curl_easy_getinfo(easy_, CURLINFO_STARTTRANSFER_TIME_T, &answered);
-    announced.roundTrip = std::chrono::microseconds(std::max<curl_off_t>(answered - sent, 0));
-    connections->park(socket, announced);
 }
 
 UrlResult CurlTransfer::finish(CURLcode code) {

@@ -115,6 +115,11 @@ class CurlTransfer {
     long lastStatus_ = 0;       // of the latest response line
     bool bodyRedirectRefused_ = false;
     std::string connection_;  // the ends of the connection the latest request went out on
+    std::string origin_;      // the service the latest request went to
+    std::chrono::steady_clock::time_point requestSent_;  // the latest request
+    bool answered_ = false;                              // the latest request, by a status line
+    std::chrono::microseconds roundTrip_{0};             // of the latest request
+    bool http1_ = false;                                 // the latest answer came over HTTP/1.x
     char errorText_[CURL_ERROR_SIZE] = {};
 };
 

@@ -3,23 +3,27 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// The session's HTTP/1.x connections while they wait in libcurl's cache between exchanges.
+// The session's HTTP/1.x connections while they wait in libcurl's cache between requests.
 // A service closes an idle connection when its keep-alive limit runs out (over TLS with a
 // close_notify first), and libcurl 7.88 still takes such a TLS connection for alive: a
 // request sent on it is lost, and sending it again could carry out a payment twice. HTTP/1.1
 // sends nothing unasked, so an idle connection whose socket has anything to read, or has hung
 // up, is one the service has finished with; so is one idle longer than the service announced
-// it would keep it. Before new requests are handed to libcurl such connections are shut on
-// our side, which libcurl's own check sees: it drops them and sends the request once on a
-// working connection. A connection a transfer uses is never touched; HTTP/2 connections are
-// left to libcurl, which checks them itself. libcurl's thread only.
+// it would keep it, or than it was seen to keep one before (a service that announces nothing
+// still tells its limit by closing). Before libcurl may pick a connection (each pass of the
+// session's loop, redirects included) such connections are shut on our side, which libcurl's
+// own check sees: it drops them and sends the request once on a working connection. A
+// connection a transfer uses is never touched; HTTP/2 connections are left to libcurl, which
+// checks them itself. libcurl's thread only.
 class IdleConnections {
   public:
     // What the service announced with its last answer on a connection
@@ -30,7 +34,8 @@ class IdleConnections {
         std::chrono::microseconds roundTrip{0};
     };
 
-    // Keep-Alive's parameters from the header's value; unknown or malformed ones are left out.
+    // Keep-Alive's parameters from the header's value (several headers joined by commas);
+    // unknown or malformed ones are left out.
     static Announced parseKeepAlive(const std::string& value);
 
     // libcurl's socket callbacks, with the IdleConnections as their data.
@@ -46,24 +51,44 @@ class IdleConnections {
     void claim(const std::string& connection);
     void release(const std::string& connection);
 
-    // A transfer ended and left its HTTP/1.x connection in libcurl's cache.
-    void park(curl_socket_t socket, const Announced& announced);
+    // A transfer left its HTTP/1.x connection in libcurl's cache, after an answer from the
+    // service at `origin` (scheme://host:port).
+    void park(const std::string& connection, const std::string& origin, const Announced& announced);
 
-    // Before new requests are handed to libcurl: shuts every idle connection the service has
+    // Before libcurl may pick a connection: shuts every idle connection the service has
     // finished with, or would be by the time a request reached it.
     void sweep();
 
+    // The idle connections' sockets, for the session's loop to wake when a service closes one
+    // (so that the moment is seen, not guessed at the next request).
+    std::vector<curl_waitfd>& watched();
+
   private:
+    struct Idle {
+        std::string origin;
+        std::chrono::steady_clock::time_point since;
+        std::chrono::steady_clock::duration margin;        // given up this long before a limit
+        std::chrono::steady_clock::time_point reuseUntil;  // not reused from then on
+    };
+    struct Learned {
+        std::chrono::steady_clock::duration limit;
+        std::uint64_t order;  // when learned, to forget the oldest first
+    };
+
     // The ends of a connected socket, asked of the system once: they stay while it is open.
     const std::string& endsOf(curl_socket_t socket);
+    void learn(const std::string& origin, std::chrono::steady_clock::duration limit);
     static bool finishedWith(curl_socket_t socket);
     static void shut(curl_socket_t socket);
 
     std::set<curl_socket_t> open_;
     std::map<curl_socket_t, std::string> ends_;  // of open sockets, once connected
-    // Idle connections, with the moment past which they are not reused.
-    std::map<curl_socket_t, std::chrono::steady_clock::time_point> idle_;
+    std::map<curl_socket_t, Idle> idle_;
     std::multiset<std::string> claimed_;
+    // How long each service was seen to keep an idle connection, for this run only.
+    std::map<std::string, Learned> learned_;
+    std::uint64_t learnedCount_ = 0;
+    std::vector<curl_waitfd> watched_;
 };
 
 }  // namespace platform

@@ -215,16 +215,23 @@ void UrlSession::Impl::deliver(Exchange& exchange, UrlResult result) {
 }
 
 // Sleeps until a socket is ready, libcurl has a timer due, an exchange may have gone idle
-// for its limit, or curl_multi_wakeup (a new exchange, the end of the session). With nothing
-// in flight the thread does not wake at all. Completions run on the session's queue, so
-// nothing holds up this thread but libcurl.
+// for its limit, a service closes an idle connection, or curl_multi_wakeup (a new exchange,
+// the end of the session). With nothing in flight the thread wakes for nothing else. Completions
+// run on the session's queue, so nothing holds up this thread but libcurl.
 void UrlSession::Impl::run() {
     pthread_setname_np(pthread_self(), "url-session-io");  // for diagnostics only
     while (admitIncoming()) {
+        // No request goes out on a connection the service has finished with: libcurl picks
+        // connections only while it performs, for new transfers and for redirects.
+        connections.sweep();
         int active = 0;
         curl_multi_perform(multi, &active);
         collectFinished();
-        curl_multi_poll(multi, nullptr, 0, pollTimeoutMs(), nullptr);
+        // The idle connections are watched too: a service that closes one wakes the thread
+        // once, and the sweep notes how long the service kept it.
+        auto& watched = connections.watched();
+        curl_multi_poll(multi, watched.data(), static_cast<unsigned>(watched.size()),
+                        pollTimeoutMs(), nullptr);
     }
     for (auto& [easy, exchange] : running) curl_multi_remove_handle(multi, easy);
     running.clear();
@@ -251,8 +258,6 @@ bool UrlSession::Impl::admitIncoming() {
         if (stopping) return false;
         admitted.swap(incoming);
     }
-    // No request goes out on a connection the service has finished with.
-    if (!admitted.empty()) connections.sweep();
     for (auto& exchange : admitted) {
         CURL* easy = exchange->transfer.handle();
         // Joined here, on the only thread that uses the share.

@@ -47,10 +47,16 @@ struct UrlResult {
 // interface (connections and TLS sessions are kept and reused), and completions run one at a
 // time on the session's serial queue, which has a thread of its own: a completion that works
 // long, or waits for the main thread, holds up no transfer. Each call sends its request at
-// most once, and never on an idle connection the service has closed or would close by then;
-// nothing is sent again on the session's own, but a GET whose reused connection died before
-// any answer, read once more on a new one. A redirect that would send a body again (307, 308)
-// ends the exchange with no response. With nothing in flight both threads sleep.
+// most once. Whenever libcurl may pick a kept HTTP/1.x connection (for a new request, and for
+// each redirect followed) the idle ones are checked first: one on which the service sent
+// anything or hung up is not reused, nor one idle for longer than the service's limit less a
+// round trip: the limit it announced (Keep-Alive), or failing that, or when shorter, the
+// shortest it was seen to keep an idle connection before in this run. What no client can see
+// is left: a close still on its way as the request goes out, and the first close of a service
+// that announces nothing. Nothing is sent again on the session's own, but a GET whose reused
+// connection died before any answer, read once more on a new one. A redirect that would send
+// a body again (307, 308) ends the exchange with no response. With nothing in flight both
+// threads sleep, waking only when a service closes an idle connection.
 class UrlSession {
   public:
     struct Config {

@@ -133,14 +133,18 @@ class Listener {
 // back until the test lets it go: beforeReply runs once the request has been read, with the
 // connection, on which it may wait for the client to give up). With
 // afterClose, it waits for the client to close its end after the reply, then calls it: the
-// client has read the reply whole (a reply that asks to close the connection).
+// client has read the reply whole (a reply that asks to close the connection). afterReply
+// runs once the reply is out, with the connection, which it may go on using before it is
+// closed. A connection that brings no whole request gets nothing.
 class RawServer {
   public:
     explicit RawServer(std::string reply, std::function<void(int connection)> beforeReply = {},
-                       std::function<void()> afterClose = {})
+                       std::function<void()> afterClose = {},
+                       std::function<void(int connection)> afterReply = {})
         : reply_(std::move(reply)),
           beforeReply_(std::move(beforeReply)),
-          afterClose_(std::move(afterClose)) {
+          afterClose_(std::move(afterClose)),
+          afterReply_(std::move(afterReply)) {
         listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -166,7 +170,10 @@ class RawServer {
         for (;;) {
             int connection = accept(listener_, nullptr, nullptr);
             if (connection < 0) return;
-            readRequest(connection);
+            if (!readRequest(connection)) {
+                close(connection);
+                continue;
+            }
             if (beforeReply_) beforeReply_(connection);
             std::size_t sent = 0;
             while (sent < reply_.size()) {
@@ -175,6 +182,7 @@ class RawServer {
                 if (n <= 0) break;
                 sent += static_cast<std::size_t>(n);
             }
+            if (afterReply_) afterReply_(connection);
             if (afterClose_) {
                 char rest[256];
                 while (recv(connection, rest, sizeof rest, 0) > 0) {
@@ -185,14 +193,15 @@ class RawServer {
         }
     }
 
-    // Reads the head and the announced body, so closing never resets the reply.
-    static void readRequest(int connection) {
+    // Reads the head and the announced body, so closing never resets the reply; false when
+    // the connection ended first.
+    static bool readRequest(int connection) {
         std::string request;
         char buffer[4096];
         std::size_t headEnd = std::string::npos;
         while ((headEnd = request.find("\r\n\r\n")) == std::string::npos) {
             ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
+            if (n <= 0) return false;
             request.append(buffer, static_cast<std::size_t>(n));
         }
         std::size_t length = 0;
@@ -200,14 +209,16 @@ class RawServer {
         if (at != std::string::npos && at < headEnd) length = std::stoul(request.substr(at + 16));
         while (request.size() < headEnd + 4 + length) {
             ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) return;
+            if (n <= 0) return false;
             request.append(buffer, static_cast<std::size_t>(n));
         }
+        return true;
     }
 
     std::string reply_;
     std::function<void(int)> beforeReply_;
     std::function<void()> afterClose_;
+    std::function<void(int)> afterReply_;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;
@@ -583,7 +594,10 @@ TEST_F(UrlSessionTest, AConnectionIsNotReusedPastWhatTheServiceAnnounced) {
     };
     for (const Case& c :
          {Case{"timeout=5, max=0", 0ms, 1}, Case{"timeout=5, max=2", 0ms, 0},
-          Case{"timeout=1", 800ms, 1}, Case{"timeout=3", 0ms, 0}, Case{"nonsense", 0ms, 0}}) {
+          Case{"timeout=1", 800ms, 1}, Case{"timeout=3", 0ms, 0}, Case{"nonsense", 0ms, 0},
+          Case{R"(timeout="1")", 800ms, 1}, Case{R"(max="0")", 0ms, 1},
+          Case{"timeout=99999999999, max=99999999999", 0ms, 0},
+          Case{"Timeout=1, timeout=30", 800ms, 1}}) {
         SCOPED_TRACE(c.keepAlive + " after " + std::to_string(c.pause.count()) + " ms");
         auto reply = Reply::json({{"ok", "true"}});
         reply.headers = {{"Keep-Alive", c.keepAlive}};
@@ -595,6 +609,94 @@ TEST_F(UrlSessionTest, AConnectionIsNotReusedPastWhatTheServiceAnnounced) {
         ASSERT_TRUE(second && second->response) << (second ? second->error : "hang");
         EXPECT_EQ(second->newConnections, c.newConnections);
     }
+}
+
+// Answers every request with the same reply and counts the requests; on its first
+// connection, once let go after the reply, it sends bytes nobody asked for and closes its end.
+class UnaskedBytesServer {
+  public:
+    UnaskedBytesServer(std::string reply, std::size_t unasked)
+        : server_(
+              std::move(reply), [this](int) { ++requests_; }, {},
+              [this, unasked](int connection) {
+                  if (!first_.exchange(false)) return;
+                  if (letGo_.wait_for(kLimit) != std::future_status::ready) return;
+                  const std::string bytes(unasked, 'x');
+                  std::size_t sent = 0;
+                  while (sent < bytes.size()) {
+                      const ssize_t n = send(connection, bytes.data() + sent, bytes.size() - sent,
+                                             MSG_NOSIGNAL | MSG_DONTWAIT);
+                      if (n <= 0) break;
+                      sent += static_cast<std::size_t>(n);
+                  }
+                  shutdown(connection, SHUT_WR);
+                  sent_.set_value();
+              }) {}
+    ~UnaskedBytesServer() {
+        if (!released_) release_.set_value();  // a failed case: the server thread goes on
+    }
+
+    std::string url() const { return server_.url(); }
+    int requests() const { return requests_; }
+
+    // The bytes and the end follow on the first connection; true once they are out.
+    bool sendUnasked() {
+        released_ = true;
+        release_.set_value();
+        return sent_.get_future().wait_for(kLimit) == std::future_status::ready;
+    }
+
+  private:
+    std::atomic<int> requests_{0};
+    std::atomic<bool> first_{true};
+    bool released_ = false;
+    std::promise<void> release_;
+    std::shared_future<void> letGo_ = release_.get_future().share();
+    std::promise<void> sent_;
+    RawServer server_;  // last: its thread uses the members above
+};
+
+// HTTP/1.1 sends nothing unasked: a server that sends bytes on an idle kept-alive connection
+// and then closes it is done with it, however many bytes came. The next action goes out on a
+// new connection and reaches the server once.
+TEST_F(UrlSessionTest, AnIdleConnectionThatReceivedUnaskedBytesIsNotReused) {
+    for (const std::size_t unasked : {std::size_t{3000}, std::size_t{5000}, std::size_t{60000}}) {
+        SCOPED_TRACE(std::to_string(unasked) + " unasked bytes");
+        UnaskedBytesServer server(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}",
+            unasked);
+        UrlSession fresh{UrlSession::Config{}};
+        auto before = perform(fresh, postJson(server.url(), panelStatus()));
+        ASSERT_TRUE(before && before->response) << (before ? before->error : "hang");
+        ASSERT_TRUE(server.sendUnasked());
+
+        auto next = perform(fresh, postJson(server.url(), panelStatus()));
+        EXPECT_TRUE(next && next->response) << (next ? next->error : "hang");
+        if (next && next->response) {
+            EXPECT_EQ(next->body, "{}");
+            EXPECT_EQ(next->newConnections, 1);
+        }
+        EXPECT_EQ(server.requests(), 2);
+    }
+}
+
+// The connection an answer that redirects came on stays in the cache when the exchange
+// moves to another server, and is checked like any other before it is reused.
+TEST_F(UrlSessionTest, TheConnectionARedirectLeftIsNotReusedOnceTheServiceClosedIt) {
+    service.onFile("/done", Reply::raw("done"));
+    UnaskedBytesServer redirecting("HTTP/1.1 303 See Other\r\nLocation: " + service.baseUrl() +
+                                       "/done\r\nContent-Length: 0\r\n\r\n",
+                                   100);
+    auto first = perform(session, postJson(redirecting.url(), panelStatus()));
+    ASSERT_TRUE(first && first->response) << (first ? first->error : "hang");
+    EXPECT_EQ(first->body, "done");
+    ASSERT_TRUE(redirecting.sendUnasked());
+
+    auto next = perform(session, postJson(redirecting.url(), panelStatus()));
+    EXPECT_TRUE(next && next->response) << (next ? next->error : "hang");
+    if (next && next->response) EXPECT_EQ(next->body, "done");
+    EXPECT_EQ(redirecting.requests(), 2);
+    EXPECT_EQ(service.countPath("/done"), 2u);
 }
 
 TEST_F(UrlSessionTest, ExchangeCountsAsActivityUntilItsCompletionHasReturned) {

@@ -44,6 +44,7 @@ struct ProxyCase {
     std::string name;
     bool secure;
     bool announced;  // nginx announces its limit in each answer
+    std::chrono::seconds keepAlive;
     int requestsPerConnection = 3;
 };
 
@@ -59,7 +60,7 @@ class KeepAliveTest : public ::testing::TestWithParam<ProxyCase> {
             certificate = support::TestCertificate::make(support::makeTempDir("keepalive"));
             options.certificate = certificate;
         }
-        options.keepaliveTimeout = GetParam().announced ? 2s : 1s;
+        options.keepaliveTimeout = GetParam().keepAlive;
         options.announceTimeout = GetParam().announced;
         options.keepaliveRequests = GetParam().requestsPerConnection;
         proxy = std::make_unique<NginxProxy>(options);
@@ -80,6 +81,26 @@ class KeepAliveTest : public ::testing::TestWithParam<ProxyCase> {
         EXPECT_EQ(nlohmann::json::parse(result->body.value_or("null"), nullptr, false),
                   kCarriedOut);
         EXPECT_EQ(service.count("withdrawal_request"), before + 1);
+    }
+
+    struct Pause {
+        std::chrono::milliseconds idle;
+        long newConnections;  // of the action after it
+    };
+
+    // An action, a pause with its connection idle, then another action: each carried out
+    // once, the second on a new connection or the kept one.
+    void expectReuseAfter(std::initializer_list<Pause> pauses) {
+        for (const Pause& pause : pauses) {
+            SCOPED_TRACE(pause.idle.count());
+            auto before = service.count("withdrawal_request");
+            expectCarriedOutOnce(perform(*session, proxy->endpointUrl()), before);
+            std::this_thread::sleep_for(pause.idle);
+            before = service.count("withdrawal_request");
+            auto result = perform(*session, proxy->endpointUrl());
+            expectCarriedOutOnce(result, before);
+            if (result && result->response) EXPECT_EQ(result->newConnections, pause.newConnections);
+        }
     }
 
     ServiceDouble service;
@@ -111,32 +132,39 @@ TEST_P(KeepAliveTest, ActionsAfterTheServiceClosedTheConnectionReachItOnce) {
 class AnnouncedKeepAliveTest : public KeepAliveTest {};
 
 TEST_P(AnnouncedKeepAliveTest, AConnectionIsNotReusedPastTheAnnouncedLimit) {
-    struct Pause {
-        std::chrono::milliseconds idle;
-        long newConnections;
-    };
-    for (const Pause& pause : {Pause{300ms, 0}, Pause{1850ms, 1}, Pause{300ms, 0}}) {
-        SCOPED_TRACE(pause.idle.count());
-        auto before = service.count("withdrawal_request");
-        expectCarriedOutOnce(perform(*session, proxy->endpointUrl()), before);
-        std::this_thread::sleep_for(pause.idle);
-        before = service.count("withdrawal_request");
-        auto result = perform(*session, proxy->endpointUrl());
-        expectCarriedOutOnce(result, before);
-        if (result && result->response) EXPECT_EQ(result->newConnections, pause.newConnections);
-    }
+    expectReuseAfter({{300ms, 0}, {1850ms, 1}, {300ms, 0}});
+}
+
+// Where nginx announces nothing (it closes idle connections after 2 s), the session learns
+// the limit from the first close it sees, and from then on keeps to it as to an announced
+// one.
+class LearnedKeepAliveTest : public KeepAliveTest {};
+
+TEST_P(LearnedKeepAliveTest, AfterTheFirstIdleCloseAConnectionIsNotReusedPastTheLearnedLimit) {
+    const auto before = service.count("withdrawal_request");
+    expectCarriedOutOnce(perform(*session, proxy->endpointUrl()), before);
+    ASSERT_TRUE(proxy->waitForIdleCloses());
+    // Nothing happens for as long again: the limit is taken when nginx closes the connection,
+    // not when the next action finds it closed.
+    ASSERT_TRUE(proxy->waitForIdleCloses());
+    expectReuseAfter({{300ms, 0}, {1850ms, 1}, {300ms, 0}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Proxies, KeepAliveTest,
-                         ::testing::Values(ProxyCase{"Https", true, false},
-                                           ProxyCase{"Http", false, false},
-                                           ProxyCase{"HttpsAnnounced", true, true},
-                                           ProxyCase{"HttpAnnounced", false, true}),
+                         ::testing::Values(ProxyCase{"Https", true, false, 1s},
+                                           ProxyCase{"Http", false, false, 1s},
+                                           ProxyCase{"HttpsAnnounced", true, true, 2s},
+                                           ProxyCase{"HttpAnnounced", false, true, 2s}),
                          [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Proxies, AnnouncedKeepAliveTest,
-                         ::testing::Values(ProxyCase{"Https", true, true, 1000},
-                                           ProxyCase{"Http", false, true, 1000}),
+                         ::testing::Values(ProxyCase{"Https", true, true, 2s, 1000},
+                                           ProxyCase{"Http", false, true, 2s, 1000}),
+                         [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(Proxies, LearnedKeepAliveTest,
+                         ::testing::Values(ProxyCase{"Https", true, false, 2s, 1000},
+                                           ProxyCase{"Http", false, false, 2s, 1000}),
                          [](const auto& info) { return info.param.name; });
 
 // The envelope's own requests: the application's base address is nginx over HTTPS.
