@@ -32,6 +32,7 @@
 #include "bench/RatioReporter.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/CurlTransfer.h"
 #include "platform/foundation/ExtraCertificates.h"
 #include "tests/support/ServiceDouble.h"
 
@@ -154,7 +155,10 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
 
 // A bare POST with libcurl and a bare parse of its reply. A fresh easy handle per request, as
 // a plain POST is made, opens a connection every time; one handle for every iteration keeps
-// its connection alive like the session's.
+// its connection alive like the session's. Over TLS it trusts the system's authorities as the
+// session does: the double ends a connection after 1000 requests, and a new one that loaded
+// libcurl's whole bundle would charge the bare POST tens of microseconds a request that the
+// session never pays.
 enum class Connection { fresh, keptAlive };
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -170,6 +174,7 @@ EasyHandle barePost(const std::string& url, const curl_slist* headers, std::stri
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
     if (scheme.extra) {
+        platform::CurlTransfer::trustSystemAuthorities(curl.get());
         curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_FUNCTION,
                          &platform::ExtraCertificates::addToContext);
         curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_DATA, scheme.extra.get());
