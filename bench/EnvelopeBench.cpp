@@ -1,10 +1,11 @@
 // The envelope against the bare path it wraps: a round trip through libcurl and nlohmann,
 // over HTTP and over HTTPS, and the parse of a large table reply. A round trip is judged by
-// the CPU time it costs the whole process (every thread of it), against a bare POST that
-// keeps its connection alive, as the envelope's session does; its latency, and a bare POST on
-// a new connection each time, are shown beside it for information. The service double runs
-// in a process of its own, so that its work is not counted. Prints the ratios against the
-// team's goals and exits non-zero when a goal is missed or a benchmark failed.
+// the CPU time it costs the whole process (every thread of it), against its floor: the same
+// bare POST on a kept-alive connection, handed over between threads as the envelope's round
+// trip is. The bare POST made on the calling thread, its latency, and a bare POST on a new
+// connection each time, are shown beside it for information. The service double runs in a
+// process of its own, so that its work is not counted. Prints the ratios against the team's
+// goals and exits non-zero when a goal is missed or a benchmark failed.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -31,6 +32,7 @@
 #include "bench/RatioReporter.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/CurlTransfer.h"
 #include "platform/foundation/ExtraCertificates.h"
 #include "tests/support/ServiceDouble.h"
 
@@ -39,8 +41,8 @@ using nlohmann::json;
 
 namespace {
 
-// Process CPU time per round trip, times a bare POST on a kept-alive connection.
-constexpr double kRoundTripCpuGoal = 1.5;
+// Process CPU time per round trip, times the floor (HandedOverBarePost).
+constexpr double kRoundTripCpuGoal = 1.3;
 constexpr double kTableGoal = 2.0;
 constexpr int kTableRows = 5000;
 constexpr std::size_t kTableBytes = 1024 * 1024;
@@ -153,7 +155,10 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) 
 
 // A bare POST with libcurl and a bare parse of its reply. A fresh easy handle per request, as
 // a plain POST is made, opens a connection every time; one handle for every iteration keeps
-// its connection alive like the session's.
+// its connection alive like the session's. Over TLS it trusts the system's authorities as the
+// session does: the double ends a connection after 1000 requests, and a new one that loaded
+// libcurl's whole bundle would charge the bare POST tens of microseconds a request that the
+// session never pays.
 enum class Connection { fresh, keptAlive };
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -169,6 +174,7 @@ EasyHandle barePost(const std::string& url, const curl_slist* headers, std::stri
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
     if (scheme.extra) {
+        platform::CurlTransfer::trustSystemAuthorities(curl.get());
         curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_FUNCTION,
                          &platform::ExtraCertificates::addToContext);
         curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_DATA, scheme.extra.get());
@@ -494,16 +500,18 @@ int main(int argc, char** argv) {
     if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
-    const std::string envelope = "EnvelopeRoundTrip", kept = "BareCurlKeptAliveRoundTrip",
-                      fresh = "BareCurlRoundTrip";
+    const std::string envelope = "EnvelopeRoundTrip", handedOver = "HandedOverBarePost",
+                      kept = "BareCurlKeptAliveRoundTrip", fresh = "BareCurlRoundTrip";
     auto cpu = [&](const std::string& name, const char* counter = "cpu_us") {
         auto value = reporter.medianCounter(name, counter);
         return value ? std::optional<double>(*value / 1e6) : std::nullopt;
     };
-    bool ok = checkGoal(("cpu " + scheme.name).c_str(), envelope, kept, cpu(envelope), cpu(kept),
-                        kRoundTripCpuGoal, 1e6, "us");
-    showRatio(("floor cpu " + scheme.name).c_str(), "HandedOverBarePost", kept,
-              cpu("HandedOverBarePost"), cpu(kept), 1e6, "us");
+    bool ok = checkGoal(("cpu " + scheme.name).c_str(), envelope, handedOver, cpu(envelope),
+                        cpu(handedOver), kRoundTripCpuGoal, 1e6, "us");
+    showRatio(("bare cpu " + scheme.name).c_str(), envelope, kept, cpu(envelope), cpu(kept), 1e6,
+              "us");
+    showRatio(("floor cpu " + scheme.name).c_str(), handedOver, kept, cpu(handedOver), cpu(kept),
+              1e6, "us");
     showRatio(("main cpu " + scheme.name).c_str(), envelope, kept, cpu(envelope, "main_cpu_us"),
               cpu(kept, "main_cpu_us"), 1e6, "us");
     showRatio(("latency " + scheme.name).c_str(), envelope, kept, reporter.median(envelope),

@@ -109,6 +109,23 @@ void CurlHandles::clear() {
     for (CURL* easy : kept) curl_easy_cleanup(easy);
 }
 
+// The system's authorities: from the hashed directory of libcurl's build (Debian's
+// /etc/ssl/certs, the same authorities as its bundle) when there is one, where TLS looks up
+// the one or two it needs for each connection and nothing is loaded up front (the whole
+// bundle takes some 40 ms to load). Without one, from the bundle file alone, which libcurl
+// loads once and keeps for the session's later connections (with a directory beside it, it
+// would load the bundle again for each connection).
+CURLcode CurlTransfer::trustSystemAuthorities(CURL* easy) {
+    if (const char* directory = systemAuthorityDirectory()) {
+        if (CURLcode code =
+                curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+            code != CURLE_OK)
+            return code;
+        return curl_easy_setopt(easy, CURLOPT_CAPATH, directory);
+    }
+    return curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+}
+
 CurlTransfer::CurlTransfer(UrlRequest request, Rules rules)
     : request_(std::move(request)),
       rules_(rules),
@@ -221,18 +238,9 @@ void CurlTransfer::setUpSecurity() {
     option(CURLOPT_PREREQDATA, static_cast<void*>(this));
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
-    // The system's authorities: from the hashed directory of libcurl's build (Debian's
-    // /etc/ssl/certs, the same authorities as its bundle) when there is one, where TLS looks
-    // up the one or two it needs for each connection and nothing is loaded up front (the
-    // whole bundle takes some 40 ms to load). Without one, from the bundle file alone, which
-    // libcurl loads once and keeps for the session's later connections (with a directory
-    // beside it, it would load the bundle again for each connection).
-    if (const char* directory = systemAuthorityDirectory()) {
-        option(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-        option(CURLOPT_CAPATH, directory);
-    } else {
-        option(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    }
+    if (setupError_.empty())
+        if (CURLcode code = trustSystemAuthorities(easy_); code != CURLE_OK)
+            setupError_ = curl_easy_strerror(code);
     if (rules_.extraCertificates && !rules_.extraCertificates->empty()) {
         option(CURLOPT_SSL_CTX_FUNCTION, &ExtraCertificates::addToContext);
         option(CURLOPT_SSL_CTX_DATA,
