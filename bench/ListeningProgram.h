@@ -17,23 +17,15 @@
 #include <vector>
 
 #include "tests/support/Loopback.h"
+#include "tests/support/ServerProcess.h"
 
 // What the benchmark programs that put a helper server in front of the double share: the
 // team's delaying proxy, and a child program that listens on a loopback port.
 namespace bench {
 
-// The team's wan_proxy.py: the file MEMBER_APP_WAN_PROXY names, or the shared tools beside the
-// source tree.
+// The team's wan_proxy.py, found beside the source tree unless MEMBER_APP_WAN_PROXY names it.
 inline std::optional<std::string> findWanProxy() {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> candidates;
-    if (const char* given = std::getenv("MEMBER_APP_WAN_PROXY")) candidates.emplace_back(given);
-    candidates.push_back(fs::path(MEMBER_APP_SOURCE_DIR) / ".." / "shared" / "tools" /
-                         "wan_proxy.py");
-    candidates.emplace_back("/work/shared/tools/wan_proxy.py");
-    for (const auto& candidate : candidates)
-        if (fs::exists(candidate)) return candidate.string();
-    return std::nullopt;
+    return support::findWanProxy(MEMBER_APP_SOURCE_DIR);
 }
 
 // A helper program (the proxy, nghttpx) listening on a port, its standard output and error to
