@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/api/WithdrawalRequesApi.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/UrlSession.h"
 #include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -19,6 +22,7 @@ using namespace std::chrono_literals;
 using platform::UrlRequest;
 using platform::UrlResult;
 using platform::UrlSession;
+using support::HeldReply;
 using support::NginxOptions;
 using support::NginxProxy;
 using support::Reply;
@@ -138,6 +142,111 @@ INSTANTIATE_TEST_SUITE_P(Proxies, AnnouncedKeepAliveTest,
                          ::testing::Values(ProxyCase{"Https", true, true, 1000},
                                            ProxyCase{"Http", false, true, 1000}),
                          [](const auto& info) { return info.param.name; });
+
+// nginx offering HTTP/2 beside HTTP/1.1 over TLS, as current servers do. Over HTTP/2 it ends a
+// connection with a GOAWAY after its last request, and on a reload, and refuses the streams
+// opened after the last one it took: every action still reaches the service exactly once.
+class Http2KeepAliveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::MainLoop::shared().reset();
+        platform::MainLoop::shared().adoptCurrentThread();
+        certificate = support::TestCertificate::make(support::makeTempDir("http2"));
+        session = std::make_unique<UrlSession>(UrlSession::Config{certificate.certFile.string()});
+    }
+    void TearDown() override {
+        session.reset();
+        platform::MainLoop::shared().reset();
+    }
+
+    void startProxy(int requestsPerConnection) {
+        NginxOptions options;
+        options.upstreamPort = service.port();
+        options.certificate = certificate;
+        options.http2 = true;
+        options.reloadable = true;
+        options.keepaliveTimeout = 30s;  // no idle close in these cases
+        options.keepaliveRequests = requestsPerConnection;
+        proxy = std::make_unique<NginxProxy>(options);
+        endpoint = proxy->endpointUrl();
+    }
+
+    // Actions started side by side, each on a thread of its own.
+    std::vector<std::future<std::optional<UrlResult>>> startActions(int count) {
+        std::vector<std::future<std::optional<UrlResult>>> started;
+        for (int i = 0; i < count; ++i)
+            started.push_back(
+                std::async(std::launch::async, [this] { return perform(*session, endpoint); }));
+        return started;
+    }
+
+    // Every action answered, and each POST received once by nginx and by the double.
+    void expectEachCarriedOutOnce(std::vector<std::future<std::optional<UrlResult>>>& actions,
+                                  std::size_t total) {
+        for (auto& action : actions) {
+            auto result = action.get();
+            ASSERT_TRUE(result) << "the completion never ran";
+            ASSERT_TRUE(result->response) << result->error;
+            EXPECT_EQ(result->response->statusCode, 200);
+        }
+        EXPECT_EQ(service.count("withdrawal_request"), total);
+        // nginx logs a request once its answer is out, which the client may see first.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (proxy->logged("POST").size() < total && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(proxy->logged("POST").size(), total);
+    }
+
+    ServiceDouble service;
+    support::TestCertificate certificate;
+    std::unique_ptr<NginxProxy> proxy;
+    std::string endpoint;  // where actions go: nginx, or a delaying proxy in front of it
+    std::unique_ptr<UrlSession> session;
+};
+
+// Two requests a connection: one action, then two together, the second of which comes after
+// the last request nginx takes on that connection.
+TEST_F(Http2KeepAliveTest, ActionsAfterTheServersLastRequestAreCarriedOutOnce) {
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    startProxy(2);
+    std::size_t total = 0;
+    for (int round = 0; round < 2 * kRounds; ++round) {
+        SCOPED_TRACE(round);
+        auto first = startActions(1);
+        expectEachCarriedOutOnce(first, total += 1);
+        auto pair = startActions(2);
+        expectEachCarriedOutOnce(pair, total += 2);
+    }
+}
+
+// A reload while actions are held at the service, and more actions started at once, over a
+// wide-area round trip (200 ms): nginx's word of the reload is still on its way to the
+// program as they leave.
+TEST_F(Http2KeepAliveTest, ActionsStartedAsTheServerReloadsAreCarriedOutOnce) {
+    const auto wanProxy = support::findWanProxy(MEMBER_APP_SOURCE_DIR);
+    if (!wanProxy) GTEST_SKIP() << "no wan_proxy.py (MEMBER_APP_WAN_PROXY names it)";
+    startProxy(1000);
+    const int port = support::freeLoopbackPort();
+    support::ServerProcess wide;
+    std::string problem;
+    ASSERT_TRUE(wide.start("python3",
+                           {*wanProxy, std::to_string(port), std::to_string(proxy->port()), "100"},
+                           {port}, support::makeTempDir("wan") / "output.log", problem))
+        << problem;
+    endpoint = "https://127.0.0.1:" + std::to_string(port) + "/api/index.php";
+    std::size_t total = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        HeldReply held(Reply::json(kCarriedOut));
+        service.on("withdrawal_request", held.reply());
+        auto actions = startActions(3);
+        ASSERT_TRUE(service.waitFor("withdrawal_request", total + 3, kLimit));
+        ASSERT_TRUE(proxy->reload());
+        for (auto& action : startActions(3)) actions.push_back(std::move(action));
+        held.release();
+        expectEachCarriedOutOnce(actions, total += 6);
+    }
+}
 
 // The envelope's own requests: the application's base address is nginx over HTTPS.
 struct EnvelopeService {
