@@ -174,6 +174,10 @@ void CurlTransfer::setUpHeaders() {
         // "Name;" is libcurl's way to send a header with an empty value.
         lines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
+    // Apache announces how long it keeps an idle connection ("Keep-Alive: timeout=5, max=100")
+    // only to a request that asks to be kept alive, as browsers' requests do; the idle
+    // connections need that limit to leave a connection before the service closes it.
+    if (!hasHeader(request_, "connection")) lines.push_back("Connection: keep-alive");
     // An empty value removes what libcurl would otherwise add on its own.
     if (!hasHeader(request_, "accept")) lines.push_back("Accept:");
     if (!hasHeader(request_, "expect")) lines.push_back("Expect:");

@@ -17,7 +17,8 @@ namespace platform {
 struct UrlRequest {
     std::string url;
     std::string method = "GET";
-    // Our own headers only; the session adds nothing of its own but Host and Content-Length.
+    // Our own headers only; the session adds nothing of its own but Host, Content-Length and
+    // "Connection: keep-alive" (unless the request sets Connection itself).
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     // The idle limit: no byte sent or received for this long (connecting included) ends the

@@ -12,6 +12,7 @@
 #include "app/api/WithdrawalRequesApi.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/UrlSession.h"
+#include "tests/support/ApacheProxy.h"
 #include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
 #include "tests/support/ScriptedReplies.h"
@@ -42,6 +43,16 @@ std::optional<UrlResult> perform(UrlSession& session, const std::string& url) {
     request.headers = {{"Content-Type", "application/json"}};
     request.body = R"({"req_type":"withdrawal_request","token":"t","amount":"10"})";
     return support::performExchange(session, std::move(request), kLimit);
+}
+
+// The POSTs a server in front of the double logged, once it has logged as many as expected or
+// a limit ran out: it logs a request once its answer is out, which the client may see first.
+template <class Server>
+std::size_t loggedPosts(const Server& server, std::size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server.logged("POST").size() < expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    return server.logged("POST").size();
 }
 
 struct ProxyCase {
@@ -143,6 +154,44 @@ INSTANTIATE_TEST_SUITE_P(Proxies, AnnouncedKeepAliveTest,
                                            ProxyCase{"Http", false, true, 1000}),
                          [](const auto& info) { return info.param.name; });
 
+// Debian's Apache in front of the double, with a keep-alive limit of 2 s that it announces only
+// to a request asking to be kept alive: an idle connection is not reused once a request could
+// cross Apache's close, and every action reaches the service once.
+TEST(ApacheKeepAliveTest, ActionsAfterPausesAroundTheAnnouncedLimitReachTheServiceOnce) {
+    platform::MainLoop::shared().reset();
+    platform::MainLoop::shared().adoptCurrentThread();
+    ServiceDouble service;
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    support::ApacheProxy apache(service.port(), 2s);
+    auto session = std::make_unique<UrlSession>(UrlSession::Config{});
+    struct Pause {
+        std::chrono::milliseconds idle;
+        long newConnections;
+    };
+    std::size_t total = 0;
+    for (const Pause& pause : {Pause{300ms, 0}, Pause{1900ms, 1}, Pause{2300ms, 1}}) {
+        SCOPED_TRACE(pause.idle.count());
+        for (int action = 0; action < 2; ++action) {
+            if (action == 1) std::this_thread::sleep_for(pause.idle);
+            auto result = perform(*session, apache.endpointUrl());
+            ++total;
+            ASSERT_TRUE(result) << "the completion never ran";
+            ASSERT_TRUE(result->response) << result->error;
+            EXPECT_EQ(result->response->statusCode, 200);
+            EXPECT_EQ(service.count("withdrawal_request"), total);
+            const auto& headers = result->response->headers;
+            const auto announced = headers.find("keep-alive");
+            EXPECT_TRUE(announced != headers.end() &&
+                        announced->second.starts_with("timeout=2, max="))
+                << "no limit announced";
+            if (action == 1) EXPECT_EQ(result->newConnections, pause.newConnections);
+        }
+    }
+    EXPECT_EQ(loggedPosts(apache, total), total);
+    session.reset();
+    platform::MainLoop::shared().reset();
+}
+
 // nginx offering HTTP/2 beside HTTP/1.1 over TLS, as current servers do. Over HTTP/2 it ends a
 // connection with a GOAWAY after its last request, and on a reload, and refuses the streams
 // opened after the last one it took: every action still reaches the service exactly once.
@@ -190,11 +239,7 @@ class Http2KeepAliveTest : public ::testing::Test {
             EXPECT_EQ(result->response->statusCode, 200);
         }
         EXPECT_EQ(service.count("withdrawal_request"), total);
-        // nginx logs a request once its answer is out, which the client may see first.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (proxy->logged("POST").size() < total && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(proxy->logged("POST").size(), total);
+        EXPECT_EQ(loggedPosts(*proxy, total), total);
     }
 
     ServiceDouble service;

@@ -18,7 +18,6 @@ namespace support {
 
 namespace {
 
-constexpr int kStartAttempts = 3;
 constexpr auto kGracefulEnd = "gracefully shutting down";
 
 // Waits for something to read, or the end, on fd: false when the limit ran out first.

@@ -10,6 +10,10 @@
 
 namespace support {
 
+// Starts of a server on new free ports before a test gives up: a port found free may be taken
+// before the server binds it.
+inline constexpr int kStartAttempts = 3;
+
 // A Debian web server (nginx, Apache) that a test puts in front of the double: run in the
 // foreground as a child of this process (which it does not outlive), its output to a file.
 class ServerProcess {
