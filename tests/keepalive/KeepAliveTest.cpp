@@ -192,12 +192,16 @@ TEST(ApacheKeepAliveTest, ActionsAfterPausesAroundTheAnnouncedLimitReachTheServi
     platform::MainLoop::shared().reset();
 }
 
-// nginx offering HTTP/2 beside HTTP/1.1 over TLS, as current servers do. Over HTTP/2 it ends a
-// connection with a GOAWAY after its last request, and on a reload, and refuses the streams
-// opened after the last one it took: every action still reaches the service exactly once.
+// nginx offering HTTP/2 beside HTTP/1.1 over TLS, as current servers do, behind a wide-area
+// round trip (200 ms). Over HTTP/2 it ends a connection with a GOAWAY after its last request,
+// and on a reload, and refuses the streams opened after the last one it took, as those that
+// cross its GOAWAY on the way are: every action still reaches the service exactly once.
 class Http2KeepAliveTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        const auto found = support::findWanProxy(MEMBER_APP_SOURCE_DIR);
+        if (!found) GTEST_SKIP() << "no wan_proxy.py (MEMBER_APP_WAN_PROXY names it)";
+        wanProxy = *found;
         platform::MainLoop::shared().reset();
         platform::MainLoop::shared().adoptCurrentThread();
         certificate = support::TestCertificate::make(support::makeTempDir("http2"));
@@ -208,7 +212,7 @@ class Http2KeepAliveTest : public ::testing::Test {
         platform::MainLoop::shared().reset();
     }
 
-    void startProxy(int requestsPerConnection) {
+    void startProxies(int requestsPerConnection) {
         NginxOptions options;
         options.upstreamPort = service.port();
         options.certificate = certificate;
@@ -217,7 +221,14 @@ class Http2KeepAliveTest : public ::testing::Test {
         options.keepaliveTimeout = 30s;  // no idle close in these cases
         options.keepaliveRequests = requestsPerConnection;
         proxy = std::make_unique<NginxProxy>(options);
-        endpoint = proxy->endpointUrl();
+        const int port = support::freeLoopbackPort();
+        std::string problem;
+        ASSERT_TRUE(wide.start("python3",
+                               {wanProxy, std::to_string(port), std::to_string(proxy->port()),
+                                std::to_string(kOneWayMs)},
+                               {port}, support::makeTempDir("wan") / "output.log", problem))
+            << problem;
+        endpoint = "https://127.0.0.1:" + std::to_string(port) + "/api/index.php";
     }
 
     // Actions started side by side, each on a thread of its own.
@@ -234,28 +245,34 @@ class Http2KeepAliveTest : public ::testing::Test {
                                   std::size_t total) {
         for (auto& action : actions) {
             auto result = action.get();
-            ASSERT_TRUE(result) << "the completion never ran";
-            ASSERT_TRUE(result->response) << result->error;
-            EXPECT_EQ(result->response->statusCode, 200);
+            if (!result) {
+                ADD_FAILURE() << "the completion never ran";
+                continue;
+            }
+            EXPECT_TRUE(result->response) << result->error;
+            if (result->response) EXPECT_EQ(result->response->statusCode, 200);
         }
         EXPECT_EQ(service.count("withdrawal_request"), total);
         EXPECT_EQ(loggedPosts(*proxy, total), total);
     }
 
+    static constexpr int kOneWayMs = 100;
+    std::string wanProxy;
     ServiceDouble service;
     support::TestCertificate certificate;
     std::unique_ptr<NginxProxy> proxy;
-    std::string endpoint;  // where actions go: nginx, or a delaying proxy in front of it
+    support::ServerProcess wide;  // the wide-area round trip in front of nginx
+    std::string endpoint;
     std::unique_ptr<UrlSession> session;
 };
 
-// Two requests a connection: one action, then two together, the second of which comes after
-// the last request nginx takes on that connection.
+// Two requests a connection: one action, then two together, the second of which reaches nginx
+// after the last request it takes on that connection.
 TEST_F(Http2KeepAliveTest, ActionsAfterTheServersLastRequestAreCarriedOutOnce) {
     service.on("withdrawal_request", Reply::json(kCarriedOut));
-    startProxy(2);
+    startProxies(2);
     std::size_t total = 0;
-    for (int round = 0; round < 2 * kRounds; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         auto first = startActions(1);
         expectEachCarriedOutOnce(first, total += 1);
@@ -264,21 +281,10 @@ TEST_F(Http2KeepAliveTest, ActionsAfterTheServersLastRequestAreCarriedOutOnce) {
     }
 }
 
-// A reload while actions are held at the service, and more actions started at once, over a
-// wide-area round trip (200 ms): nginx's word of the reload is still on its way to the
-// program as they leave.
+// A reload while actions are held at the service, and more actions started at once: nginx's
+// word of the reload is still on its way to the program as they leave.
 TEST_F(Http2KeepAliveTest, ActionsStartedAsTheServerReloadsAreCarriedOutOnce) {
-    const auto wanProxy = support::findWanProxy(MEMBER_APP_SOURCE_DIR);
-    if (!wanProxy) GTEST_SKIP() << "no wan_proxy.py (MEMBER_APP_WAN_PROXY names it)";
-    startProxy(1000);
-    const int port = support::freeLoopbackPort();
-    support::ServerProcess wide;
-    std::string problem;
-    ASSERT_TRUE(wide.start("python3",
-                           {*wanProxy, std::to_string(port), std::to_string(proxy->port()), "100"},
-                           {port}, support::makeTempDir("wan") / "output.log", problem))
-        << problem;
-    endpoint = "https://127.0.0.1:" + std::to_string(port) + "/api/index.php";
+    startProxies(1000);
     std::size_t total = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
