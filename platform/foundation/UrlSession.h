@@ -45,9 +45,9 @@ struct UrlResult {
 };
 
 // One shared session over libcurl: one I/O thread drives every transfer through the multi
-// interface (connections and TLS sessions are kept and reused), and completions run one at a
-// time on the session's serial queue, which has a thread of its own: a completion that works
-// long, or waits for the main thread, holds up no transfer. Each call sends its request at
+// interface (HTTP/1.1 connections and TLS sessions are kept and reused), and completions run
+// one at a time on the session's serial queue, which has a thread of its own: a completion that
+// works long, or waits for the main thread, holds up no transfer. Each call sends its request at
 // most once, and never on an idle connection the service has closed or would close by then;
 // nothing is sent again on the session's own, but a GET whose reused connection died before
 // any answer, read once more on a new one. A redirect that would send a body again (307, 308)
