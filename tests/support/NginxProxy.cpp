@@ -74,9 +74,12 @@ bool NginxProxy::start(const NginxOptions& options, std::string& problem) {
            << "  server {\n    listen 127.0.0.1:" << port_ << (secure_ ? " ssl" : "")
            << (options.http2 ? " http2" : "") << ";\n"
            << "    listen 127.0.0.1:" << probePort_ << ";\n";
-    if (secure_)
-        config << "    ssl_certificate " << options.certificate->certFile.string() << ";\n"
+    if (secure_) {
+        // TLS 1.3 as well, as nginx offers it from 1.23.4 on and other current servers do.
+        config << "    ssl_protocols TLSv1.2 TLSv1.3;\n"
+               << "    ssl_certificate " << options.certificate->certFile.string() << ";\n"
                << "    ssl_certificate_key " << options.certificate->keyFile.string() << ";\n";
+    }
     config << "    location = /probe { return 204; }\n"
            << "    location / {\n      proxy_pass http://127.0.0.1:" << options.upstreamPort
            << ";\n      proxy_next_upstream off;\n    }\n  }\n}\n";
