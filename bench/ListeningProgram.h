@@ -28,7 +28,7 @@ inline std::optional<std::string> findWanProxy() {
     return support::findWanProxy(MEMBER_APP_SOURCE_DIR);
 }
 
-// A helper program (the proxy, nghttpx) listening on a port, its standard output and error to
+// A helper program (the delaying proxy) listening on a port, its standard output and error to
 // a file; ended by SIGTERM, and with this process.
 class ListeningProgram {
   public:
