@@ -1,6 +1,6 @@
-// Member actions through a real web server (Debian's nginx in front of the double) that
-// closes idle connections after a short keep-alive limit and a few requests: every action
-// reaches the service exactly once and gets its answer.
+// Member actions through real web servers (Debian's nginx or Apache in front of the double)
+// that close idle connections after a short keep-alive limit and a few requests, and over
+// HTTP/2 refuse streams: every action reaches the service exactly once and gets its answer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -270,7 +270,7 @@ class Http2KeepAliveTest : public ::testing::Test {
 // after the last request it takes on that connection.
 TEST_F(Http2KeepAliveTest, ActionsAfterTheServersLastRequestAreCarriedOutOnce) {
     service.on("withdrawal_request", Reply::json(kCarriedOut));
-    startProxies(2);
+    ASSERT_NO_FATAL_FAILURE(startProxies(2));
     std::size_t total = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
@@ -284,7 +284,7 @@ TEST_F(Http2KeepAliveTest, ActionsAfterTheServersLastRequestAreCarriedOutOnce) {
 // A reload while actions are held at the service, and more actions started at once: nginx's
 // word of the reload is still on its way to the program as they leave.
 TEST_F(Http2KeepAliveTest, ActionsStartedAsTheServerReloadsAreCarriedOutOnce) {
-    startProxies(1000);
+    ASSERT_NO_FATAL_FAILURE(startProxies(1000));
     std::size_t total = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
