@@ -250,7 +250,9 @@ TEST_F(UrlSessionTest, PostReachesTheServiceExactlyAsSent) {
         for (const auto& [name, value] : received[0].headers) names.insert(name);
         EXPECT_EQ(names,
                   (std::set<std::string>{"connection", "content-length", "content-type", "host"}));
-        EXPECT_EQ(received[0].headers.find("connection")->second, "keep-alive");
+        const auto connection = received[0].headers.find("connection");
+        ASSERT_NE(connection, received[0].headers.end());
+        EXPECT_EQ(connection->second, "keep-alive");
         EXPECT_EQ(received[0].headers.find("content-type")->second, "application/json");
         EXPECT_EQ(received[0].headers.find("content-length")->second, std::to_string(body.size()));
     }
