@@ -8,9 +8,9 @@
 // request: 2), the panel status (1) and the dashboard (1), plus one; and at most 50 ms of local
 // time (process start, certificate authorities, TLS), measured with no proxy at all: the
 // proxy's own forwarding, a few hundred microseconds a chunk even with no delay, is shown
-// beside it for information. The double speaks
-// HTTP/1.1; where nghttpx is installed, the same start-up also runs through it, HTTP/2 over
-// TLS in front of the double. Prints the figures and exits non-zero when a goal is missed.
+// beside it for information. The double speaks HTTP/1.1; the same start-up also runs through
+// Debian's nginx in front of it, offering HTTP/2 over TLS as current servers do (the program
+// takes HTTP/1.1 there too). Prints the figures and exits non-zero when a goal is missed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,6 +31,7 @@
 #include "bench/ListeningProgram.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/NginxProxy.h"
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
 
@@ -51,18 +52,6 @@ fs::path workFolder;
 double proxiedConnections(const std::string& printed) {
     const auto at = printed.find("'connections': ");
     return at == std::string::npos ? -1 : std::atof(printed.c_str() + at + 15);
-}
-
-std::optional<std::string> findOnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string rest = path ? path : "";
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
-    }
-    return std::nullopt;
 }
 
 // The double as the service, with the demo's replies.
@@ -112,30 +101,28 @@ std::optional<double> startUp(int port, const std::string& caFile, std::string& 
 
 std::map<std::string, double> connectionsPerStartUp;
 
-// A start-up through the proxy, and behind it the double (HTTP/1.1) or nghttpx in front of it
-// (HTTP/2).
-void StartUp(benchmark::State& state, int oneWayMs, bool http2, const std::string& name) {
+// A start-up through the proxy, and behind it the double or nginx in front of it.
+void StartUp(benchmark::State& state, int oneWayMs, bool throughNginx, const std::string& name) {
     static const auto proxyScript = bench::findWanProxy();
-    Service service(!http2);
-    std::optional<bench::ListeningProgram> front;
+    Service service(!throughNginx);
+    std::optional<support::NginxProxy> front;
     std::string caFile;
     int target = service.double_->port();
-    if (http2) {
+    if (throughNginx) {
         auto certificate = support::TestCertificate::make(workFolder / "front");
         caFile = certificate.certFile.string();
-        const int port = support::freeLoopbackPort();
-        front.emplace(
-            std::vector<std::string>{
-                "nghttpx", "--conf=/dev/null", "--frontend=127.0.0.1," + std::to_string(port),
-                "--backend=127.0.0.1," + std::to_string(target), "--workers=1", "--no-ocsp",
-                "--accesslog-file=/dev/null", "--errorlog-file=/dev/null",
-                certificate.keyFile.string(), caFile},
-            port, workFolder / "nghttpx.log");
-        if (!front->running()) {
-            state.SkipWithError("nghttpx did not start");
+        support::NginxOptions options;
+        options.upstreamPort = target;
+        options.certificate = certificate;
+        options.http2 = true;
+        options.keepaliveTimeout = 75s;  // nginx's own default
+        try {
+            front.emplace(options);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
             return;
         }
-        target = port;
+        target = front->port();
     } else {
         caFile = service.certificate->certFile.string();
     }
@@ -175,12 +162,12 @@ std::string benchName(const char* protocol, int oneWayMs) {
            (oneWayMs == kNoProxy ? std::string("direct") : std::to_string(oneWayMs) + "ms");
 }
 
-void registerStartUps(const char* protocol, bool http2) {
+void registerStartUps(const char* protocol, bool throughNginx) {
     for (int oneWayMs : {kNoProxy, 0, kOneWayMs}) {
         const std::string name = benchName(protocol, oneWayMs);
         benchmark::RegisterBenchmark(name.c_str(),
-                                     [oneWayMs, http2, name](benchmark::State& state) {
-                                         StartUp(state, oneWayMs, http2, name);
+                                     [oneWayMs, throughNginx, name](benchmark::State& state) {
+                                         StartUp(state, oneWayMs, throughNginx, name);
                                      })
             ->Iterations(5)
             ->UseManualTime()
@@ -189,7 +176,7 @@ void registerStartUps(const char* protocol, bool http2) {
 }
 
 // Prints one protocol's figures; false when a goal was missed.
-// The local time is judged against the double itself; through nghttpx it also holds the
+// The local time is judged against the double itself; through nginx it also holds the
 // relay's own work (a TLS end and a connection to the double), and is shown for information.
 bool judge(const bench::RatioReporter& reporter, const char* protocol, const char* what,
            bool judgeLocalTime) {
@@ -214,7 +201,7 @@ bool judge(const bench::RatioReporter& reporter, const char* protocol, const cha
             "", *direct * 1e3, kLocalGoalSeconds * 1e3, localMet ? "met" : "MISSED", *quick * 1e3);
     else
         std::printf(
-            "%-10s %.1f ms of local time with nghttpx's relay (no goal); %.1f ms through "
+            "%-10s %.1f ms of local time with nginx's relay (no goal); %.1f ms through "
             "the proxy with no delay\n",
             "", *direct * 1e3, *quick * 1e3);
     return roundsMet && localMet;
@@ -235,21 +222,16 @@ int main(int argc, char** argv) {
                      "the source tree)\n");
         return 1;
     }
-    const bool http2 = findOnPath("nghttpx").has_value();
     registerStartUps("Http1", false);
-    if (http2) registerStartUps("Http2", true);
+    registerStartUps("Nginx", true);
 
     auto args = bench::withDefaults(argc, argv);
     bench::RatioReporter reporter(bench::consoleOptions());
     if (!bench::runBenchmarks(args, reporter)) return 2;
 
     std::printf("\n");
-    bool ok = judge(reporter, "Http1", "HTTP/1.1", true);
-    if (http2)
-        ok = judge(reporter, "Http2", "HTTP/2", false) && ok;
-    else
-        std::printf("%-10s not measured: nghttpx (Debian nghttp2-proxy) is not installed\n",
-                    "HTTP/2");
+    bool ok = judge(reporter, "Http1", "double", true);
+    ok = judge(reporter, "Nginx", "nginx", false) && ok;
     for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
     ok = ok && reporter.failed.empty();
     std::fflush(stdout);

@@ -169,11 +169,12 @@ void CurlTransfer::setUp() {
         option(CURLOPT_CLOSESOCKETFUNCTION, &IdleConnections::closeSocket);
         option(CURLOPT_CLOSESOCKETDATA, static_cast<void*>(rules_.connections));
     }
-    // Over TLS, a request that finds a connection to the same service being set up waits for
-    // its handshake to tell whether it multiplexes (HTTP/2) rather than opening one more
-    // beside it. In clear there is no such early answer: libcurl would learn it from the
-    // first reply only, and hold every other request until that exchange had ended.
-    if (isHttpsAddress(request_.url)) option(CURLOPT_PIPEWAIT, 1L);
+    // HTTP/1.1 only. Over HTTP/2 a server refuses the streams it did not take (REFUSED_STREAM,
+    // or opened above a GOAWAY's last stream), and libcurl 7.88 starts such a request again
+    // through the same path as one whose reused connection died after it went out: no
+    // information, callback or code tells the two apart, so the first could only be refused
+    // with the second, and the member's action would end with no answer.
+    option(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     // Ending a session never waits for a name lookup still running.
     option(CURLOPT_QUICK_EXIT, 1L);
     setUpMethod();
@@ -212,6 +213,10 @@ void CurlTransfer::setUpHeaders() {
         // "Name;" is libcurl's way to send a header with an empty value.
         lines.push_back(value.empty() ? name + ";" : name + ": " + value);
     }
+    // Apache announces how long it keeps an idle connection ("Keep-Alive: timeout=5, max=100")
+    // only to a request that asks to be kept alive, as browsers' requests do; the idle
+    // connections need that limit to leave a connection before the service closes it.
+    if (!hasHeader(request_, "connection")) lines.push_back("Connection: keep-alive");
     // An empty value removes what libcurl would otherwise add on its own.
     if (!hasHeader(request_, "accept")) lines.push_back("Accept:");
     if (!hasHeader(request_, "expect")) lines.push_back("Expect:");

@@ -17,7 +17,8 @@ namespace platform {
 struct UrlRequest {
     std::string url;
     std::string method = "GET";
-    // Our own headers only; the session adds nothing of its own but Host and Content-Length.
+    // Our own headers only; the session adds nothing of its own but Host, Content-Length and
+    // "Connection: keep-alive" (unless the request sets Connection itself).
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     // The idle limit: no byte sent or received for this long (connecting included) ends the
@@ -44,19 +45,19 @@ struct UrlResult {
 };
 
 // One shared session over libcurl: one I/O thread drives every transfer through the multi
-// interface (connections and TLS sessions are kept and reused), and completions run one at a
-// time on the session's serial queue, which has a thread of its own: a completion that works
-// long, or waits for the main thread, holds up no transfer. Each call sends its request at
-// most once. Whenever libcurl may pick a kept HTTP/1.x connection (for a new request, and for
-// each redirect followed) the idle ones are checked first: one on which the service sent
-// anything or hung up is not reused, nor one idle for longer than the service's limit less a
-// round trip: the limit it announced (Keep-Alive), or failing that, or when shorter, the
-// shortest it was seen to keep an idle connection before in this run. What no client can see
-// is left: a close still on its way as the request goes out, and the first close of a service
-// that announces nothing. Nothing is sent again on the session's own, but a GET whose reused
-// connection died before any answer, read once more on a new one. A redirect that would send
-// a body again (307, 308) ends the exchange with no response. With nothing in flight both
-// threads sleep, waking only when a service closes an idle connection.
+// interface (HTTP/1.1 connections and TLS sessions are kept and reused), and completions run
+// one at a time on the session's serial queue, which has a thread of its own: a completion that
+// works long, or waits for the main thread, holds up no transfer. Each call sends its request at
+// most once. Whenever libcurl may pick a kept connection (for a new request, and for each
+// redirect followed) the idle ones are checked first: one on which the service sent anything or
+// hung up is not reused, nor one idle for longer than the service's limit less a round trip:
+// the limit it announced (Keep-Alive), or failing that, or when shorter, the shortest it was
+// seen to keep an idle connection before in this run. What no client can see is left: a close
+// still on its way as the request goes out, and the first close of a service that announces
+// nothing. Nothing is sent again on the session's own, but a GET whose reused connection died
+// before any answer, read once more on a new one. A redirect that would send a body again
+// (307, 308) ends the exchange with no response. With nothing in flight both threads sleep,
+// waking only when a service closes an idle connection.
 class UrlSession {
   public:
     struct Config {

@@ -259,7 +259,11 @@ TEST_F(UrlSessionTest, PostReachesTheServiceExactlyAsSent) {
         EXPECT_EQ(received[0].body, body);
         std::set<std::string> names;
         for (const auto& [name, value] : received[0].headers) names.insert(name);
-        EXPECT_EQ(names, (std::set<std::string>{"content-length", "content-type", "host"}));
+        EXPECT_EQ(names,
+                  (std::set<std::string>{"connection", "content-length", "content-type", "host"}));
+        const auto connection = received[0].headers.find("connection");
+        ASSERT_NE(connection, received[0].headers.end());
+        EXPECT_EQ(connection->second, "keep-alive");
         EXPECT_EQ(received[0].headers.find("content-type")->second, "application/json");
         EXPECT_EQ(received[0].headers.find("content-length")->second, std::to_string(body.size()));
     }
@@ -281,7 +285,7 @@ TEST_F(UrlSessionTest, RequestHeadersOfOurOwnReplaceNothingAndAreSentOnce) {
     EXPECT_EQ(received[0].headers.count("content-type"), 0u);
 }
 
-TEST_F(UrlSessionTest, PostWithoutHeadersCarriesNoneButHostAndLength) {
+TEST_F(UrlSessionTest, PostWithoutHeadersCarriesNoneButHostLengthAndKeepAlive) {
     service.on("panel_status", Reply::json({{"ok", "true"}}));
     UrlRequest request = postJson(service.endpointUrl(), panelStatus());
     request.headers.clear();
@@ -291,7 +295,7 @@ TEST_F(UrlSessionTest, PostWithoutHeadersCarriesNoneButHostAndLength) {
     ASSERT_EQ(received.size(), 1u);
     std::set<std::string> names;
     for (const auto& [name, value] : received[0].headers) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"content-length", "host"}));
+    EXPECT_EQ(names, (std::set<std::string>{"connection", "content-length", "host"}));
 }
 
 TEST_F(UrlSessionTest, HeaderThatCouldSmuggleAnotherIsRefusedWithoutSending) {

@@ -1,17 +1,21 @@
-// Member actions through a real web server (Debian's nginx in front of the double) that
-// closes idle connections after a short keep-alive limit and a few requests: every action
-// reaches the service exactly once and gets its answer.
+// Member actions through real web servers (Debian's nginx or Apache in front of the double)
+// that close idle connections after a short keep-alive limit and a few requests, and over
+// HTTP/2 refuse streams: every action reaches the service exactly once and gets its answer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/api/WithdrawalRequesApi.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/UrlSession.h"
+#include "tests/support/ApacheProxy.h"
 #include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
+#include "tests/support/ScriptedReplies.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -19,6 +23,7 @@ using namespace std::chrono_literals;
 using platform::UrlRequest;
 using platform::UrlResult;
 using platform::UrlSession;
+using support::HeldReply;
 using support::NginxOptions;
 using support::NginxProxy;
 using support::Reply;
@@ -38,6 +43,16 @@ std::optional<UrlResult> perform(UrlSession& session, const std::string& url) {
     request.headers = {{"Content-Type", "application/json"}};
     request.body = R"({"req_type":"withdrawal_request","token":"t","amount":"10"})";
     return support::performExchange(session, std::move(request), kLimit);
+}
+
+// The POSTs a server in front of the double logged, once it has logged as many as expected or
+// a limit ran out: it logs a request once its answer is out, which the client may see first.
+template <class Server>
+std::size_t loggedPosts(const Server& server, std::size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (server.logged("POST").size() < expected && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    return server.logged("POST").size();
 }
 
 struct ProxyCase {
@@ -166,6 +181,151 @@ INSTANTIATE_TEST_SUITE_P(Proxies, LearnedKeepAliveTest,
                          ::testing::Values(ProxyCase{"Https", true, false, 2s, 1000},
                                            ProxyCase{"Http", false, false, 2s, 1000}),
                          [](const auto& info) { return info.param.name; });
+
+// Debian's Apache in front of the double, with a keep-alive limit of 2 s that it announces only
+// to a request asking to be kept alive: an idle connection is not reused once a request could
+// cross Apache's close, and every action reaches the service once.
+TEST(ApacheKeepAliveTest, ActionsAfterPausesAroundTheAnnouncedLimitReachTheServiceOnce) {
+    platform::MainLoop::shared().reset();
+    platform::MainLoop::shared().adoptCurrentThread();
+    ServiceDouble service;
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    support::ApacheProxy apache(service.port(), 2s);
+    auto session = std::make_unique<UrlSession>(UrlSession::Config{});
+    struct Pause {
+        std::chrono::milliseconds idle;
+        long newConnections;
+    };
+    std::size_t total = 0;
+    for (const Pause& pause : {Pause{300ms, 0}, Pause{1900ms, 1}, Pause{2300ms, 1}}) {
+        SCOPED_TRACE(pause.idle.count());
+        for (int action = 0; action < 2; ++action) {
+            if (action == 1) std::this_thread::sleep_for(pause.idle);
+            auto result = perform(*session, apache.endpointUrl());
+            ++total;
+            ASSERT_TRUE(result) << "the completion never ran";
+            ASSERT_TRUE(result->response) << result->error;
+            EXPECT_EQ(result->response->statusCode, 200);
+            EXPECT_EQ(service.count("withdrawal_request"), total);
+            const auto& headers = result->response->headers;
+            const auto announced = headers.find("keep-alive");
+            EXPECT_TRUE(announced != headers.end() &&
+                        announced->second.starts_with("timeout=2, max="))
+                << "no limit announced";
+            if (action == 1) EXPECT_EQ(result->newConnections, pause.newConnections);
+        }
+    }
+    EXPECT_EQ(loggedPosts(apache, total), total);
+    session.reset();
+    platform::MainLoop::shared().reset();
+}
+
+// nginx offering HTTP/2 beside HTTP/1.1 over TLS, as current servers do, behind a wide-area
+// round trip (200 ms). Over HTTP/2 it ends a connection with a GOAWAY after its last request,
+// and on a reload, and refuses the streams opened after the last one it took, as those that
+// cross its GOAWAY on the way are: every action still reaches the service exactly once.
+class Http2KeepAliveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto found = support::findWanProxy(MEMBER_APP_SOURCE_DIR);
+        if (!found) GTEST_SKIP() << "no wan_proxy.py (MEMBER_APP_WAN_PROXY names it)";
+        wanProxy = *found;
+        platform::MainLoop::shared().reset();
+        platform::MainLoop::shared().adoptCurrentThread();
+        certificate = support::TestCertificate::make(support::makeTempDir("http2"));
+        session = std::make_unique<UrlSession>(UrlSession::Config{certificate.certFile.string()});
+    }
+    void TearDown() override {
+        session.reset();
+        platform::MainLoop::shared().reset();
+    }
+
+    void startProxies(int requestsPerConnection) {
+        NginxOptions options;
+        options.upstreamPort = service.port();
+        options.certificate = certificate;
+        options.http2 = true;
+        options.reloadable = true;
+        options.keepaliveTimeout = 30s;  // no idle close in these cases
+        options.keepaliveRequests = requestsPerConnection;
+        proxy = std::make_unique<NginxProxy>(options);
+        const int port = support::freeLoopbackPort();
+        std::string problem;
+        ASSERT_TRUE(wide.start("python3",
+                               {wanProxy, std::to_string(port), std::to_string(proxy->port()),
+                                std::to_string(kOneWayMs)},
+                               {port}, support::makeTempDir("wan") / "output.log", problem))
+            << problem;
+        endpoint = "https://127.0.0.1:" + std::to_string(port) + "/api/index.php";
+    }
+
+    // Actions started side by side, each on a thread of its own.
+    std::vector<std::future<std::optional<UrlResult>>> startActions(int count) {
+        std::vector<std::future<std::optional<UrlResult>>> started;
+        for (int i = 0; i < count; ++i)
+            started.push_back(
+                std::async(std::launch::async, [this] { return perform(*session, endpoint); }));
+        return started;
+    }
+
+    // Every action answered, and each POST received once by nginx and by the double.
+    void expectEachCarriedOutOnce(std::vector<std::future<std::optional<UrlResult>>>& actions,
+                                  std::size_t total) {
+        for (auto& action : actions) {
+            auto result = action.get();
+            if (!result) {
+                ADD_FAILURE() << "the completion never ran";
+                continue;
+            }
+            EXPECT_TRUE(result->response) << result->error;
+            if (result->response) EXPECT_EQ(result->response->statusCode, 200);
+        }
+        EXPECT_EQ(service.count("withdrawal_request"), total);
+        EXPECT_EQ(loggedPosts(*proxy, total), total);
+    }
+
+    static constexpr int kOneWayMs = 100;
+    std::string wanProxy;
+    ServiceDouble service;
+    support::TestCertificate certificate;
+    std::unique_ptr<NginxProxy> proxy;
+    support::ServerProcess wide;  // the wide-area round trip in front of nginx
+    std::string endpoint;
+    std::unique_ptr<UrlSession> session;
+};
+
+// Two requests a connection: one action, then two together, the second of which reaches nginx
+// after the last request it takes on that connection.
+TEST_F(Http2KeepAliveTest, ActionsAfterTheServersLastRequestAreCarriedOutOnce) {
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    ASSERT_NO_FATAL_FAILURE(startProxies(2));
+    std::size_t total = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        auto first = startActions(1);
+        expectEachCarriedOutOnce(first, total += 1);
+        auto pair = startActions(2);
+        expectEachCarriedOutOnce(pair, total += 2);
+    }
+}
+
+// A reload while actions are held at the service, and more actions started at once: nginx's
+// word of the reload is still on its way to the program as they leave.
+TEST_F(Http2KeepAliveTest, ActionsStartedAsTheServerReloadsAreCarriedOutOnce) {
+    ASSERT_NO_FATAL_FAILURE(startProxies(1000));
+    std::size_t total = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        HeldReply held(Reply::json(kCarriedOut));
+        service.on("withdrawal_request", held.reply());
+        auto actions = startActions(3);
+        ASSERT_TRUE(service.waitFor("withdrawal_request", total + 3, kLimit));
+        ASSERT_TRUE(proxy->reload());
+        for (auto& action : startActions(3)) actions.push_back(std::move(action));
+        held.release();
+        expectEachCarriedOutOnce(actions, total += 6);
+    }
+}
 
 // The envelope's own requests: the application's base address is nginx over HTTPS.
 struct EnvelopeService {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "tests/support/Loopback.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/ServiceDouble.h"
 
 namespace support {
@@ -19,12 +18,18 @@ struct NginxOptions {
     std::chrono::seconds keepaliveTimeout{1};
     // Announce the limit in each answer ("Keep-Alive: timeout=T"); nginx does not by default.
     bool announceTimeout = false;
-    int keepaliveRequests = 1000;  // answers on one connection; the last says "close"
+    // Answers on one connection: the last says "close" over HTTP/1.1; over HTTP/2 a GOAWAY
+    // follows it, and streams the client opened after that one are refused.
+    int keepaliveRequests = 1000;
+    bool http2 = false;  // offered beside HTTP/1.1 over TLS
+    // A master process with its workers, as nginx runs as a service, so that reload() starts
+    // new workers and lets the old ones finish gracefully.
+    bool reloadable = false;
 };
 
 // Debian's nginx as a reverse proxy in front of the service double, on a free loopback port,
 // with its configuration, logs and pid in a folder of its own, running as a child of this
-// process (which it does not outlive). Throws std::runtime_error when it cannot start.
+// process. Throws std::runtime_error when it cannot start.
 class NginxProxy {
   public:
     explicit NginxProxy(const NginxOptions& options);
@@ -43,15 +48,23 @@ class NginxProxy {
     // did not happen within the limit.
     bool waitForIdleCloses(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
+    // What `nginx -s reload` does (reloadable only): new workers take new connections, the old
+    // ones finish what they have and close theirs. Returns once an old worker has begun its
+    // graceful end; false when that did not happen within the limit.
+    bool reload(std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+    // The requests nginx has logged with that method, each as "METHOD PROTOCOL STATUS". A
+    // request is logged once answered; a refused HTTP/2 stream is no request.
+    std::vector<std::string> logged(const std::string& method) const;
+
   private:
     bool start(const NginxOptions& options, std::string& problem);
-    void stop();
 
     std::filesystem::path folder_;
     bool secure_ = false;
     int port_ = 0;
     int probePort_ = 0;  // plain HTTP, the same keep-alive rules, answered by nginx itself
-    pid_t pid_ = -1;
+    ServerProcess process_;
 };
 
 }  // namespace support

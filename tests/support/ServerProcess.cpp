@@ -1,0 +1,107 @@
+#include "tests/support/ServerProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/Loopback.h"
+
+namespace support {
+
+namespace {
+
+constexpr auto kStartLimit = std::chrono::seconds(20);
+constexpr auto kStopLimit = std::chrono::seconds(10);
+
+}  // namespace
+
+std::optional<std::string> findWanProxy(const std::filesystem::path& sourceDir) {
+    std::vector<std::filesystem::path> candidates;
+    if (const char* given = std::getenv("MEMBER_APP_WAN_PROXY")) candidates.emplace_back(given);
+    candidates.push_back(sourceDir / ".." / "shared" / "tools" / "wan_proxy.py");
+    candidates.emplace_back("/work/shared/tools/wan_proxy.py");
+    for (const auto& candidate : candidates)
+        if (std::filesystem::exists(candidate)) return candidate.string();
+    return std::nullopt;
+}
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool ServerProcess::start(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::vector<int>& ports, const std::filesystem::path& output,
+                          std::string& problem) {
+    stop();
+    const std::string installed = "/usr/sbin/" + program;
+    std::vector<const char*> argv = {program.c_str()};
+    for (const auto& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Only what is safe between fork and exec in a process with threads.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(126);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        }
+        auto* args = const_cast<char* const*>(argv.data());
+        ::execv(installed.c_str(), args);
+        ::execvp(program.c_str(), args);
+        ::_exit(127);
+    }
+    if (out >= 0) ::close(out);
+    if (pid_ < 0) {
+        problem = "cannot fork";
+        return false;
+    }
+    // Ready once every port accepts; a process that ended has failed.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            problem = WIFEXITED(status) && WEXITSTATUS(status) == 127
+                          ? "no " + program + " program found"
+                          : contentOf(output);
+            return false;
+        }
+        if (std::all_of(ports.begin(), ports.end(), acceptsOnLoopback)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop();
+    problem = "no answer within the start limit";
+    return false;
+}
+
+void ServerProcess::stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+}
+
+}  // namespace support
