@@ -1,7 +1,9 @@
-// Member actions through Debian's nginx in front of the service double, each after a pause
-// around nginx's keep-alive limit (1 s): how many fail (no answer, which the envelope shows
-// as code "0") and how many requests reached the service. Over HTTPS and HTTP, with nginx
-// announcing its limit ("Keep-Alive: timeout=1") and without. Each action is the envelope's
+// Member actions through Debian's nginx (or Apache) in front of the service double, each after a
+// pause around the server's keep-alive limit (1 s): how many fail (no answer, which the
+// envelope shows as code "0") and how many requests reached the service. Over HTTPS and HTTP,
+// with nginx announcing its limit ("Keep-Alive: timeout=1") and without, nginx offering
+// HTTP/2, and Apache over HTTP (which announces its limit to a request that asks to be kept
+// alive). Each action is the envelope's
 // wire form: one JSON object posted with the one header, on the session's kept connections.
 // Several sessions side by side, each with its own connections, keep the run short. A tally,
 // not a timing: loopback only, bounded in count and time. Where the team's wan_proxy.py is
@@ -24,6 +26,7 @@
 
 #include "bench/ListeningProgram.h"
 #include "platform/foundation/UrlSession.h"
+#include "tests/support/ApacheProxy.h"
 #include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
 #include "tests/support/ServiceDouble.h"
@@ -41,11 +44,14 @@ constexpr auto kAnswerLimit = 30s;
 
 constexpr int kOneWayMs = 50;
 
+enum class Server { nginx, nginxHttp2, apache };
+
 struct Case {
     const char* name;
     bool secure;
     bool announced;
     bool wide = false;  // through the 100 ms round trip
+    Server server = Server::nginx;
 };
 
 struct Tally {
@@ -89,17 +95,26 @@ Tally run(const Case& c, int actions, int sessions) {
         certificate = support::TestCertificate::make(support::makeTempDir("tally"));
         options.certificate = certificate;
     }
-    options.keepaliveTimeout = std::chrono::duration_cast<std::chrono::seconds>(kKeepAlive);
+    const auto keepAlive = std::chrono::duration_cast<std::chrono::seconds>(kKeepAlive);
+    options.keepaliveTimeout = keepAlive;
     options.announceTimeout = c.announced;
-    support::NginxProxy proxy(options);
-    std::string url = proxy.endpointUrl();
+    options.http2 = c.server == Server::nginxHttp2;
+    std::optional<support::NginxProxy> nginx;
+    std::optional<support::ApacheProxy> apache;
+    if (c.server == Server::apache) {
+        apache.emplace(service.port(), keepAlive);
+    } else {
+        nginx.emplace(options);
+    }
+    const int serverPort = nginx ? nginx->port() : apache->port();
+    std::string url = nginx ? nginx->endpointUrl() : apache->endpointUrl();
     std::optional<bench::ListeningProgram> wide;
     if (c.wide) {
         static const auto script = bench::findWanProxy();
         const int port = support::freeLoopbackPort();
         wide.emplace(
             std::vector<std::string>{"python3", *script, std::to_string(port),
-                                     std::to_string(proxy.port()), std::to_string(kOneWayMs)},
+                                     std::to_string(serverPort), std::to_string(kOneWayMs)},
             port, support::makeTempDir("tally-proxy") / "proxy.log");
         url = std::string(c.secure ? "https" : "http") +
               "://127.0.0.1:" + std::to_string(wide->port()) + "/api/index.php";
@@ -143,16 +158,19 @@ int main(int argc, char** argv) {
                                {"http,  limit not announced", false, false},
                                {"https, limit announced", true, true},
                                {"http,  limit announced", false, true}};
+    cases.push_back({"https, HTTP/2 offered", true, false, false, Server::nginxHttp2});
+    cases.push_back({"http,  Apache", false, true, false, Server::apache});
     if (bench::findWanProxy()) {
         cases.push_back({"https 100ms, not announced", true, false, true});
         cases.push_back({"http 100ms, not announced", false, false, true});
         cases.push_back({"https 100ms, announced", true, true, true});
         cases.push_back({"http 100ms, announced", false, true, true});
+        cases.push_back({"https 100ms, HTTP/2 offered", true, false, true, Server::nginxHttp2});
+        cases.push_back({"http 100ms, Apache", false, true, true, Server::apache});
     } else {
         std::printf("(no wan_proxy.py: the 100 ms round-trip cases are left out)\n");
     }
-    std::printf("nginx keepalive_timeout 1s; pauses 0.5-1.5 s; %d sessions side by side\n",
-                sessions);
+    std::printf("keep-alive limit 1 s; pauses 0.5-1.5 s; %d sessions side by side\n", sessions);
     std::printf("%-28s %8s %8s %12s %14s\n", "case", "actions", "failed", "on the wire",
                 "failed but sent");
     for (const Case& c : cases) {

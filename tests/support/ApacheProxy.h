@@ -22,6 +22,7 @@ class ApacheProxy {
     ApacheProxy& operator=(const ApacheProxy&) = delete;
 
     std::string endpointUrl() const;
+    int port() const { return port_; }
     // The requests Apache has logged with that method, each as "METHOD PROTOCOL STATUS".
     std::vector<std::string> logged(const std::string& method) const;
 
