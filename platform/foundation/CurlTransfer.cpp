@@ -359,7 +359,6 @@ void CurlTransfer::headerLine(std::string line) {
     if (line.rfind("HTTP/", 0) == 0) {
         headers_.clear();
         body_.clear();
-        http1_ = line.rfind("HTTP/1.", 0) == 0;
         if (!answered_) {
             roundTrip_ = std::chrono::duration_cast<std::chrono::microseconds>(
                 std::chrono::steady_clock::now() - requestSent_);
@@ -400,14 +399,15 @@ UrlResult CurlTransfer::setupFailure() const {
     return result;
 }
 
-// The connection goes back to libcurl's cache (unless libcurl closed it): an HTTP/1.x one waits
-// there among the session's idle connections, with what the service announced for it (several
+// The connection goes back to libcurl's cache (unless libcurl closed it) and waits there among
+// the session's idle connections, with what the service announced for it (several
 // Keep-Alive headers count as one list).
 void CurlTransfer::leaveConnection() {
     IdleConnections* connections = rules_.connections;
     if (!connections || connection_.empty()) return;
     connections->release(connection_);
-    if (http1_) {
+    // Only after an answer: a connection that gave none is not one to keep.
+    if (answered_) {
         std::string keepAlive;
         const auto [first, last] = headers_.equal_range("keep-alive");
         for (auto it = first; it != last; ++it)

@@ -123,7 +123,6 @@ class CurlTransfer {
     std::chrono::steady_clock::time_point requestSent_;  // the latest request
     bool answered_ = false;                              // the latest request, by a status line
     std::chrono::microseconds roundTrip_{0};             // of the latest request
-    bool http1_ = false;                                 // the latest answer came over HTTP/1.x
     char errorText_[CURL_ERROR_SIZE] = {};
 };
 

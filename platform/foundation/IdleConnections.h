@@ -22,8 +22,8 @@ namespace platform {
 // still tells its limit by closing). Before libcurl may pick a connection (each pass of the
 // session's loop, redirects included) such connections are shut on our side, which libcurl's
 // own check sees: it drops them and sends the request once on a working connection. A
-// connection a transfer uses is never touched; HTTP/2 connections are left to libcurl, which
-// checks them itself. libcurl's thread only.
+// connection a transfer uses is never touched (the session speaks HTTP/1.1 only). libcurl's
+// thread only.
 class IdleConnections {
   public:
     // What the service announced with its last answer on a connection

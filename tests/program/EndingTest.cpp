@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/HeldDisk.h"
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
@@ -59,29 +60,21 @@ class EndingTest : public ::testing::Test {
         ASSERT_TRUE(support::loadDemoScenario(service))
             << "no demo/scenario.json below " << support::sourceDir();
         data = support::makeTempDir("ending");
-        hold = data / "hold";
     }
 
-    // The program on `data`; with `heldDisk`, its settings writes wait while `hold` exists
-    // (and, with `containing`, only those whose file holds that text).
-    std::vector<std::string> environment(bool heldDisk, const std::string& containing = {}) {
+    // The program on `data`; with `disk`, its settings writes go through that disk.
+    std::vector<std::string> environment(const support::HeldDisk* disk = nullptr) {
         std::vector<std::string> changes = {"MEMBER_APP_BASE_URL=" + service.baseUrl(),
                                             "MEMBER_APP_DATA_DIR=" + data.string(),
                                             "MEMBER_APP_CA_FILE", "MEMBER_APP_TRACE"};
-        if (heldDisk) {
-            changes.push_back(std::string("LD_PRELOAD=") + HELD_DISK_LIBRARY);
-            changes.push_back("HELD_FSYNC_WHILE=" + hold.string());
-            if (!containing.empty()) changes.push_back("HELD_FSYNC_CONTAINING=" + containing);
-        }
+        if (disk)
+            for (auto& change : disk->environment()) changes.push_back(std::move(change));
         return changes;
     }
 
-    void holdTheDisk() { std::ofstream(hold) << "held"; }
-    void releaseTheDisk() { fs::remove(hold); }
-
     // The screen the next start shows first.
     std::string nextStartScreen() {
-        support::PipedProgram again(MEMBER_APP_PROGRAM, environment(false));
+        support::PipedProgram again(MEMBER_APP_PROGRAM, environment());
         if (!again.started()) return "not started";
         again.closeInput();
         again.waitForExit(endingPatience);
@@ -92,7 +85,6 @@ class EndingTest : public ::testing::Test {
 
     support::ServiceDouble service;
     fs::path data;
-    fs::path hold;
 };
 
 class EndingSignalTest : public EndingTest, public ::testing::WithParamInterface<int> {};
@@ -101,8 +93,9 @@ class EndingSignalTest : public EndingTest, public ::testing::WithParamInterface
 // whoever started the program sees the signal (a shell's 130, 129 or 143).
 TEST_P(EndingSignalTest, WaitsForTheSettingsThenEndsByTheSignal) {
     const int signal = GetParam();
-    holdTheDisk();
-    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(true));
+    support::HeldDisk disk;
+    disk.hold();
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk));
     ASSERT_TRUE(app.started());
     app.write(signInWalk);
     ASSERT_TRUE(app.readUntil(
@@ -112,7 +105,7 @@ TEST_P(EndingSignalTest, WaitsForTheSettingsThenEndsByTheSignal) {
 
     ASSERT_EQ(::kill(app.pid(), signal), 0);
     // The program now waits for the disk, whenever it took the signal.
-    releaseTheDisk();
+    disk.release();
     EXPECT_EQ(app.waitForExit(endingPatience), -1) << app.output();
     EXPECT_EQ(app.endingSignal(), signal);
 
@@ -127,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGINT, SI
 // the lock it had, whole, and no temporary file; the state it was writing had both.
 TEST_F(EndingTest, AKillInsideTheLocksWriteLeavesTheEarlierLockWhole) {
     std::ofstream(data / "settings.json") << R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
-    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(true, R"("LOGIN_TYPE":"2")"));
+    support::HeldDisk disk(R"("LOGIN_TYPE":"2")");
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk));
     ASSERT_TRUE(app.started());
     app.write("tab 2\ntap btnEditText\n");
     ASSERT_TRUE(
@@ -135,7 +129,7 @@ TEST_F(EndingTest, AKillInsideTheLocksWriteLeavesTheEarlierLockWhole) {
                       endingPatience))
         << app.output();
 
-    holdTheDisk();
+    disk.hold();
     app.write(
         "segment collectionView/1/editSegmentLoginType 2\n"
         "type collectionView/1/editLoginPin 123456\n"
@@ -155,7 +149,7 @@ TEST_F(EndingTest, AKillInsideTheLocksWriteLeavesTheEarlierLockWhole) {
 
     ASSERT_EQ(::kill(app.pid(), SIGKILL), 0);
     app.waitForExit(endingPatience);
-    releaseTheDisk();
+    disk.release();
 
     // The next start finds the lock as it was, and clears what the write left behind.
     platform::UserDefaults settings(data / "settings.json");

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/HeldDisk.h"
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
@@ -533,10 +534,9 @@ TEST_F(TerminalTest, CtrlCOnAnEmptyLineEndsAfterTheSettingsAreOnDisk) {
     std::filesystem::path data;
     for (const auto& entry : environment)
         if (entry.starts_with("MEMBER_APP_DATA_DIR=")) data = entry.substr(entry.find('=') + 1);
-    const auto hold = data / "hold";
-    std::ofstream(hold) << "held";
-    environment.push_back(std::string("LD_PRELOAD=") + HELD_DISK_LIBRARY);
-    environment.push_back("HELD_FSYNC_WHILE=" + hold.string());
+    support::HeldDisk disk;
+    disk.hold();
+    for (auto& change : disk.environment()) environment.push_back(std::move(change));
     TerminalProgram app(environment);
     ASSERT_TRUE(app.started()) << std::strerror(errno);
     ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
@@ -546,7 +546,7 @@ TEST_F(TerminalTest, CtrlCOnAnEmptyLineEndsAfterTheSettingsAreOnDisk) {
     ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
 
     app.type("\x03");
-    std::filesystem::remove(hold);
+    disk.release();
     EXPECT_EQ(app.waitForExit(), -1) << app.output();
     EXPECT_EQ(app.endingSignal(), SIGINT);
     std::ifstream settings(data / "settings.json");
