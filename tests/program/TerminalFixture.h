@@ -1,0 +1,246 @@
+#pragma once
+
+// member-app at a terminal: a pseudo-terminal of the test's own, the program against the
+// service double, typed at as a person types. Shared by the terminal cases of test_program.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/PipedProgram.h"
+#include "tests/support/ServiceDouble.h"
+#include "tests/support/TestEnvironment.h"
+
+extern char** environ;
+
+namespace terminal {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::string_view terminalClear = "\x1b[H\x1b[2J";
+// Sanitizer builds start slowly and a toast takes about four seconds to fade: every wait is
+// generous, and each one still has an end.
+inline constexpr auto terminalPatience = 60s;
+
+// member-app on the slave side of a pseudo-terminal; the test holds the master side.
+class TerminalProgram {
+  public:
+    explicit TerminalProgram(const std::vector<std::string>& environment, unsigned short rows = 60,
+                             unsigned short columns = 120) {
+        // Everything the child needs is made before the fork: it only executes.
+        std::vector<char*> envp;
+        for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+        const std::string program = MEMBER_APP_PROGRAM;
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        winsize size{};
+        size.ws_row = rows;
+        size.ws_col = columns;
+        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+    }
+
+    ~TerminalProgram() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) ::close(master_);
+    }
+
+    bool started() const { return pid_ > 0 && master_ >= 0; }
+
+    // The terminal takes a new size, as a window does when a person drags it (the program is
+    // told by a window-change signal).
+    bool resize(unsigned short rows, unsigned short columns) {
+        winsize size{};
+        size.ws_row = rows;
+        size.ws_col = columns;
+        return ::ioctl(master_, TIOCSWINSZ, &size) == 0;
+    }
+    pid_t pid() const { return pid_; }
+    const std::string& output() const { return output_; }
+
+    void type(std::string_view keys) {
+        while (!keys.empty()) {
+            const ssize_t n = ::write(master_, keys.data(), keys.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            keys.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads what the program draws until `done` holds for it (true) or the patience ends.
+    bool readUntil(const std::function<bool(const std::string&)>& done,
+                   std::chrono::milliseconds patience = terminalPatience) {
+        const auto end = std::chrono::steady_clock::now() + patience;
+        while (!done(output_)) {
+            if (std::chrono::steady_clock::now() >= end || !readSome(100ms)) return done(output_);
+        }
+        return true;
+    }
+
+    // Waits for the program to end; its exit status, or -1.
+    int waitForExit(std::chrono::milliseconds patience = terminalPatience) {
+        const auto end = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < end) {
+            readSome(50ms);
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                status_ = status;
+                while (readSome(10ms)) {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        return -1;
+    }
+
+    // The signal that ended the program (after waitForExit), or 0.
+    int endingSignal() const { return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+
+    // The modes of the program's side of the terminal, read through a descriptor of the test's
+    // own (closed again, so that the terminal still ends with the program).
+    std::optional<termios> programSideModes() const {
+        const int side = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (side < 0) return std::nullopt;
+        termios modes{};
+        const bool read = ::tcgetattr(side, &modes) == 0;
+        ::close(side);
+        return read ? std::optional<termios>(modes) : std::nullopt;
+    }
+
+    // Reads until the frame drawn last shows `part` and has its prompt line below the screen
+    // (a half-typed line may follow the prompt).
+    bool frameShows(std::string_view part) {
+        return readUntil([&](const std::string&) {
+            const std::string frame = lastFrame();
+            return frame.find(part) != std::string::npos &&
+                   (frame.starts_with("> ") || frame.find("\n> ") != std::string::npos);
+        });
+    }
+
+    // The frame drawn last: what follows the last clear-screen.
+    std::string lastFrame() const {
+        const auto at = output_.rfind(terminalClear);
+        return at == std::string::npos ? output_ : output_.substr(at + terminalClear.size());
+    }
+
+  private:
+    // False once the terminal has gone (the program ended).
+    bool readSome(std::chrono::milliseconds wait) {
+        return support::readAvailable(master_, output_, wait);
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool exited_ = false;
+    int status_ = 0;
+    std::string output_;
+};
+
+inline bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The lines of a frame as the terminal shows them (without the carriage returns).
+inline std::vector<std::string> frameLines(const std::string& frame) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : frame) {
+        if (c == '\r') continue;
+        if (c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            continue;
+        }
+        line += c;
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+// The terminal rows a frame takes at `columns`: its lines wrapped (the prompt's line is one).
+inline int frameRows(const std::string& frame, int columns) {
+    int rows = 0;
+    for (const auto& line : frameLines(frame)) {
+        const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        rows += std::max<int>(1, static_cast<int>((characters + columns - 1) / columns));
+    }
+    return rows;
+}
+
+// A member signed in before: the program starts at the main page.
+inline constexpr const char* signedIn = R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
+
+// The times the main thread of a process has been woken to run so far (from the kernel's
+// scheduler statistics), or -1.
+inline long long mainThreadWakeUps(pid_t pid) {
+    std::ifstream stats("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                        "/schedstat");
+    long long onCpu = 0;
+    long long waiting = 0;
+    long long slices = -1;
+    stats >> onCpu >> waiting >> slices;
+    return stats ? slices : -1;
+}
+
+class TerminalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(support::loadDemoScenario(service))
+            << "no demo/scenario.json below " << support::sourceDir();
+    }
+
+    // The test's environment for the program: the double's address, a data folder of its own,
+    // a terminal type, and no certificate file. `settings`, when given, are the stored
+    // settings the program starts with.
+    // `withoutLocale` leaves the locale's variables out and names the C locale, as on a
+    // system where none is set up.
+    std::vector<std::string> programEnvironment(const std::string& settings = {},
+                                                bool withoutLocale = false) {
+        std::vector<std::string> environment;
+        if (withoutLocale) environment.push_back("LC_ALL=C");
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view text = *entry;
+            if (text.starts_with("MEMBER_APP_") || text.starts_with("TERM=")) continue;
+            if (withoutLocale && (text.starts_with("LANG=") || text.starts_with("LC_") ||
+                                  text.starts_with("LANGUAGE=")))
+                continue;
+            environment.emplace_back(text);
+        }
+        environment.push_back("MEMBER_APP_BASE_URL=" + service.baseUrl());
+        const auto data = support::makeTempDir("terminal");
+        if (!settings.empty()) std::ofstream(data / "settings.json") << settings;
+        environment.push_back("MEMBER_APP_DATA_DIR=" + data.string());
+        environment.push_back("TERM=xterm");
+        return environment;
+    }
+
+    support::ServiceDouble service;
+};
+
+}  // namespace terminal
