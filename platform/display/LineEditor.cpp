@@ -35,6 +35,9 @@ LineEditor* activeLineEditor = nullptr;
 // What the signal handlers restore: the terminal's modes from before the editor.
 termios terminalBeforeEditor{};
 bool terminalSaved = false;
+// Set while the program is suspended with the terminal given back, and after, when it was
+// continued only to end: the terminal is the shell's then and is left alone.
+volatile std::sig_atomic_t terminalGivenBack = 0;
 volatile std::sig_atomic_t lineEditorRedrawAsked = 0;
 volatile std::sig_atomic_t lineEditorResizeAsked = 0;
 // The main loop's wake descriptor: a handler that asks for a redraw wakes the sleeping loop.
@@ -67,6 +70,7 @@ void askForRedraw() {
 }
 
 void restoreTerminal() {
+    if (terminalGivenBack) return;
     if (terminalSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &terminalBeforeEditor);
     writeToTerminal(leaveAlternateScreen, sizeof leaveAlternateScreen - 1);
 }
@@ -89,21 +93,57 @@ void lineEditorEndingSignal(int signal, siginfo_t* info, void*) {
     if (!info || info->si_code <= 0) ::raise(signal);  // delivered when the handler returns
 }
 
-// Ctrl-Z: the terminal as it was while suspended; the editor's modes and screen on resuming.
+// Stops the process by `signal` at its default action, until a SIGCONT.
+void stopBy(int signal) {
+    struct sigaction before {};
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(signal, &stop, &before);
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, signal);
+    ::sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+    ::raise(signal);  // stops here until continued
+    ::sigaction(signal, &before, nullptr);
+}
+
+// An interrupt, hang-up or terminate waiting for the main loop (kill %1 sends one, then
+// continues the job).
+bool endingSignalPending() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
+           sigismember(&pending, SIGHUP) == 1;
+}
+
+// Whether the terminal has another process group in its foreground (the shell, or a job it
+// runs): taking it from there stops the program.
+bool inBackground() {
+    const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+    return foreground >= 0 && foreground != ::getpgrp();
+}
+
+// Ctrl-Z: the terminal as it was while suspended; the editor's modes and screen when brought
+// back to the foreground. Continued in the background (bg), the program stops again as any
+// program that takes its terminal from there does, until it is in the foreground. Continued
+// with an ending signal waiting, it leaves the terminal to the shell and ends.
 void lineEditorSuspendSignal(int) {
     const int savedErrno = errno;
     termios editing{};
     const bool editingSaved = ::tcgetattr(STDIN_FILENO, &editing) == 0;
     restoreTerminal();
-    setHandler(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    ::raise(SIGTSTP);  // stops here until continued
-    setHandler(SIGTSTP, lineEditorSuspendSignal);
-    if (editingSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &editing);
-    writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
+    terminalGivenBack = 1;
+    stopBy(SIGTSTP);
+    // Each round waits for the member's fg or bg; the bound only guards against a stop the
+    // system refuses (a process group no shell looks after), which would make this spin.
+    for (int round = 0; round < 1000 && !endingSignalPending() && inBackground(); ++round)
+        stopBy(SIGTTOU);
+    if (!endingSignalPending()) {
+        terminalGivenBack = 0;
+        if (editingSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &editing);
+        writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
+    }
     askForRedraw();
     errno = savedErrno;
 }
@@ -167,7 +207,10 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
 }
 
 LineEditor::~LineEditor() {
+    // Ending from a suspension: readline must not put back modes the shell now owns.
+    if (terminalGivenBack) rl_deprep_term_function = nullptr;
     rl_callback_handler_remove();
+    rl_deprep_term_function = rl_deprep_terminal;
     rl_attempted_completion_function = nullptr;
     rl_completion_display_matches_hook = nullptr;
     rl_prep_term_function = rl_prep_terminal;
@@ -183,6 +226,7 @@ LineEditor::~LineEditor() {
         ::sigaction(lineEditorSignals[i], &actionsBeforeEditor[i], nullptr);
     clear_history();
     activeLineEditor = nullptr;
+    terminalGivenBack = 0;
 }
 
 bool LineEditor::inputReady() {
@@ -210,6 +254,8 @@ void LineEditor::acceptLine(char* line) {
 }
 
 void LineEditor::readAvailable() {
+    // The terminal is the shell's: reading it would stop the program.
+    if (terminalGivenBack) return;
     // Bounded, so that a flood of input cannot hold the screen still.
     for (int i = 0; i < 4096 && !ended_ && inputReady(); ++i) {
         rl_callback_read_char();
@@ -360,6 +406,7 @@ void LineEditor::redraw(const std::string& screen) {
     screenSize();
     lineEditorRedrawAsked = 0;
     redrawWanted_ = false;
+    if (terminalGivenBack) return;  // no frame over the shell's screen
     std::fwrite(screen.data(), 1, screen.size(), stdout);
     // The screen ends at the start of a line: readline draws its prompt and line anew there.
     rl_on_new_line();

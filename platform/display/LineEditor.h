@@ -19,7 +19,8 @@ namespace platform {
 // While it lives, the terminal shows its alternate screen, so redrawn frames do not pile up in
 // the scrollback; the normal screen and the terminal's modes come back when it ends, when the
 // program is ended by quit or a fatal error (an abort, a bad access) and while it is suspended
-// (Ctrl-Z);
+// (Ctrl-Z); continued in the background (bg) it stops again before it takes the terminal, and
+// continued with an ending signal waiting (kill %1) it leaves the terminal to the shell;
 // interrupt, hang-up and terminate end the program through the main loop, which ends the
 // editor first. One at a time, main thread only.
 //
