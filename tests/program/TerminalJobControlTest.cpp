@@ -193,7 +193,13 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
     shell.type("type textFieldUserName ann\rtype textFieldPassword secret\rtap btnSignin\r");
     ASSERT_TRUE(shell.frameAfter(mark, "tab 0 MainPageViewController")) << shell.output();
 
-    // Ctrl-Z: the normal screen comes back before the shell's prompt, and the shell works.
+    // Ctrl-Z with half a command typed: the normal screen comes back before the shell's
+    // prompt, and the shell works.
+    mark = shell.mark();
+    shell.type("tab 1");
+    ASSERT_TRUE(shell.readUntil(mark, [](const std::string& text) {
+        return text.ends_with("tab 1");
+    })) << shell.since(mark);
     mark = shell.mark();
     shell.type("\x1a");
     ASSERT_TRUE(shell.promptAfter(mark)) << shell.since(mark);
@@ -217,13 +223,19 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
     })) << shell.since(mark);
     EXPECT_TRUE(contains(shell.since(mark), program + "\r\n")) << shell.since(mark);
 
-    // fg: the frame comes back on the alternate screen and keys work.
+    // fg: the frame comes back on the alternate screen with the half-typed command, and keys
+    // work.
     mark = shell.mark();
     shell.type("fg\r");
-    ASSERT_TRUE(shell.frameAfter(mark, "tab 0 MainPageViewController")) << shell.since(mark);
+    ASSERT_TRUE(shell.readUntil(mark, [](const std::string& text) {
+        const auto at = text.rfind(terminalClear);
+        return at != std::string::npos &&
+               contains(text.substr(at), "tab 0 MainPageViewController") &&
+               text.ends_with("\n> tab 1");
+    })) << shell.since(mark);
     EXPECT_TRUE(contains(shell.since(mark), enterAlternate)) << shell.since(mark);
     mark = shell.mark();
-    shell.type("tab 1\r");
+    shell.type("\r");
     ASSERT_TRUE(shell.frameAfter(mark, "tab 1 ")) << shell.since(mark);
 
     // bg: the program stops again before it takes the terminal, and draws nothing over the
@@ -269,6 +281,8 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(left.empty()) << left.size() << " processes left, the first " << left.front();
     for (pid_t pid : left) ::kill(pid, SIGKILL);
+
+    EXPECT_FALSE(contains(shell.output(), "Sanitizer")) << shell.output();
 
     std::ifstream settings(data / "settings.json");
     const auto stored = nlohmann::json::parse(settings, nullptr, false);
