@@ -328,7 +328,9 @@ bool LineEditor::needsRedraw() const {
 }
 
 int LineEditor::inputDescriptor() const {
-    return ended_ ? -1 : STDIN_FILENO;
+    // Given back to end, the terminal is not read again: waiting on it (readable once it hangs
+    // up) would keep the loop from ever taking the ending signal.
+    return ended_ || terminalGivenBack ? -1 : STDIN_FILENO;
 }
 
 char** LineEditor::complete(const char* word, int start, int) {

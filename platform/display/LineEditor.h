@@ -58,7 +58,7 @@ class LineEditor {
     // Whether something typed (or the end of the input) can be read without blocking.
     static bool inputReady();
     // The descriptor the member types at, or -1 once the input has ended (a descriptor at its
-    // end stays readable).
+    // end stays readable) or the terminal was left to the shell to end.
     int inputDescriptor() const;
     // Hands everything typed so far to the editor; finished lines are collected.
     void readAvailable();
