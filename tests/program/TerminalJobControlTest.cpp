@@ -1,8 +1,9 @@
 // member-app as a job of an interactive shell (bash with job control, on a pseudo-terminal of
 // the test's own), run directly and through scripts/launch: Ctrl-Z gives the shell its
 // terminal back, fg brings the frame back, bg stops the program again as soon as it would take
-// the terminal, and the program ends by kill %1 or by Ctrl-C with its settings written and,
-// under the launcher, the service double gone with it.
+// the terminal, and the program ends by kill %1, by Ctrl-C or by the terminal hanging up while
+// it is stopped, with its settings written and, under the launcher, the service double gone
+// with it.
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -85,13 +86,18 @@ class ShellTerminal {
         }
     }
 
-    // The terminal hangs up, as when its window closes: the shell and its jobs end.
     ~ShellTerminal() {
-        if (master_ >= 0) ::close(master_);
+        hangUp();
         if (pid_ <= 0) return;
         for (int i = 0; i < 200 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
             std::this_thread::sleep_for(10ms);
         if (::kill(pid_, SIGKILL) == 0) ::waitpid(pid_, nullptr, 0);
+    }
+
+    // The terminal hangs up, as when its window closes: the shell and its jobs are told.
+    void hangUp() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
     }
 
     bool started() const { return pid_ > 0 && master_ >= 0; }
@@ -145,7 +151,15 @@ class ShellTerminal {
 };
 
 enum class Launch { direct, launcher };
-enum class Ending { killWhileStopped, interruptAfterFg };
+enum class Ending { killWhileStopped, interruptAfterFg, hangUpWhileStopped };
+
+// Whatever a case started and left behind (a case that failed half-way) ends with it.
+struct CaseProcesses {
+    std::string marker;
+    ~CaseProcesses() {
+        for (pid_t pid : processesWith(marker, -1)) ::kill(pid, SIGKILL);
+    }
+};
 
 struct JobCase {
     const char* name;
@@ -177,6 +191,7 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
                                     : "'" + (support::sourceDir() / "scripts" / "launch").string() +
                                           "' '" + MEMBER_APP_BUILD_DIR + "'";
 
+    CaseProcesses leftovers{dataEntry};
     ShellTerminal shell(environment);
     ASSERT_TRUE(shell.started()) << std::strerror(errno);
     ASSERT_TRUE(shell.promptAfter(0)) << shell.output();
@@ -258,6 +273,9 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
         EXPECT_TRUE(shell.readUntil(mark, [](const std::string& text) {
             return contains(text, "Terminated");
         })) << shell.since(mark);
+    } else if (job.ending == Ending::hangUpWhileStopped) {
+        shell.hangUp();
+        disk.release();
     } else {
         shell.type("fg\r");
         ASSERT_TRUE(shell.frameAfter(mark, "tab 1 ")) << shell.since(mark);
@@ -290,13 +308,14 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
     EXPECT_EQ(stored.value("USER_ID", ""), "1001") << stored.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, TerminalJobControlTest,
-                         ::testing::Values(JobCase{"DirectKilledWhileStopped", Launch::direct,
-                                                   Ending::killWhileStopped},
-                                           JobCase{"LauncherKilledWhileStopped", Launch::launcher,
-                                                   Ending::killWhileStopped},
-                                           JobCase{"LauncherInterruptedAfterFg", Launch::launcher,
-                                                   Ending::interruptAfterFg}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, TerminalJobControlTest,
+    ::testing::Values(
+        JobCase{"DirectKilledWhileStopped", Launch::direct, Ending::killWhileStopped},
+        JobCase{"LauncherKilledWhileStopped", Launch::launcher, Ending::killWhileStopped},
+        JobCase{"LauncherInterruptedAfterFg", Launch::launcher, Ending::interruptAfterFg},
+        JobCase{"DirectHungUpWhileStopped", Launch::direct, Ending::hangUpWhileStopped},
+        JobCase{"LauncherHungUpWhileStopped", Launch::launcher, Ending::hangUpWhileStopped}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
