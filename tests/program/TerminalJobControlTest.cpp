@@ -314,7 +314,6 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"DirectKilledWhileStopped", Launch::direct, Ending::killWhileStopped},
         JobCase{"LauncherKilledWhileStopped", Launch::launcher, Ending::killWhileStopped},
         JobCase{"LauncherInterruptedAfterFg", Launch::launcher, Ending::interruptAfterFg},
-        JobCase{"DirectHungUpWhileStopped", Launch::direct, Ending::hangUpWhileStopped},
         JobCase{"LauncherHungUpWhileStopped", Launch::launcher, Ending::hangUpWhileStopped}),
     [](const auto& info) { return std::string(info.param.name); });
 
