@@ -249,6 +249,7 @@ int Display::runLineEditor(std::ostream& out) {
     std::string secretFor;  // the secure field whose text is being asked for
     std::string shown;
     std::uint64_t ranAtDump = 0;
+    int promptRows = 1;  // of the frame drawn last
     Pager pager;
     pager.setNote(std::string(firstNote));
     auto draw = [&] {
@@ -256,16 +257,24 @@ int Display::runLineEditor(std::ostream& out) {
         shown = dump();
         pager.page(editor.takePaging());
         const auto [rows, columns] = editor.screenSize();
-        if (auto offered = editor.takeMatches(); !offered.empty())
+        if (auto offered = editor.takeMatches(); !offered.empty()) {
             matches = Pager::inColumns(shownMatches(offered), columns);
+            pager.toListing();
+        }
+        const std::string promptLine = editor.promptLine();
+        promptRows = Pager::promptRows(promptLine, columns);
+        pager.setPromptLine(promptLine);
         editor.redraw(std::string(clearScreen) +
-                      pager.frame(shown, reading, message + matches, rows, columns));
+                      pager.frame(shown, reading, message, matches, rows, columns));
     };
     // The screen is looked at again only when the main loop has run something since the last
-    // look, and drawn when it changed or the terminal or the member asks.
+    // look, and drawn when it changed or the terminal or the member asks; and when the typed
+    // line came to take more rows or fewer, so that the frame keeps fitting.
     auto follow = [&] {
         editor.readAvailable();
         if (editor.needsRedraw()) return draw();
+        if (Pager::promptRows(editor.promptLine(), editor.screenSize().second) != promptRows)
+            return draw();
         if (loop.ranCount() == ranAtDump) return;
         ranAtDump = loop.ranCount();
         if (dump() != shown) draw();

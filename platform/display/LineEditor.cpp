@@ -21,6 +21,7 @@
 #include <readline/readline.h>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/display/Quoting.h"
 
 namespace platform {
 
@@ -115,17 +116,6 @@ void lineEditorResized(int) {
     errno = savedErrno;
 }
 
-// The editor counts characters as the program does: in UTF-8, whatever locale the environment
-// names. The main thread alone takes a UTF-8 character type of its own (uselocale): whatever
-// readline sets for the process when it starts a line, this thread's counts stay UTF-8, and
-// no other thread's locale changes under it. None when no UTF-8 locale is installed.
-locale_t utf8CharacterType() {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-        if (locale_t utf8 = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)))
-            return utf8;
-    return static_cast<locale_t>(nullptr);
-}
-
 }  // namespace
 
 LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
@@ -153,6 +143,10 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_attempted_completion_function = &LineEditor::complete;
     rl_completion_display_matches_hook = &LineEditor::listMatches;
     rl_prep_term_function = &LineEditor::prepareTerminal;
+    // The editor counts characters as the program does: in UTF-8, whatever locale the
+    // environment names. The main thread alone takes the UTF-8 character type (uselocale):
+    // whatever readline sets for the process when it starts a line, this thread's counts stay
+    // UTF-8, and no other thread's locale changes under it.
     if ((utf8_ = utf8CharacterType())) localeBefore_ = ::uselocale(utf8_);
     std::fflush(stdout);
     writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
@@ -175,10 +169,7 @@ LineEditor::~LineEditor() {
     rl_unbind_key('\x03');
     std::fflush(stdout);
     restoreTerminal();
-    if (utf8_) {
-        ::uselocale(localeBefore_);
-        ::freelocale(utf8_);
-    }
+    if (utf8_) ::uselocale(localeBefore_);
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], &actionsBeforeEditor[i], nullptr);
     clear_history();
@@ -334,6 +325,12 @@ int LineEditor::pageUp(int, int) {
 int LineEditor::pageDown(int, int) {
     if (activeLineEditor) ++activeLineEditor->paging_;
     return 0;
+}
+
+std::string LineEditor::promptLine() const {
+    if (secret_) return secretPrompt_;
+    return prompt_ + (rl_line_buffer ? std::string(rl_line_buffer, static_cast<std::size_t>(rl_end))
+                                     : std::string());
 }
 
 int LineEditor::takePaging() {

@@ -78,6 +78,10 @@ class LineEditor {
     // or the member paged or asked for the list of completions since they were taken.
     bool needsRedraw() const;
 
+    // The prompt's line as drawn: the prompt and the half-typed line (the prompt alone while a
+    // secret is typed).
+    std::string promptLine() const;
+
     // Pages asked for since the last call: Page Down counts one up, Page Up one down.
     int takePaging();
     // The matches the member asked to see (a second Tab), once; empty when none.
