@@ -220,6 +220,26 @@ std::vector<std::string> ScreenCommand::names() {
     return names;
 }
 
+namespace {
+
+// Whether the verb's first argument is a view's ID.
+bool actsOnView(ScreenCommand::Verb verb) {
+    using Verb = ScreenCommand::Verb;
+    switch (verb) {
+        case Verb::tap:
+        case Verb::type:
+        case Verb::select:
+        case Verb::scroll:
+        case Verb::segment:
+        case Verb::pick:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 ScreenCommand::Word ScreenCommand::wordAfter(std::string_view before) {
     std::string_view rest = before;
     const std::string_view first = nextWord(rest);
@@ -228,21 +248,22 @@ ScreenCommand::Word ScreenCommand::wordAfter(std::string_view before) {
     while (!nextWord(rest).empty()) ++taken;
     const VerbEntry* entry = verbNamed(first);
     if (!entry) return Word::other;
+    if (actsOnView(entry->verb)) return taken == 1 ? Word::view : Word::other;
     switch (entry->verb) {
         case Verb::image:
             return Word::file;  // the rest of the line
         case Verb::help:
             return taken == 1 ? Word::command : Word::other;
-        case Verb::tap:
-        case Verb::type:
-        case Verb::select:
-        case Verb::scroll:
-        case Verb::segment:
-        case Verb::pick:
-            return taken == 1 ? Word::view : Word::other;
         default:
             return Word::other;
     }
+}
+
+std::string ScreenCommand::viewNamed(std::string_view line) {
+    std::string_view rest = trimRight(line);
+    const VerbEntry* entry = verbNamed(nextWord(rest));
+    if (!entry || !actsOnView(entry->verb)) return {};
+    return std::string(nextWord(rest));
 }
 
 namespace {
