@@ -70,8 +70,12 @@ constexpr VerbEntry verbs[] = {
      "Replaces the text of a field or text view as the member types it. TEXT is the rest of\n"
      "the line; quote it to type an empty text, spaces at either end or special characters,\n"
      "with the dump's escapes: \\n \\r \\t \\\" \\\\ \\xHH \\u{H..}.\n"
+     "At a terminal, `type ID` with no text for a secure field (a password) asks for its\n"
+     "text on a prompt of its own without showing it, and keeps it out of the history;\n"
+     "piped, it types an empty text.\n"
      "example: type textFieldUserName demo\n"
-     "example: type textFieldUserName \"\""},
+     "example: type textFieldUserName \"\"\n"
+     "example: type textFieldPassword"},
     {"select", ScreenCommand::Verb::select, "select ID ROW", "tap row ROW of a table or collection",
      "Taps row ROW (from 0, counted through the sections) of a table or collection, scrolling\n"
      "it into view first.\n"
