@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,25 +27,26 @@ struct HistoryCase {
     std::vector<std::string> history;  // what Up gives back, oldest first
 };
 
-std::size_t clearsIn(const std::string& output) {
-    std::size_t count = 0;
-    for (auto at = output.find(terminalClear); at != std::string::npos;
-         at = output.find(terminalClear, at + 1))
-        ++count;
-    return count;
+void PrintTo(const HistoryCase& test, std::ostream* out) {
+    *out << test.name;
 }
 
-// One Up, then Ctrl-L (the editor clears the terminal and draws its prompt and line anew): the
-// line Up gave back, as the last line of that frame; "" when no typed line shows there in time.
+// One Up, then Ctrl-L: the editor clears the terminal and draws its prompt and line alone,
+// which no frame of the display does. The line Up gave back, from that drawing; "" when no
+// typed line shows there in time.
 std::string upGivesBack(TerminalProgram& app, const std::vector<std::string>& typed) {
-    const std::size_t clears = clearsIn(app.output());
+    const std::size_t mark = app.output().size();
     app.type("\x1b[A\x0c");
+    const std::string drawing = std::string(terminalClear) + "> ";
     std::string shown;
     app.readUntil([&](const std::string& output) {
-        if (clearsIn(output) <= clears) return false;
-        const std::string last = frameLines(app.lastFrame()).back();
-        for (const auto& line : typed) {
-            if (last == "> " + line) {
+        for (auto at = output.find(drawing, mark); at != std::string::npos;
+             at = output.find(drawing, at + 1)) {
+            const auto from = at + drawing.size();
+            const auto next = output.find(terminalClear, from);
+            const std::string line =
+                output.substr(from, next == std::string::npos ? std::string::npos : next - from);
+            if (std::find(typed.begin(), typed.end(), line) != typed.end()) {
                 shown = line;
                 return true;
             }
