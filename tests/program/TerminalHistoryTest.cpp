@@ -98,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"tap btnSignin", "type textFieldPasword s3cret", "type textFieldUserName ann"},
                     "field textFieldUserName \"ann\"",
                     {"tap btnSignin", "type textFieldUserName ann"}},
+        // A password whose quoting is malformed types nothing, and still is the password.
+        HistoryCase{
+            "MalformedTextForASecureField",
+            "",
+            "screen SplashBtnViewController",
+            {"tap btnSignin", "type textFieldPassword \"s3cret", "type textFieldUserName ann"},
+            "field textFieldUserName \"ann\"",
+            {"tap btnSignin", "type textFieldUserName ann"}},
         // Pasted on the first screen, run once the sign-in screen has come.
         HistoryCase{
             "PastedAheadOfTheSignInScreen",
