@@ -141,10 +141,28 @@ std::string Display::secretField(const ScreenCommand& command) const {
     return !command.textGiven && typesIntoSecureField(command) ? command.target : std::string();
 }
 
-bool Display::keepsInHistory(const std::string& line) const {
-    std::string error;
-    const auto command = ScreenCommand::parse(line, error);
-    return !command || !typesIntoSecureField(*command);
+namespace {
+
+// A secure field, or a view marked as taking secrets, or one inside such a view.
+bool takesSecrets(const View& view) {
+    if (auto* field = dynamic_cast<const TextField*>(&view); field && field->isSecureTextEntry())
+        return true;
+    if (view.isSecretInput()) return true;
+    for (auto at = view.superview(); at; at = at->superview())
+        if (at->isSecretInput()) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<bool> Display::holdsSecret(std::string_view line) const {
+    const std::string id = ScreenCommand::viewNamed(line);
+    if (id.empty()) return false;
+    if (auto found = commands_.find(id)) return takesSecrets(*found.view);
+    const std::string nearest = commands_.nearestPath(id);
+    if (nearest.empty()) return std::nullopt;
+    auto found = commands_.find(nearest);
+    return found && takesSecrets(*found.view);
 }
 
 int Display::runPiped(std::istream& in, std::ostream& out) {
@@ -242,7 +260,23 @@ int Display::runLineEditor(std::ostream& out) {
         }
         return LineEditor::Completions{};
     });
-    editor.setHistoryFilter([this](const std::string& line) { return keepsInHistory(line); });
+    // The command lines on their way to the history, in the order they ran; one that held a
+    // secret stays out. A line whose view was neither on the screen nor near a name there is
+    // judged again once the next line has run, by the screen then: it may have come ahead of
+    // the screen with its view.
+    struct Ran {
+        std::string line;
+        std::optional<bool> secret;
+    };
+    std::vector<Ran> ran;
+    auto remember = [&] {
+        for (std::size_t i = 0; i + 1 < ran.size(); ++i)
+            if (!ran[i].secret) ran[i].secret = holdsSecret(ran[i].line).value_or(false);
+        std::size_t judged = 0;
+        for (; judged < ran.size() && ran[judged].secret; ++judged)
+            if (!*ran[judged].secret) editor.remember(ran[judged].line);
+        ran.erase(ran.begin(), ran.begin() + static_cast<std::ptrdiff_t>(judged));
+    };
     std::string message;    // the last command's error, shown until the next command
     std::string reading;    // what the last `help` printed, paged with the screen
     std::string matches;    // what the member's Tab offered, shown until the next command
@@ -291,6 +325,7 @@ int Display::runLineEditor(std::ostream& out) {
     bool toReading = false;
     for (;;) {
         settle();
+        remember();
         if (toReading) {
             pager.toReading();
         } else {
@@ -326,6 +361,8 @@ int Display::runLineEditor(std::ostream& out) {
         } else {
             std::string error;
             const auto command = ScreenCommand::parse(line, error);
+            // Judged by the screen it meets, before it changes it.
+            if (command || !error.empty()) ran.push_back({line, holdsSecret(line)});
             if (auto field = command ? secretField(*command) : std::string(); !field.empty()) {
                 secretFor = std::move(field);
                 editor.askSecret("text for " + secretFor + " (hidden): ");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -75,8 +76,11 @@ class Display {
     bool typesIntoSecureField(const ScreenCommand& command) const;
     // The secure field that `type ID` without a text names at a terminal, or "".
     std::string secretField(const ScreenCommand& command) const;
-    // Whether a typed line may be kept in the history: not when it types into a secure field.
-    bool keepsInHistory(const std::string& line) const;
+    // Whether a line acts on a view that takes secrets (a secure field, a PIN pad's key) on
+    // the screen now: the view it names or, when that is missing, the nearest name (a slip).
+    // Unknown (nullopt) when nothing on the screen is near the name: the line may have come
+    // ahead of the screen that has the view.
+    std::optional<bool> holdsSecret(std::string_view line) const;
 
     ScreenCommands commands_;
     DisplayOptions options_;

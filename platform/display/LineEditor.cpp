@@ -191,13 +191,17 @@ void LineEditor::acceptLine(char* line) {
     std::free(line);
     if (!editor) return;
     const bool secret = editor->secret_;
-    if (secret) {
-        editor->endSecret();
-    } else if (text.find_first_not_of(" \t") != std::string::npos &&
-               (!editor->historyFilter_ || editor->historyFilter_(text))) {
-        add_history(text.c_str());
-    }
+    if (secret) editor->endSecret();
     editor->lines_.push_back({std::move(text), secret});
+}
+
+void LineEditor::remember(const std::string& line) {
+    if (line.find_first_not_of(" \t") == std::string::npos) return;
+    // Readline set its place at the end of the history when the next line began, before this
+    // one was added: moved to the new end, unless the member has moved from there since.
+    const bool atEnd = where_history() >= history_length;
+    add_history(line.c_str());
+    if (atEnd) using_history();
 }
 
 void LineEditor::readAvailable() {

@@ -45,9 +45,10 @@ class LineEditor {
     };
     using Completer = std::function<Completions(std::string_view before)>;
     void setCompleter(Completer completer) { completer_ = std::move(completer); }
-    // Whether a finished line is kept in the history (a line that holds a secret is not).
-    using HistoryFilter = std::function<bool(const std::string& line)>;
-    void setHistoryFilter(HistoryFilter filter) { historyFilter_ = std::move(filter); }
+    // Adds a line to the history (a blank one is left out). Finished lines are not added by
+    // themselves: the caller knows only once a line has run whether it held a secret. Up
+    // gives back the line added last unless the member is going through the history.
+    void remember(const std::string& line);
 
     // The next line is read at `prompt` without showing what is typed, and kept out of the
     // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
@@ -104,7 +105,6 @@ class LineEditor {
     std::string prompt_;
     locale_t utf8_ = static_cast<locale_t>(nullptr);  // this thread's, while the editor runs
     locale_t localeBefore_ = LC_GLOBAL_LOCALE;
-    HistoryFilter historyFilter_;
     bool secret_ = false;
     std::string secretPrompt_;
     bool redrawWanted_ = false;
