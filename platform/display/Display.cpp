@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <iostream>
 #include <sstream>
 
@@ -25,6 +26,12 @@ constexpr std::string_view firstNote = "help lists the commands";
 // How long one sleep of the main loop may last while the display waits for the member; the
 // loop wakes sooner for any input, block, timer or ended background work.
 constexpr std::chrono::milliseconds idleLimit = std::chrono::hours(1);
+
+// What is left of the wait for quiet before the next command (none once it has passed).
+std::chrono::milliseconds untilSettled(TimePoint settled) {
+    return std::max(std::chrono::milliseconds{},
+                    std::chrono::ceil<std::chrono::milliseconds>(settled - SteadyClock::now()));
+}
 
 // The member's commands, a line at a time. Standard input is read as it comes, without ever
 // blocking, so that the main loop runs while nothing has been typed and an ending signal ends
@@ -172,15 +179,31 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
     };
     CommandInput input(in);
     std::string line;
-    for (;;) {
-        settle();
+    for (bool first = true;; first = false) {
+        // The first screen waits for quiet; a command's is drawn at once, with what it queued
+        // (a tap's busy overlay) run.
+        const auto settled = SteadyClock::now() + (first ? Duration{} : options_.settleLimit);
+        if (first) {
+            settle();
+        } else {
+            loop.runUntilIdle();
+        }
         std::string shown = dump();
         draw(shown);
-        // Timers keep running while the member types; the screen follows what they change.
-        while (!input.ready() && !loop.endingSignal()) {
+        // The next line runs once the program is quiet or the settle limit has passed; timers
+        // and replies keep running meanwhile, and the screen follows what they change.
+        for (;;) {
+            const bool lineReady = input.ready();
+            if (loop.endingSignal() ||
+                (lineReady && (loop.isQuiescent() || SteadyClock::now() >= settled)))
+                break;
             const auto ran = loop.ranCount();
-            loop.runUntil([&] { return input.ready() || loop.ranCount() != ran; }, idleLimit,
-                          input.descriptor());
+            loop.runUntil(
+                [&] {
+                    return loop.ranCount() != ran ||
+                           (lineReady ? loop.isQuiescent() : input.ready());
+                },
+                lineReady ? untilSettled(settled) : idleLimit, lineReady ? -1 : input.descriptor());
             if (loop.ranCount() == ran) continue;
             if (auto now = dump(); now != shown) {
                 shown = std::move(now);
@@ -248,24 +271,32 @@ int Display::runLineEditor(std::ostream& out) {
     std::string matches;    // what the member's Tab offered, shown until the next command
     std::string secretFor;  // the secure field whose text is being asked for
     std::string shown;
+    std::string waiting;  // the lines typed ahead, each after the prompt, until they run
     std::uint64_t ranAtDump = 0;
     Pager pager;
     pager.setNote(std::string(firstNote));
+    auto typedAhead = [&] {
+        std::string lines;
+        for (const auto& line : editor.waitingLines())
+            lines.append(commandPrompt).append(line).append("\n");
+        return lines;
+    };
     auto draw = [&] {
         ranAtDump = loop.ranCount();
         shown = dump();
+        waiting = typedAhead();
         pager.page(editor.takePaging());
         const auto [rows, columns] = editor.screenSize();
         if (auto offered = editor.takeMatches(); !offered.empty())
             matches = Pager::inColumns(shownMatches(offered), columns);
         editor.redraw(std::string(clearScreen) +
-                      pager.frame(shown, reading, message + matches, rows, columns));
+                      pager.frame(shown, reading, message + matches + waiting, rows, columns));
     };
     // The screen is looked at again only when the main loop has run something since the last
     // look, and drawn when it changed or the terminal or the member asks.
     auto follow = [&] {
         editor.readAvailable();
-        if (editor.needsRedraw()) return draw();
+        if (editor.needsRedraw() || typedAhead() != waiting) return draw();
         if (loop.ranCount() == ranAtDump) return;
         ranAtDump = loop.ranCount();
         if (dump() != shown) draw();
@@ -280,22 +311,36 @@ int Display::runLineEditor(std::ostream& out) {
         return editor.inputDescriptor();
     });
     bool toReading = false;
-    for (;;) {
-        settle();
+    for (bool first = true;; first = false) {
+        // The first screen waits for quiet; a command's is drawn at once, with what it queued
+        // (a tap's busy overlay) run, so that a slow reply never looks like a hang.
+        const auto settled = SteadyClock::now() + (first ? Duration{} : options_.settleLimit);
+        if (first) {
+            settle();
+        } else {
+            loop.runUntilIdle();
+        }
         if (toReading) {
             pager.toReading();
         } else {
             pager.toTop();
         }
         draw();
-        while (!editor.hasLine() && !editor.ended() && !loop.endingSignal()) {
+        // The next line (or the end of the input) is taken once the program is quiet or the
+        // settle limit has passed, as piped, so that lines typed ahead run each after the
+        // previous one's answer; the member types and the screen follows meanwhile.
+        for (;;) {
+            const bool pending = editor.hasLine() || editor.ended();
+            if (loop.endingSignal() ||
+                (pending && (loop.isQuiescent() || SteadyClock::now() >= settled)))
+                break;
             const int input = editor.inputDescriptor();
             loop.runUntil(
                 [&] {
                     return (input >= 0 && LineEditor::inputReady()) || editor.needsRedraw() ||
-                           loop.ranCount() != ranAtDump;
+                           loop.ranCount() != ranAtDump || (pending && loop.isQuiescent());
                 },
-                idleLimit, input);
+                pending ? untilSettled(settled) : idleLimit, input);
             follow();
         }
         if (!editor.hasLine() || loop.endingSignal()) break;

@@ -277,6 +277,13 @@ std::string LineEditor::takeLine() {
     return line;
 }
 
+std::vector<std::string> LineEditor::waitingLines() const {
+    std::vector<std::string> waiting;
+    for (const auto& line : lines_)
+        if (!line.secret) waiting.push_back(line.text);
+    return waiting;
+}
+
 bool LineEditor::needsRedraw() const {
     return lineEditorRedrawAsked != 0 || redrawWanted_ || paging_ != 0 || !matches_.empty();
 }

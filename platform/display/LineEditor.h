@@ -67,6 +67,8 @@ class LineEditor {
     // line typed before it was asked, or after Ctrl-C cancelled it).
     bool nextLineIsSecret() const { return !lines_.empty() && lines_.front().secret; }
     std::string takeLine();
+    // The finished lines not taken yet, as typed; an answer to a secret's question is left out.
+    std::vector<std::string> waitingLines() const;
     // The member ended the input (Ctrl-D on an empty line, or the terminal went away) and
     // every finished line has been taken.
     bool ended() const { return ended_ && lines_.empty(); }

@@ -1,0 +1,135 @@
+// member-app at a terminal while a reply is late: what a command does shows at once, the
+// member types meanwhile, and a line typed ahead waits for the answer.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/program/TerminalFixture.h"
+#include "tests/support/ScriptedReplies.h"
+
+namespace {
+
+using namespace terminal;
+
+struct Step {
+    std::string command;
+    std::string shows;  // in the frame once the command has run
+};
+
+struct LateReplyCase {
+    std::string name;
+    std::string settings;    // stored settings the program starts with
+    std::string start;       // in the first frame
+    std::vector<Step> walk;  // to the screen of the tap
+    std::string tap;         // sends the request held at the double
+    std::string reqType;     // of that request
+    std::string answer;      // in the frame once the reply is handled
+    std::string ahead;       // typed while the reply is held
+    std::string aheadShows;  // in the frame once that command has run after the answer
+};
+
+void PrintTo(const LateReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TerminalAtOnceTest : public TerminalTest,
+                           public ::testing::WithParamInterface<LateReplyCase> {
+  protected:
+    // Reads until a frame drawn after `from` (an offset in the output) shows `part` above its
+    // prompt line.
+    static bool frameAfterShows(TerminalProgram& app, std::size_t from, std::string_view part) {
+        return app.readUntil([&](const std::string& output) {
+            const std::string frame = app.lastFrame();
+            return output.find(terminalClear, from) != std::string::npos && contains(frame, part) &&
+                   (frame.starts_with("> ") || contains(frame, "\n> "));
+        });
+    }
+};
+
+// The tap's busy overlay is drawn as soon as its request is out, with what the member types
+// meanwhile; the reply, released only once both are in sight, is drawn when it comes; the
+// line typed while it was out waits on the screen and runs after the answer, against the
+// screen the answer made.
+TEST_P(TerminalAtOnceTest, ABusyTapShowsAtOnceAndALineTypedMeanwhileRunsAfterTheAnswer) {
+    const LateReplyCase& c = GetParam();
+    TerminalProgram app(programEnvironment(c.settings));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows(c.start)) << app.output();
+    for (const auto& step : c.walk) {
+        const std::size_t from = app.output().size();
+        app.type(step.command + "\r");
+        ASSERT_TRUE(frameAfterShows(app, from, step.shows)) << step.command << "\n" << app.output();
+    }
+
+    support::HeldReplies held(c.reqType, service);
+    std::size_t from = app.output().size();
+    app.type(c.tap + "\r");
+    ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+    ASSERT_TRUE(frameAfterShows(app, from, "busy indicator ")) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), c.answer)) << app.lastFrame();
+
+    // A line to run and half of another, typed while the reply is held: the first waits above
+    // the prompt, the second stays on it.
+    const std::string waiting = "> " + c.ahead + "\r\n";
+    from = app.output().size();
+    app.type(c.ahead + "\rhel");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        const std::string frame = app.lastFrame();
+        return output.find(terminalClear, from) != std::string::npos &&
+               contains(frame, "busy indicator ") && contains(frame, waiting) &&
+               frame.ends_with("\n> hel");
+    })) << app.output();
+    EXPECT_EQ(service.count(c.reqType), 1u);
+
+    from = app.output().size();
+    held.release();
+    // The answer is drawn while the line still waits (the answer's own requests are out).
+    ASSERT_TRUE(frameAfterShows(app, from, c.answer)) << app.output();
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, c.aheadShows) && !contains(frame, waiting) &&
+               frame.ends_with("\n> hel");
+    })) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+    EXPECT_FALSE(contains(app.lastFrame(), "busy indicator ")) << app.lastFrame();
+    EXPECT_EQ(service.count(c.reqType), 1u);
+
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateReplies, TerminalAtOnceTest,
+    ::testing::Values(
+        // The sign-in's overlay covers the screen; the tab bar comes with the answer.
+        LateReplyCase{"SignIn",
+                      "",
+                      "screen SplashBtnViewController",
+                      {{"tap btnSignin", "screen SignInViewController"},
+                       {"type textFieldUserName demo", "field textFieldUserName \"demo\""},
+                       {"type textFieldPassword secret", "field textFieldPassword \"******\""}},
+                      "tap btnSignin",
+                      "signin",
+                      "screen MainTabBarController",
+                      "tab 2",
+                      "tab 2 MainProfileViewController"},
+        // A message sent: the answer empties the field, and the text typed meanwhile goes in
+        // after it.
+        LateReplyCase{"SupportMessage",
+                      signedIn,
+                      "tab 0 MainPageViewController",
+                      {{"tab 4", "field textFieldMessage "},
+                       {"type textFieldMessage Hello", "field textFieldMessage \"Hello\""}},
+                      "tap btnSendClick",
+                      "ticket_send",
+                      "toast \"Your message has been send successfully!\"",
+                      "type textFieldMessage Again",
+                      "field textFieldMessage \"Again\""}),
+    [](const ::testing::TestParamInfo<LateReplyCase>& info) { return info.param.name; });
+
+}  // namespace
