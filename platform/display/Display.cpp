@@ -23,6 +23,8 @@ constexpr std::string_view clearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view commandPrompt = "> ";
 // What the first screen's status line tells a newcomer.
 constexpr std::string_view firstNote = "help lists the commands";
+// The lines typed ahead shown above the prompt; a long paste is counted, so the screen fits.
+constexpr std::size_t waitingShown = 5;
 // How long one sleep of the main loop may last while the display waits for the member; the
 // loop wakes sooner for any input, block, timer or ended background work.
 constexpr std::chrono::milliseconds idleLimit = std::chrono::hours(1);
@@ -276,10 +278,13 @@ int Display::runLineEditor(std::ostream& out) {
     Pager pager;
     pager.setNote(std::string(firstNote));
     auto typedAhead = [&] {
-        std::string lines;
-        for (const auto& line : editor.waitingLines())
-            lines.append(commandPrompt).append(line).append("\n");
-        return lines;
+        const auto lines = editor.waitingLines();
+        std::string shown;
+        for (std::size_t i = 0; i < lines.size() && i < waitingShown; ++i)
+            shown.append(commandPrompt).append(lines[i]).append("\n");
+        if (lines.size() > waitingShown)
+            shown += "-- " + std::to_string(lines.size() - waitingShown) + " more waiting --\n";
+        return shown;
     };
     auto draw = [&] {
         ranAtDump = loop.ranCount();

@@ -103,6 +103,55 @@ TEST_P(TerminalAtOnceTest, ABusyTapShowsAtOnceAndALineTypedMeanwhileRunsAfterThe
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// Lines pasted while a reply is held wait above the prompt, a long paste counted, and run
+// one after another once the answer is in, each after the previous one's screen has loaded.
+class TerminalTypedAheadTest : public TerminalTest {};
+
+TEST_F(TerminalTypedAheadTest, LinesPastedWhileAReplyIsOutWaitAboveThePromptThenRunInTurn) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldUserName demo\rtype textFieldPassword secret\r");
+    ASSERT_TRUE(app.frameShows("field textFieldPassword \"******\"")) << app.output();
+
+    support::HeldReplies held("signin", service);
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+    const std::vector<std::string> pasted = {"tab 1", "tab 2", "tab 3", "tab 4",
+                                             "tab 0", "tab 1", "tab 3", "tab 4"};
+    std::string paste;
+    for (const auto& line : pasted) paste += line + "\r";
+    app.type(paste);
+    std::string waiting;
+    for (std::size_t i = 0; i < 5; ++i) waiting += "> " + pasted[i] + "\r\n";
+    waiting += "-- 3 more waiting --\r\n> ";
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, "busy indicator ") && frame.ends_with(waiting);
+    })) << app.output();
+
+    const std::size_t from = app.output().size();
+    held.release();
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, "tab 4 SupportViewController") && !contains(frame, "> tab") &&
+               !contains(frame, "waiting") && frame.ends_with("\n> ");
+    })) << app.output();
+    EXPECT_FALSE(contains(app.output().substr(from), "error:")) << app.output().substr(from);
+    // Each line's screen was drawn in turn.
+    std::size_t at = from;
+    for (const auto& line : pasted) {
+        at = app.output().find("\n" + line + " ", at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << app.output().substr(from);
+    }
+    EXPECT_EQ(service.count("signin"), 1u);
+
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LateReplies, TerminalAtOnceTest,
     ::testing::Values(
