@@ -268,6 +268,13 @@ int Display::runLineEditor(std::ostream& out) {
         return LineEditor::Completions{};
     });
     editor.setHistoryFilter([this](const std::string& line) { return keepsInHistory(line); });
+    // `type ID` without a text may ask for a secret once it runs: what follows it is its
+    // answer then, read only after the question is asked, so it is never shown nor run.
+    editor.setPauseAfter([](const std::string& line) {
+        std::string error;
+        const auto command = ScreenCommand::parse(line, error);
+        return command && command->verb == ScreenCommand::Verb::type && !command->textGiven;
+    });
     std::string message;    // the last command's error, shown until the next command
     std::string reading;    // what the last `help` printed, paged with the screen
     std::string matches;    // what the member's Tab offered, shown until the next command

@@ -211,7 +211,7 @@ void LineEditor::acceptLine(char* line) {
 
 void LineEditor::readAvailable() {
     // Bounded, so that a flood of input cannot hold the screen still.
-    for (int i = 0; i < 4096 && !ended_ && inputReady(); ++i) {
+    for (int i = 0; i < 4096 && !ended_ && !paused() && inputReady(); ++i) {
         rl_callback_read_char();
     }
 }
@@ -289,7 +289,14 @@ bool LineEditor::needsRedraw() const {
 }
 
 int LineEditor::inputDescriptor() const {
-    return ended_ ? -1 : STDIN_FILENO;
+    return ended_ || paused() ? -1 : STDIN_FILENO;
+}
+
+bool LineEditor::paused() const {
+    if (!pauseAfter_) return false;
+    for (const auto& line : lines_)
+        if (!line.secret && pauseAfter_(line.text)) return true;
+    return false;
 }
 
 char** LineEditor::complete(const char* word, int start, int) {

@@ -49,6 +49,11 @@ class LineEditor {
     using HistoryFilter = std::function<bool(const std::string& line)>;
     void setHistoryFilter(HistoryFilter filter) { historyFilter_ = std::move(filter); }
 
+    // Reading stops after a finished line for which this holds, until that line is taken: what
+    // is typed after it may answer a question it asks (a secret), and is left unread till then.
+    using PauseAfter = std::function<bool(const std::string& line)>;
+    void setPauseAfter(PauseAfter pause) { pauseAfter_ = std::move(pause); }
+
     // The next line is read at `prompt` without showing what is typed, and kept out of the
     // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
     void askSecret(std::string prompt);
@@ -57,7 +62,7 @@ class LineEditor {
     // Whether something typed (or the end of the input) can be read without blocking.
     static bool inputReady();
     // The descriptor the member types at, or -1 once the input has ended (a descriptor at its
-    // end stays readable).
+    // end stays readable) and while reading is paused.
     int inputDescriptor() const;
     // Hands everything typed so far to the editor; finished lines are collected.
     void readAvailable();
@@ -98,11 +103,13 @@ class LineEditor {
     static void prepareTerminal(int meta);
     static void redisplaySecret();
     void endSecret();
+    bool paused() const;
 
     std::string prompt_;
     locale_t utf8_ = static_cast<locale_t>(nullptr);  // this thread's, while the editor runs
     locale_t localeBefore_ = LC_GLOBAL_LOCALE;
     HistoryFilter historyFilter_;
+    PauseAfter pauseAfter_;
     bool secret_ = false;
     std::string secretPrompt_;
     bool redrawWanted_ = false;

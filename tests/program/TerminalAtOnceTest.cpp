@@ -152,6 +152,47 @@ TEST_F(TerminalTypedAheadTest, LinesPastedWhileAReplyIsOutWaitAboveThePromptThen
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// A secret typed ahead of the `type ID` that asks for it, while a reply is out: it is read
+// only once the question is asked, so it is never shown, run nor kept in the history.
+TEST_F(TerminalTypedAheadTest, ASecretTypedAheadOfItsQuestionStaysUnseen) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldUserName demo\rtype textFieldPassword old\r");
+    ASSERT_TRUE(app.frameShows("field textFieldPassword \"***\"")) << app.output();
+
+    service.then("signin", support::refused({"Wrong password"}));
+    support::HeldReplies held("signin", service);
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+    const std::size_t from = app.output().size();
+    app.type("type textFieldPassword\rhunter2\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        const std::string frame = app.lastFrame();
+        return output.find(terminalClear, from) != std::string::npos &&
+               contains(frame, "busy indicator ") &&
+               frame.ends_with("\n> type textFieldPassword\r\n> ");
+    })) << app.output();
+
+    held.release();
+    ASSERT_TRUE(app.frameShows("field textFieldPassword \"*******\"")) << app.output();
+    EXPECT_TRUE(contains(app.output().substr(from), "toast \"Wrong password")) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+    // Up brings back the sign-in's tap: neither the question nor its answer is in the history.
+    const std::size_t mark = app.output().size();
+    app.type("\x1b[A");
+    ASSERT_TRUE(app.readUntil([](const std::string& output) {
+        return output.ends_with("tap btnSignin");
+    })) << app.output().substr(mark);
+    EXPECT_FALSE(contains(app.output(), "hunter2")) << app.output();
+    EXPECT_EQ(service.count("signin"), 1u);
+
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LateReplies, TerminalAtOnceTest,
     ::testing::Values(
