@@ -286,12 +286,12 @@ int Display::runLineEditor(std::ostream& out) {
     pager.setNote(std::string(firstNote));
     auto typedAhead = [&] {
         const auto lines = editor.waitingLines();
-        std::string shown;
+        std::string text;
         for (std::size_t i = 0; i < lines.size() && i < waitingShown; ++i)
-            shown.append(commandPrompt).append(lines[i]).append("\n");
+            text.append(commandPrompt).append(lines[i]).append("\n");
         if (lines.size() > waitingShown)
-            shown += "-- " + std::to_string(lines.size() - waitingShown) + " more waiting --\n";
-        return shown;
+            text += "-- " + std::to_string(lines.size() - waitingShown) + " more waiting --\n";
+        return text;
     };
     auto draw = [&] {
         ranAtDump = loop.ranCount();
