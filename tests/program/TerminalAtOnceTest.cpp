@@ -88,7 +88,8 @@ TEST_P(TerminalAtOnceTest, ABusyTapShowsAtOnceAndALineTypedMeanwhileRunsAfterThe
 
     from = app.output().size();
     held.release();
-    // The answer is drawn while the line still waits (the answer's own requests are out).
+    // The answer is drawn, and the line runs on the screen it made (the sign-in's tab bar; the
+    // message field the answer emptied).
     ASSERT_TRUE(frameAfterShows(app, from, c.answer)) << app.output();
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
