@@ -33,7 +33,8 @@ struct DisplayOptions {
 // member's commands (format and commands in docs/display.md). Before each command, and before
 // the first, it runs the main loop until the program is quiescent (no background work in
 // flight, nothing queued but timers), up to the settle limit, so a script never races the
-// network. The end of the input ends it as `quit` does, and so does an ending signal
+// network; at a terminal that wait comes after the command's screen is drawn, which follows
+// the program meanwhile. The end of the input ends it as `quit` does, and so does an ending signal
 // (MainLoop::endOnSignals), whatever the display was waiting for. At the process's own terminal the
 // member types at a line editor (LineEditor) that keeps the half-typed line across redraws,
 // completes with Tab and pages a tall screen (Pager). Between commands at a terminal it

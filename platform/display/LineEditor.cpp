@@ -206,7 +206,7 @@ void LineEditor::remember(const std::string& line) {
 
 void LineEditor::readAvailable() {
     // Bounded, so that a flood of input cannot hold the screen still.
-    for (int i = 0; i < 4096 && !ended_ && inputReady(); ++i) {
+    for (int i = 0; i < 4096 && !ended_ && !paused() && inputReady(); ++i) {
         rl_callback_read_char();
     }
 }
@@ -272,12 +272,26 @@ std::string LineEditor::takeLine() {
     return line;
 }
 
+std::vector<std::string> LineEditor::waitingLines() const {
+    std::vector<std::string> waiting;
+    for (const auto& line : lines_)
+        if (!line.secret) waiting.push_back(line.text);
+    return waiting;
+}
+
 bool LineEditor::needsRedraw() const {
     return lineEditorRedrawAsked != 0 || redrawWanted_ || paging_ != 0 || !matches_.empty();
 }
 
 int LineEditor::inputDescriptor() const {
-    return ended_ ? -1 : STDIN_FILENO;
+    return ended_ || paused() ? -1 : STDIN_FILENO;
+}
+
+bool LineEditor::paused() const {
+    if (!pauseAfter_) return false;
+    for (const auto& line : lines_)
+        if (!line.secret && pauseAfter_(line.text)) return true;
+    return false;
 }
 
 char** LineEditor::complete(const char* word, int start, int) {
