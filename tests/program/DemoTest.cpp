@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -111,6 +112,11 @@ struct PagedList {
     std::string screen;
     std::string reqType;
 };
+
+// Named in a failure's message by its name alone.
+void PrintTo(const PagedList& list, std::ostream* out) {
+    *out << list.name;
+}
 
 class DemoListTest : public DemoTest, public ::testing::WithParamInterface<PagedList> {};
 
