@@ -11,10 +11,14 @@
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/foundation/UrlSession.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/Exchange.h"
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
@@ -235,6 +239,61 @@ TEST_F(DemoTest, TheProfitsOfEveryPageAddUpToTheTotal) {
     // Newest first, through both pages.
     for (auto it = dates.begin(); std::next(it) != dates.end(); ++it)
         EXPECT_GT(it->second, std::next(it)->second) << "rows " << it->first << " and next";
+}
+
+// The scenario form the demo's lists are written in: a paged reply answers each page it has by
+// the request's "page", and any other request as an unscripted one.
+TEST(DemoScenarioTest, APagedReplyAnswersEachPageItHasAndNoOther) {
+    support::ServiceDouble service;
+    service.loadScenario(nlohmann::json::parse(R"({"history": {"pages": [
+        {"body": {"ok": "true", "rows": "first"}},
+        {"status": 200, "body": {"ok": "true", "rows": "second"}}]}})"));
+    platform::UrlSession session{platform::UrlSession::Config{}};
+    const auto answer = [&](const nlohmann::json& body) -> std::pair<long, std::string> {
+        platform::UrlRequest request;
+        request.url = service.endpointUrl();
+        request.method = "POST";
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = body.dump();
+        const auto result = support::performExchange(session, std::move(request), 30s);
+        if (!result || !result->response) return {0, ""};
+        return {result->response->statusCode, result->body.value_or("")};
+    };
+    struct Case {
+        nlohmann::json body;
+        long status;
+        std::string rows;
+    };
+    const std::vector<Case> cases = {
+        {{{"req_type", "history"}, {"page", "2"}}, 200, "second"},
+        {{{"req_type", "history"}, {"page", "1"}}, 200, "first"},
+        {{{"req_type", "history"}, {"page", 2}}, 200, "second"},
+        {{{"req_type", "history"}, {"page", "3"}}, 404, ""},
+        {{{"req_type", "history"}, {"page", "0"}}, 404, ""},
+        {{{"req_type", "history"}, {"page", "2x"}}, 404, ""},
+        {{{"req_type", "history"}}, 404, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.dump());
+        const auto [status, body] = answer(c.body);
+        EXPECT_EQ(status, c.status);
+        if (c.status == 200)
+            EXPECT_EQ(nlohmann::json::parse(body, nullptr, false).value("rows", ""), c.rows)
+                << body;
+    }
+
+    // A standing reply replaces the pages, and a scenario without this form changes nothing.
+    service.on("history", support::Reply::json({{"ok", "true"}, {"rows", "all"}}));
+    EXPECT_EQ(answer({{"req_type", "history"}, {"page", "3"}}).first, 200);
+    for (const char* wrong : {R"({"history": {"pages": []}})",
+                              R"({"history": {"pages": [{"status": 200}], "status": 200}})",
+                              R"({"history": {"pages": {"status": 200}}})",
+                              R"({"history": {"pages": [{"page": 1}]}})"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_THROW(service.loadScenario(nlohmann::json::parse(wrong)), std::invalid_argument);
+    }
+    EXPECT_EQ(answer({{"req_type", "history"}, {"page", "3"}}).second,
+              R"({"ok":"true","rows":"all"})");
 }
 
 }  // namespace
