@@ -1,5 +1,6 @@
-// The demo as a newcomer walks it, through pipes: its lists page as the service's do, and its
-// wallet reads the same on every screen that shows it.
+// The demo as a newcomer walks it, through pipes: its lists page as the service's do, its
+// wallet reads the same on every screen that shows it, and its profits add up; and the
+// double's form for paged replies that the demo is written in.
 
 #include <gtest/gtest.h>
 
@@ -235,7 +236,7 @@ TEST_F(DemoTest, TheProfitsOfEveryPageAddUpToTheTotal) {
     long sum = 0;
     for (const auto& [index, amount] : cents) sum += amount;
     const auto total = labelText(withTotal, "labelTotalProfit");
-    EXPECT_EQ(centsOf(total.value_or("")), sum) << *total;
+    EXPECT_EQ(centsOf(total.value_or("")), sum) << total.value_or("no total");
     // Newest first, through both pages.
     for (auto it = dates.begin(); std::next(it) != dates.end(); ++it)
         EXPECT_GT(it->second, std::next(it)->second) << "rows " << it->first << " and next";
@@ -277,9 +278,9 @@ TEST(DemoScenarioTest, APagedReplyAnswersEachPageItHasAndNoOther) {
         SCOPED_TRACE(c.body.dump());
         const auto [status, body] = answer(c.body);
         EXPECT_EQ(status, c.status);
+        const auto parsed = nlohmann::json::parse(body, nullptr, false);
         if (c.status == 200)
-            EXPECT_EQ(nlohmann::json::parse(body, nullptr, false).value("rows", ""), c.rows)
-                << body;
+            EXPECT_EQ(parsed.is_object() ? parsed.value("rows", "") : "", c.rows) << body;
     }
 
     // A standing reply replaces the pages, and a scenario without this form changes nothing.
