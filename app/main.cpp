@@ -21,7 +21,9 @@ constexpr const char* usage =
     "usage: member-app [--bail]\n"
     "Shows the top screen and reads commands on standard input, one a line.\n"
     "  --bail  with piped input, stop at the first command that fails, with status 1\n"
-    "  --help  print this and end\n";
+    "  --help  print this and end\n"
+    "At a terminal, `type ID` with no text asks for a secure field's text (a password)\n"
+    "without showing it.\n";
 
 // Ends the process by the signal that ended the program, as if it had not been caught, so
 // that whoever started it sees that signal (a shell's status 130 for an interrupt).

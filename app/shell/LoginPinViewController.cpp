@@ -18,6 +18,9 @@ void LoginPinViewController::viewDidLoad() {
         view->layer()->setBorderColor(Color::white());
         view->layer()->setCornerRadius(5);
     }
+    // The digits tapped here are the PIN.
+    for (const auto& digit : {btn0, btn1, btn2, btn3, btn4, btn5, btn6, btn7, btn8, btn9})
+        digit->setSecretInput(true);
     auto tap = std::make_shared<TapGestureRecognizer>();
     tap->addTarget(sharedAs<LoginPinViewController>(), "imageTapped",
                    &LoginPinViewController::imageTapped);

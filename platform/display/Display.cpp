@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <iostream>
 #include <sstream>
 
@@ -22,9 +23,17 @@ constexpr std::string_view clearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view commandPrompt = "> ";
 // What the first screen's status line tells a newcomer.
 constexpr std::string_view firstNote = "help lists the commands";
+// The lines typed ahead shown above the prompt; a long paste is counted, so the screen fits.
+constexpr std::size_t waitingShown = 5;
 // How long one sleep of the main loop may last while the display waits for the member; the
 // loop wakes sooner for any input, block, timer or ended background work.
 constexpr std::chrono::milliseconds idleLimit = std::chrono::hours(1);
+
+// What is left of the wait for quiet before the next command (none once it has passed).
+std::chrono::milliseconds untilSettled(TimePoint settled) {
+    return std::max(std::chrono::milliseconds{},
+                    std::chrono::ceil<std::chrono::milliseconds>(settled - SteadyClock::now()));
+}
 
 // The member's commands, a line at a time. Standard input is read as it comes, without ever
 // blocking, so that the main loop runs while nothing has been typed and an ending signal ends
@@ -141,10 +150,28 @@ std::string Display::secretField(const ScreenCommand& command) const {
     return !command.textGiven && typesIntoSecureField(command) ? command.target : std::string();
 }
 
-bool Display::keepsInHistory(const std::string& line) const {
-    std::string error;
-    const auto command = ScreenCommand::parse(line, error);
-    return !command || !typesIntoSecureField(*command);
+namespace {
+
+// A secure field, or a view marked as taking secrets, or one inside such a view.
+bool takesSecrets(const View& view) {
+    if (auto* field = dynamic_cast<const TextField*>(&view); field && field->isSecureTextEntry())
+        return true;
+    if (view.isSecretInput()) return true;
+    for (auto at = view.superview(); at; at = at->superview())
+        if (at->isSecretInput()) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<bool> Display::holdsSecret(std::string_view line) const {
+    const std::string id = ScreenCommand::viewNamed(line);
+    if (id.empty()) return false;
+    if (auto found = commands_.find(id)) return takesSecrets(*found.view);
+    const std::string nearest = commands_.nearestPath(id);
+    if (nearest.empty()) return std::nullopt;
+    auto found = commands_.find(nearest);
+    return found && takesSecrets(*found.view);
 }
 
 int Display::runPiped(std::istream& in, std::ostream& out) {
@@ -172,15 +199,31 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
     };
     CommandInput input(in);
     std::string line;
-    for (;;) {
-        settle();
+    for (bool first = true;; first = false) {
+        // The first screen waits for quiet; a command's is drawn at once, with what it queued
+        // (a tap's busy overlay) run.
+        const auto settled = SteadyClock::now() + (first ? Duration{} : options_.settleLimit);
+        if (first) {
+            settle();
+        } else {
+            loop.runUntilIdle();
+        }
         std::string shown = dump();
         draw(shown);
-        // Timers keep running while the member types; the screen follows what they change.
-        while (!input.ready() && !loop.endingSignal()) {
+        // The next line runs once the program is quiet or the settle limit has passed; timers
+        // and replies keep running meanwhile, and the screen follows what they change.
+        for (;;) {
+            const bool lineReady = input.ready();
+            if (loop.endingSignal() ||
+                (lineReady && (loop.isQuiescent() || SteadyClock::now() >= settled)))
+                break;
             const auto ran = loop.ranCount();
-            loop.runUntil([&] { return input.ready() || loop.ranCount() != ran; }, idleLimit,
-                          input.descriptor());
+            loop.runUntil(
+                [&] {
+                    return loop.ranCount() != ran ||
+                           (lineReady ? loop.isQuiescent() : input.ready());
+                },
+                lineReady ? untilSettled(settled) : idleLimit, lineReady ? -1 : input.descriptor());
             if (loop.ranCount() == ran) continue;
             if (auto now = dump(); now != shown) {
                 shown = std::move(now);
@@ -242,30 +285,73 @@ int Display::runLineEditor(std::ostream& out) {
         }
         return LineEditor::Completions{};
     });
-    editor.setHistoryFilter([this](const std::string& line) { return keepsInHistory(line); });
+    // The command lines on their way to the history, in the order they ran; one that held a
+    // secret stays out. A line whose view was neither on the screen nor near a name there is
+    // judged again once the next line has run, by the screen then: it may have come ahead of
+    // the screen with its view.
+    struct Ran {
+        std::string line;
+        std::optional<bool> secret;
+    };
+    std::vector<Ran> ran;
+    auto remember = [&] {
+        for (std::size_t i = 0; i + 1 < ran.size(); ++i)
+            if (!ran[i].secret) ran[i].secret = holdsSecret(ran[i].line).value_or(false);
+        std::size_t judged = 0;
+        for (; judged < ran.size() && ran[judged].secret; ++judged)
+            if (!*ran[judged].secret) editor.remember(ran[judged].line);
+        ran.erase(ran.begin(), ran.begin() + static_cast<std::ptrdiff_t>(judged));
+    };
+    // `type ID` without a text may ask for a secret once it runs: what follows it is its
+    // answer then, read only after the question is asked, so it is never shown nor run.
+    editor.setPauseAfter([](const std::string& line) {
+        std::string error;
+        const auto command = ScreenCommand::parse(line, error);
+        return command && command->verb == ScreenCommand::Verb::type && !command->textGiven;
+    });
     std::string message;    // the last command's error, shown until the next command
     std::string reading;    // what the last `help` printed, paged with the screen
     std::string matches;    // what the member's Tab offered, shown until the next command
     std::string secretFor;  // the secure field whose text is being asked for
     std::string shown;
+    std::string waiting;  // the lines typed ahead, each after the prompt, until they run
     std::uint64_t ranAtDump = 0;
+    int promptRows = 1;  // of the frame drawn last
     Pager pager;
     pager.setNote(std::string(firstNote));
+    auto typedAhead = [&] {
+        const auto lines = editor.waitingLines();
+        std::string text;
+        for (std::size_t i = 0; i < lines.size() && i < waitingShown; ++i)
+            text.append(commandPrompt).append(lines[i]).append("\n");
+        if (lines.size() > waitingShown)
+            text += "-- " + std::to_string(lines.size() - waitingShown) + " more waiting --\n";
+        return text;
+    };
     auto draw = [&] {
         ranAtDump = loop.ranCount();
         shown = dump();
+        waiting = typedAhead();
         pager.page(editor.takePaging());
         const auto [rows, columns] = editor.screenSize();
-        if (auto offered = editor.takeMatches(); !offered.empty())
+        if (auto offered = editor.takeMatches(); !offered.empty()) {
             matches = Pager::inColumns(shownMatches(offered), columns);
+            pager.toListing();
+        }
+        const std::string promptLine = editor.promptLine();
+        promptRows = Pager::promptRows(promptLine, columns);
+        pager.setPromptLine(promptLine);
         editor.redraw(std::string(clearScreen) +
-                      pager.frame(shown, reading, message + matches, rows, columns));
+                      pager.frame(shown, reading, message + waiting, matches, rows, columns));
     };
     // The screen is looked at again only when the main loop has run something since the last
-    // look, and drawn when it changed or the terminal or the member asks.
+    // look, and drawn when it changed or the terminal or the member asks; and when the typed
+    // line came to take more rows or fewer, so that the frame keeps fitting.
     auto follow = [&] {
         editor.readAvailable();
-        if (editor.needsRedraw()) return draw();
+        if (editor.needsRedraw() || typedAhead() != waiting) return draw();
+        if (Pager::promptRows(editor.promptLine(), editor.screenSize().second) != promptRows)
+            return draw();
         if (loop.ranCount() == ranAtDump) return;
         ranAtDump = loop.ranCount();
         if (dump() != shown) draw();
@@ -280,25 +366,42 @@ int Display::runLineEditor(std::ostream& out) {
         return editor.inputDescriptor();
     });
     bool toReading = false;
-    for (;;) {
-        settle();
+    for (bool first = true;; first = false) {
+        // The first screen waits for quiet; a command's is drawn at once, with what it queued
+        // (a tap's busy overlay) run, so that a slow reply never looks like a hang.
+        const auto settled = SteadyClock::now() + (first ? Duration{} : options_.settleLimit);
+        if (first) {
+            settle();
+        } else {
+            loop.runUntilIdle();
+        }
+        remember();
         if (toReading) {
             pager.toReading();
         } else {
             pager.toTop();
         }
         draw();
-        while (!editor.hasLine() && !editor.ended() && !loop.endingSignal()) {
+        // The next line (or the end of the input) is taken once the program is quiet or the
+        // settle limit has passed, as piped, so that lines typed ahead run each after the
+        // previous one's answer; the member types and the screen follows meanwhile.
+        for (;;) {
+            const bool pending = editor.hasLine() || editor.ended();
+            if (loop.endingSignal() ||
+                (pending && (loop.isQuiescent() || SteadyClock::now() >= settled)))
+                break;
             const int input = editor.inputDescriptor();
             loop.runUntil(
                 [&] {
                     return (input >= 0 && LineEditor::inputReady()) || editor.needsRedraw() ||
-                           loop.ranCount() != ranAtDump;
+                           loop.ranCount() != ranAtDump || (pending && loop.isQuiescent());
                 },
-                idleLimit, input);
+                pending ? untilSettled(settled) : idleLimit, input);
             follow();
         }
         if (!editor.hasLine() || loop.endingSignal()) break;
+        // The lines that ran before are judged by the screen they led to, now it has come.
+        remember();
         const bool answersSecret = editor.nextLineIsSecret();
         const std::string line = editor.takeLine();
         // Ctrl-C cancelled the question for a secret: the line is a command again.
@@ -317,6 +420,8 @@ int Display::runLineEditor(std::ostream& out) {
         } else {
             std::string error;
             const auto command = ScreenCommand::parse(line, error);
+            // Judged by the screen it meets, before it changes it.
+            if (command || !error.empty()) ran.push_back({line, holdsSecret(line)});
             if (auto field = command ? secretField(*command) : std::string(); !field.empty()) {
                 secretFor = std::move(field);
                 editor.askSecret("text for " + secretFor + " (hidden): ");

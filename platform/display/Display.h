@@ -3,6 +3,7 @@
 #include <chrono>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ struct DisplayOptions {
 // member's commands (format and commands in docs/display.md). Before each command, and before
 // the first, it runs the main loop until the program is quiescent (no background work in
 // flight, nothing queued but timers), up to the settle limit, so a script never races the
-// network. The end of the input ends it as `quit` does, and so does an ending signal
+// network; at a terminal that wait comes after the command's screen is drawn, which follows
+// the program meanwhile. The end of the input ends it as `quit` does, and so does an ending signal
 // (MainLoop::endOnSignals), whatever the display was waiting for. At the process's own terminal the
 // member types at a line editor (LineEditor) that keeps the half-typed line across redraws,
 // completes with Tab and pages a tall screen (Pager). Between commands at a terminal it
@@ -75,8 +77,11 @@ class Display {
     bool typesIntoSecureField(const ScreenCommand& command) const;
     // The secure field that `type ID` without a text names at a terminal, or "".
     std::string secretField(const ScreenCommand& command) const;
-    // Whether a typed line may be kept in the history: not when it types into a secure field.
-    bool keepsInHistory(const std::string& line) const;
+    // Whether a line acts on a view that takes secrets (a secure field, a PIN pad's key) on
+    // the screen now: the view it names or, when that is missing, the nearest name (a slip).
+    // Unknown (nullopt) when nothing on the screen is near the name: the line may have come
+    // ahead of the screen that has the view.
+    std::optional<bool> holdsSecret(std::string_view line) const;
 
     ScreenCommands commands_;
     DisplayOptions options_;

@@ -21,6 +21,7 @@
 #include <readline/readline.h>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/display/Quoting.h"
 
 namespace platform {
 
@@ -155,17 +156,6 @@ void lineEditorResized(int) {
     errno = savedErrno;
 }
 
-// The editor counts characters as the program does: in UTF-8, whatever locale the environment
-// names. The main thread alone takes a UTF-8 character type of its own (uselocale): whatever
-// readline sets for the process when it starts a line, this thread's counts stay UTF-8, and
-// no other thread's locale changes under it. None when no UTF-8 locale is installed.
-locale_t utf8CharacterType() {
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-        if (locale_t utf8 = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)))
-            return utf8;
-    return static_cast<locale_t>(nullptr);
-}
-
 }  // namespace
 
 LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
@@ -193,6 +183,10 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_attempted_completion_function = &LineEditor::complete;
     rl_completion_display_matches_hook = &LineEditor::listMatches;
     rl_prep_term_function = &LineEditor::prepareTerminal;
+    // The editor counts characters as the program does: in UTF-8, whatever locale the
+    // environment names. The main thread alone takes the UTF-8 character type (uselocale):
+    // whatever readline sets for the process when it starts a line, this thread's counts stay
+    // UTF-8, and no other thread's locale changes under it.
     if ((utf8_ = utf8CharacterType())) localeBefore_ = ::uselocale(utf8_);
     std::fflush(stdout);
     writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
@@ -218,10 +212,7 @@ LineEditor::~LineEditor() {
     rl_unbind_key('\x03');
     std::fflush(stdout);
     restoreTerminal();
-    if (utf8_) {
-        ::uselocale(localeBefore_);
-        ::freelocale(utf8_);
-    }
+    if (utf8_) ::uselocale(localeBefore_);
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], &actionsBeforeEditor[i], nullptr);
     clear_history();
@@ -244,20 +235,24 @@ void LineEditor::acceptLine(char* line) {
     std::free(line);
     if (!editor) return;
     const bool secret = editor->secret_;
-    if (secret) {
-        editor->endSecret();
-    } else if (text.find_first_not_of(" \t") != std::string::npos &&
-               (!editor->historyFilter_ || editor->historyFilter_(text))) {
-        add_history(text.c_str());
-    }
+    if (secret) editor->endSecret();
     editor->lines_.push_back({std::move(text), secret});
+}
+
+void LineEditor::remember(const std::string& line) {
+    if (line.find_first_not_of(" \t") == std::string::npos) return;
+    // Readline set its place at the end of the history when the next line began, before this
+    // one was added: moved to the new end, unless the member has moved from there since.
+    const bool atEnd = where_history() >= history_length;
+    add_history(line.c_str());
+    if (atEnd) using_history();
 }
 
 void LineEditor::readAvailable() {
     // The terminal is the shell's: reading it would stop the program.
     if (terminalGivenBack) return;
     // Bounded, so that a flood of input cannot hold the screen still.
-    for (int i = 0; i < 4096 && !ended_ && inputReady(); ++i) {
+    for (int i = 0; i < 4096 && !ended_ && !paused() && inputReady(); ++i) {
         rl_callback_read_char();
     }
 }
@@ -323,6 +318,13 @@ std::string LineEditor::takeLine() {
     return line;
 }
 
+std::vector<std::string> LineEditor::waitingLines() const {
+    std::vector<std::string> waiting;
+    for (const auto& line : lines_)
+        if (!line.secret) waiting.push_back(line.text);
+    return waiting;
+}
+
 bool LineEditor::needsRedraw() const {
     return lineEditorRedrawAsked != 0 || redrawWanted_ || paging_ != 0 || !matches_.empty();
 }
@@ -330,7 +332,14 @@ bool LineEditor::needsRedraw() const {
 int LineEditor::inputDescriptor() const {
     // Given back to end, the terminal is not read again: waiting on it (readable once it hangs
     // up) would keep the loop from ever taking the ending signal.
-    return ended_ || terminalGivenBack ? -1 : STDIN_FILENO;
+    return ended_ || paused() || terminalGivenBack ? -1 : STDIN_FILENO;
+}
+
+bool LineEditor::paused() const {
+    if (!pauseAfter_) return false;
+    for (const auto& line : lines_)
+        if (!line.secret && pauseAfter_(line.text)) return true;
+    return false;
 }
 
 char** LineEditor::complete(const char* word, int start, int) {
@@ -382,6 +391,12 @@ int LineEditor::pageUp(int, int) {
 int LineEditor::pageDown(int, int) {
     if (activeLineEditor) ++activeLineEditor->paging_;
     return 0;
+}
+
+std::string LineEditor::promptLine() const {
+    if (secret_) return secretPrompt_;
+    return prompt_ + (rl_line_buffer ? std::string(rl_line_buffer, static_cast<std::size_t>(rl_end))
+                                     : std::string());
 }
 
 int LineEditor::takePaging() {

@@ -46,9 +46,15 @@ class LineEditor {
     };
     using Completer = std::function<Completions(std::string_view before)>;
     void setCompleter(Completer completer) { completer_ = std::move(completer); }
-    // Whether a finished line is kept in the history (a line that holds a secret is not).
-    using HistoryFilter = std::function<bool(const std::string& line)>;
-    void setHistoryFilter(HistoryFilter filter) { historyFilter_ = std::move(filter); }
+    // Adds a line to the history (a blank one is left out). Finished lines are not added by
+    // themselves: the caller knows only once a line has run whether it held a secret. Up
+    // gives back the line added last unless the member is going through the history.
+    void remember(const std::string& line);
+
+    // Reading stops after a finished line for which this holds, until that line is taken: what
+    // is typed after it may answer a question it asks (a secret), and is left unread till then.
+    using PauseAfter = std::function<bool(const std::string& line)>;
+    void setPauseAfter(PauseAfter pause) { pauseAfter_ = std::move(pause); }
 
     // The next line is read at `prompt` without showing what is typed, and kept out of the
     // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
@@ -58,7 +64,8 @@ class LineEditor {
     // Whether something typed (or the end of the input) can be read without blocking.
     static bool inputReady();
     // The descriptor the member types at, or -1 once the input has ended (a descriptor at its
-    // end stays readable) or the terminal was left to the shell to end.
+    // end stays readable), while reading is paused, and once the terminal was left to the shell
+    // to end.
     int inputDescriptor() const;
     // Hands everything typed so far to the editor; finished lines are collected.
     void readAvailable();
@@ -68,6 +75,8 @@ class LineEditor {
     // line typed before it was asked, or after Ctrl-C cancelled it).
     bool nextLineIsSecret() const { return !lines_.empty() && lines_.front().secret; }
     std::string takeLine();
+    // The finished lines not taken yet, as typed; an answer to a secret's question is left out.
+    std::vector<std::string> waitingLines() const;
     // The member ended the input (Ctrl-D on an empty line, or the terminal went away) and
     // every finished line has been taken.
     bool ended() const { return ended_ && lines_.empty(); }
@@ -78,6 +87,10 @@ class LineEditor {
     // Whether the terminal was resized or came back from a suspension since the last redraw,
     // or the member paged or asked for the list of completions since they were taken.
     bool needsRedraw() const;
+
+    // The prompt's line as drawn: the prompt and the half-typed line (the prompt alone while a
+    // secret is typed).
+    std::string promptLine() const;
 
     // Pages asked for since the last call: Page Down counts one up, Page Up one down.
     int takePaging();
@@ -97,11 +110,12 @@ class LineEditor {
     static void prepareTerminal(int meta);
     static void redisplaySecret();
     void endSecret();
+    bool paused() const;
 
     std::string prompt_;
     locale_t utf8_ = static_cast<locale_t>(nullptr);  // this thread's, while the editor runs
     locale_t localeBefore_ = LC_GLOBAL_LOCALE;
-    HistoryFilter historyFilter_;
+    PauseAfter pauseAfter_;
     bool secret_ = false;
     std::string secretPrompt_;
     bool redrawWanted_ = false;

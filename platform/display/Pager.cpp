@@ -22,10 +22,9 @@ std::vector<std::string_view> linesOf(std::string_view text) {
     return lines;
 }
 
-// The terminal rows a line takes: its characters (UTF-8 code points) wrapped at `columns`.
+// The terminal rows a line takes: its screen columns wrapped at `columns`.
 int rowsOf(std::string_view line, int columns) {
-    const auto characters = static_cast<int>(characterCount(line));
-    return std::max(1, (characters + columns - 1) / columns);
+    return rowCount(line, columns);
 }
 
 int rowsOf(const std::vector<std::string_view>& lines, std::size_t from, std::size_t to,
@@ -78,29 +77,42 @@ std::vector<bool> overTheScreen(const std::vector<std::string_view>& lines) {
     return over;
 }
 
-int characters(std::string_view text) {
-    return static_cast<int>(characterCount(text));
+int columnsOf(std::string_view text) {
+    return static_cast<int>(columnCount(text));
 }
 
 }  // namespace
 
+int Pager::promptRows(std::string_view line, int columns) {
+    if (columns <= 0) return 1;
+    std::string drawn(line);
+    drawn += ' ';  // the cursor's place
+    return rowCount(drawn, columns);
+}
+
 std::string Pager::frame(const std::string& screen, const std::string& reading,
-                         const std::string& message, int rows, int columns) {
+                         const std::string& message, const std::string& listing, int rows,
+                         int columns) {
     const int pages = std::exchange(pending_, 0);
     const bool startAtReading = std::exchange(toReading_, false);
+    const bool startAtListing = std::exchange(toListing_, false);
     const std::string noteLine = note_.empty() ? std::string() : "-- " + note_ + " --\n";
     const auto screenLines = linesOf(screen);
     const auto readingLines = linesOf(reading);
     const auto messageLines = linesOf(message);
-    if (rows <= 0 || columns <= 0) return screen + reading + noteLine + message;
+    const auto listingLines = linesOf(listing);
+    if (rows <= 0 || columns <= 0) return screen + reading + noteLine + message + listing;
     const int messageRows = rowsOf(messageLines, 0, messageLines.size(), columns);
+    const int listingRows = rowsOf(listingLines, 0, listingLines.size(), columns);
     // The prompt's line below everything.
+    const int promptRows = Pager::promptRows(promptLine_, columns);
     if (rowsOf(screenLines, 0, screenLines.size(), columns) +
             rowsOf(readingLines, 0, readingLines.size(), columns) +
-            (noteLine.empty() ? 0 : rowsOf(linesOf(noteLine).front(), columns)) + messageRows + 1 <=
+            (noteLine.empty() ? 0 : rowsOf(linesOf(noteLine).front(), columns)) + messageRows +
+            listingRows + promptRows <=
         rows) {
         top_ = 0;
-        return screen + reading + noteLine + message;
+        return screen + reading + noteLine + message + listing;
     }
     // What is over the screen leaves the window and stays in sight below the status line.
     std::vector<std::string_view> lines;
@@ -110,22 +122,35 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
         (isOver[i] ? over : lines).push_back(screenLines[i]);
     const std::size_t readingStart = lines.size();
     lines.insert(lines.end(), readingLines.begin(), readingLines.end());
+    const std::size_t listingStart = lines.size();
     const int overRows = rowsOf(over, 0, over.size(), columns);
 
-    auto statusLine = [&](std::size_t first, std::size_t last) {
+    auto statusLine = [&](std::size_t first, std::size_t last, std::size_t count) {
         std::string status = "-- lines " + std::to_string(first) + "-" + std::to_string(last) +
-                             " of " + std::to_string(lines.size());
-        if (last < lines.size()) status += ", more below";
+                             " of " + std::to_string(count);
+        if (last < count) status += ", more below";
         status += " (Page Up, Page Down)";
         if (!note_.empty()) status += "; " + note_;
         return status + " --";
     };
     // Sized for its longest form.
-    const int statusRows = rowsOf(statusLine(lines.size(), 0), columns);
-    // The window, above the status line, what is over the screen, the message and the prompt.
-    const int window = std::max(1, rows - overRows - messageRows - statusRows - 1);
+    const std::size_t most = lines.size() + listingLines.size();
+    const int statusRows = rowsOf(statusLine(most, 0, most), columns);
+    // The window, above the status line, what is over the screen, the message and the prompt;
+    // the listing beneath them too while the window keeps a line.
+    int window = rows - overRows - messageRows - statusRows - promptRows;
+    const bool listingPaged = listingRows > 0 && window - listingRows < 1;
+    std::string beneath = message;
+    if (listingPaged) {
+        lines.insert(lines.end(), listingLines.begin(), listingLines.end());
+    } else {
+        window -= listingRows;
+        beneath += listing;
+    }
+    window = std::max(1, window);
     const std::size_t last = lastTop(lines, window, columns);
     if (startAtReading && !readingLines.empty()) top_ = readingStart;
+    if (startAtListing && listingPaged) top_ = listingStart;
     top_ = std::min(top_, last);
     for (int i = 0; i < pages && top_ < last; ++i)
         top_ = std::min(last, top_ + fittingFrom(lines, top_, window, columns));
@@ -146,18 +171,18 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
         text += lines[i];
         text += '\n';
     }
-    text += statusLine(top_ + 1, top_ + shown) + "\n";
+    text += statusLine(top_ + 1, top_ + shown, lines.size()) + "\n";
     for (const auto line : over) {
         text += line;
         text += '\n';
     }
-    return text + message;
+    return text + beneath;
 }
 
 std::string Pager::inColumns(const std::vector<std::string>& items, int columns) {
     if (items.empty()) return {};
     int widest = 0;
-    for (const auto& item : items) widest = std::max(widest, characters(item));
+    for (const auto& item : items) widest = std::max(widest, columnsOf(item));
     const int width = widest + 2;
     const int count = static_cast<int>(items.size());
     int across = std::max(1, (std::max(columns, 1) + 2) / width);
@@ -172,7 +197,7 @@ std::string Pager::inColumns(const std::vector<std::string>& items, int columns)
             const auto& item = items[static_cast<std::size_t>(at)];
             line += item;
             if (column + 1 < across && at + down < count)
-                line.append(static_cast<std::size_t>(width - characters(item)), ' ');
+                line.append(static_cast<std::size_t>(width - columnsOf(item)), ' ');
         }
         text += line + "\n";
     }

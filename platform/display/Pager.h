@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -12,7 +13,9 @@ namespace platform {
 // open sheet or alert) is then taken out of the window and drawn below the status line, so it
 // is in sight whichever lines the window shows. The message below (an error, completions) and
 // the prompt's line stay in place beneath. Lines wider than the terminal take the rows they
-// wrap to (characters counted).
+// wrap to (screen columns counted: a wide character takes two, a combining mark none), and so
+// does the prompt's line with the half-typed command. A list of completions too tall to stay
+// beneath is paged with the screen instead.
 class Pager {
   public:
     // The next frame starts at the screen's first line (a new command's screen); pages asked
@@ -21,6 +24,7 @@ class Pager {
         top_ = 0;
         pending_ = 0;
         toReading_ = false;
+        toListing_ = false;
     }
     // The next frame starts at the first line of the text to read (help's text), when the
     // frame does not hold everything.
@@ -28,11 +32,20 @@ class Pager {
         toTop();
         toReading_ = true;
     }
+    // The next frame starts at the first line of the list of completions, when it is paged
+    // with the screen.
+    void toListing() { toListing_ = true; }
     // Moves by whole windows when the next frame is made: positive down, negative up.
     void page(int windows) { pending_ += windows; }
     // A note the status line carries (the first screen names help); empty for none. With a
     // note, the status line is drawn even when everything fits.
     void setNote(std::string note) { note_ = std::move(note); }
+    // The prompt's line as the editor draws it (the prompt and the half-typed command): the
+    // frame leaves it the rows it takes. Empty counts as one row.
+    void setPromptLine(std::string line) { promptLine_ = std::move(line); }
+    // The rows the prompt's line takes at a terminal `columns` wide, the cursor's place after
+    // it included (a line that fills its last row puts the cursor on the next).
+    static int promptRows(std::string_view line, int columns);
 
     // The text to draw above the prompt at a terminal `rows` high and `columns` wide: the
     // screen, the text to read and the message as they are when they fit (or the size is
@@ -45,7 +58,14 @@ class Pager {
         return frame(screen, {}, message, rows, columns);
     }
     std::string frame(const std::string& screen, const std::string& reading,
-                      const std::string& message, int rows, int columns);
+                      const std::string& message, int rows, int columns) {
+        return frame(screen, reading, message, {}, rows, columns);
+    }
+    // With a list of completions (`listing`), drawn after the message while it leaves the
+    // window a line at least; a taller one is paged after the text to read instead.
+    std::string frame(const std::string& screen, const std::string& reading,
+                      const std::string& message, const std::string& listing, int rows,
+                      int columns);
 
     // Items laid out in columns as a shell lists file names: down each column, then across,
     // two spaces apart, within `columns` (one column when an item is wider). Lines end in
@@ -56,7 +76,9 @@ class Pager {
     std::size_t top_ = 0;
     int pending_ = 0;
     bool toReading_ = false;
+    bool toListing_ = false;
     std::string note_;
+    std::string promptLine_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 
 namespace platform {
 
@@ -198,6 +199,62 @@ std::size_t characterCount(std::string_view text) {
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
         return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     }));
+}
+
+locale_t utf8CharacterType() {
+    static const locale_t utf8 = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+            if (locale_t type = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)))
+                return type;
+        return static_cast<locale_t>(nullptr);
+    }();
+    return utf8;
+}
+
+namespace {
+
+// The columns each character of `text` takes, in turn, given to `take`. The width table is the
+// UTF-8 character type's, taken for this thread during the count alone.
+template <typename Take>
+void forEachWidth(std::string_view text, Take take) {
+    const locale_t utf8 = utf8CharacterType();
+    const locale_t before = utf8 ? ::uselocale(utf8) : static_cast<locale_t>(nullptr);
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t codePoint = 0;
+        const std::size_t length = utf8SequenceAt(text.substr(i), codePoint);
+        if (length == 0) {
+            take(1);
+            ++i;
+            continue;
+        }
+        i += length;
+        // Unknown to the table (-1): one column, as terminals show it.
+        const int width = utf8 ? ::wcwidth(static_cast<wchar_t>(codePoint)) : 1;
+        take(width < 0 ? 1 : width);
+    }
+    if (utf8) ::uselocale(before);
+}
+
+}  // namespace
+
+std::size_t columnCount(std::string_view text) {
+    std::size_t columns = 0;
+    forEachWidth(text, [&](int width) { columns += static_cast<std::size_t>(width); });
+    return columns;
+}
+
+int rowCount(std::string_view line, int columns) {
+    if (columns <= 0) return 1;
+    int rows = 1;
+    int used = 0;
+    forEachWidth(line, [&](int width) {
+        if (used > 0 && used + width > columns) {
+            ++rows;
+            used = 0;
+        }
+        used += width;
+    });
+    return rows;
 }
 
 std::string maskText(std::string_view text) {

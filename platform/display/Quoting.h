@@ -1,5 +1,7 @@
 #pragma once
 
+#include <locale.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -22,8 +24,22 @@ std::optional<std::string> unquoteText(std::string_view quoted);
 // nullopt for a malformed quoted argument.
 std::optional<std::string> argumentText(std::string_view argument);
 
-// The characters (UTF-8 code points) of a text: the columns it takes at a terminal.
+// The characters (UTF-8 code points) of a text.
 std::size_t characterCount(std::string_view text);
+
+// A UTF-8 character type (LC_CTYPE) for the process's life, whatever locale the environment
+// names; null when none is installed. The line editor edits in it, and the widths below come
+// from it, so that both count a character alike.
+locale_t utf8CharacterType();
+
+// The columns a text takes at a terminal: two for a wide character (CJK, a wide emoji), none
+// for a combining mark, one for the others (and for a byte that is not UTF-8). One per
+// character when no UTF-8 character type is installed.
+std::size_t columnCount(std::string_view text);
+
+// The rows a line takes at a terminal `columns` wide (one when the width is not known): a wide
+// character that no longer fits on a row starts the next one, as terminals wrap it.
+int rowCount(std::string_view line, int columns);
 
 // What a secure field shows: one '*' per character.
 std::string maskText(std::string_view text);

@@ -70,8 +70,12 @@ constexpr VerbEntry verbs[] = {
      "Replaces the text of a field or text view as the member types it. TEXT is the rest of\n"
      "the line; quote it to type an empty text, spaces at either end or special characters,\n"
      "with the dump's escapes: \\n \\r \\t \\\" \\\\ \\xHH \\u{H..}.\n"
+     "At a terminal, `type ID` with no text for a secure field (a password) asks for its\n"
+     "text on a prompt of its own without showing it, and keeps it out of the history;\n"
+     "piped, it types an empty text.\n"
      "example: type textFieldUserName demo\n"
-     "example: type textFieldUserName \"\""},
+     "example: type textFieldUserName \"\"\n"
+     "example: type textFieldPassword"},
     {"select", ScreenCommand::Verb::select, "select ID ROW", "tap row ROW of a table or collection",
      "Taps row ROW (from 0, counted through the sections) of a table or collection, scrolling\n"
      "it into view first.\n"
@@ -220,6 +224,26 @@ std::vector<std::string> ScreenCommand::names() {
     return names;
 }
 
+namespace {
+
+// Whether the verb's first argument is a view's ID.
+bool actsOnView(ScreenCommand::Verb verb) {
+    using Verb = ScreenCommand::Verb;
+    switch (verb) {
+        case Verb::tap:
+        case Verb::type:
+        case Verb::select:
+        case Verb::scroll:
+        case Verb::segment:
+        case Verb::pick:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 ScreenCommand::Word ScreenCommand::wordAfter(std::string_view before) {
     std::string_view rest = before;
     const std::string_view first = nextWord(rest);
@@ -228,21 +252,22 @@ ScreenCommand::Word ScreenCommand::wordAfter(std::string_view before) {
     while (!nextWord(rest).empty()) ++taken;
     const VerbEntry* entry = verbNamed(first);
     if (!entry) return Word::other;
+    if (actsOnView(entry->verb)) return taken == 1 ? Word::view : Word::other;
     switch (entry->verb) {
         case Verb::image:
             return Word::file;  // the rest of the line
         case Verb::help:
             return taken == 1 ? Word::command : Word::other;
-        case Verb::tap:
-        case Verb::type:
-        case Verb::select:
-        case Verb::scroll:
-        case Verb::segment:
-        case Verb::pick:
-            return taken == 1 ? Word::view : Word::other;
         default:
             return Word::other;
     }
+}
+
+std::string ScreenCommand::viewNamed(std::string_view line) {
+    std::string_view rest = trimRight(line);
+    const VerbEntry* entry = verbNamed(nextWord(rest));
+    if (!entry || !actsOnView(entry->verb)) return {};
+    return std::string(nextWord(rest));
 }
 
 namespace {

@@ -54,6 +54,9 @@ struct ScreenCommand {
     // (image's PATH), or nothing to complete.
     enum class Word { command, view, file, other };
     static Word wordAfter(std::string_view before);
+    // The ID a line names when its command acts on a view (tap ... pick), even when the rest
+    // of the line is malformed; "" for any other line.
+    static std::string viewNamed(std::string_view line);
 };
 
 }  // namespace platform

@@ -125,6 +125,11 @@ void View::setUserInteractionEnabled(bool enabled) {
     userInteractionEnabled_ = enabled;
 }
 
+void View::setSecretInput(bool secret) {
+    PLATFORM_UI_MAIN_THREAD();
+    secretInput_ = secret;
+}
+
 // Hierarchy
 
 Window* View::rootWindow() const {

@@ -98,6 +98,11 @@ class View : public std::enable_shared_from_this<View> {
     void setTag(std::int64_t tag);
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     void setUserInteractionEnabled(bool enabled);
+    // What the member enters through this view and the views inside it is a secret (the keys
+    // of a PIN pad): the display keeps the commands that act on them out of its history, as
+    // it does for a secure field's.
+    bool isSecretInput() const { return secretInput_; }
+    void setSecretInput(bool secret);
 
     // Hierarchy. Subviews are ordered back to front.
     std::shared_ptr<View> superview() const { return superview_.lock(); }
@@ -198,6 +203,7 @@ class View : public std::enable_shared_from_this<View> {
     std::shared_ptr<Layer> layer_;
     std::int64_t tag_ = 0;
     bool userInteractionEnabled_ = true;
+    bool secretInput_ = false;
 
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<View>> subviews_;

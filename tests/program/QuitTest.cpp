@@ -23,8 +23,8 @@ TEST(QuitTest, QuitEndsTheProgramWhilePicturesAreStillBeingRead) {
     support::ServiceDouble service;
     ASSERT_TRUE(support::loadDemoScenario(service))
         << "no demo/scenario.json below " << support::sourceDir();
-    // The shop list's three pictures and the item's three: more than the threads of the
-    // global queue. A byte every 30 seconds: half an hour each, never idle for a minute.
+    // Three of the shop list's pictures and two of the item's, trickling: more than the threads of
+    // the global queue. A byte every 30 seconds: half an hour each, never idle for a minute.
     const auto trickle = support::Reply::raw(std::string(64, 'p')).inPieces(1, 30s);
     const std::vector<std::string> pictures = {"app1", "app2", "app3", "shot1", "shot2"};
     for (const auto& id : pictures) service.onFile("/assets/files/" + id + ".png", trickle);

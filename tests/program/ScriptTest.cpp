@@ -80,4 +80,40 @@ TEST_F(ScriptTest, HelpAndDashDashHelpNameBail) {
     EXPECT_EQ(wrong.waitForExit(scriptPatience), 2) << wrong.output();
 }
 
+// `type ID` with no text: --help and `help type` name the hidden prompt it gets at a
+// terminal; piped, it types an empty text, as the README's piped walk relies on.
+TEST_F(ScriptTest, HelpAndDashDashHelpNameTheHiddenPromptOfTypeWithoutText) {
+    support::PipedProgram usage(MEMBER_APP_PROGRAM, environment(), {"--help"});
+    ASSERT_TRUE(usage.started());
+    usage.closeInput();
+    EXPECT_EQ(usage.waitForExit(scriptPatience), 0) << usage.output();
+    const auto commands = usage.output().find("commands:\n");
+    ASSERT_NE(commands, std::string::npos) << usage.output();
+    EXPECT_NE(usage.output()
+                  .substr(0, commands)
+                  .find("At a terminal, `type ID` with no text asks for a secure field's text (a "
+                        "password)\nwithout showing it.\n"),
+              std::string::npos)
+        << usage.output();
+
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment());
+    ASSERT_TRUE(app.started());
+    app.write("help type\ntap btnSignin\ntype textFieldPassword s3cret\ntype textFieldPassword\n");
+    app.closeInput();
+    EXPECT_EQ(app.waitForExit(scriptPatience), 0) << app.output();
+    const std::string& output = app.output();
+    EXPECT_NE(output.find("usage: type ID TEXT\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("At a terminal, `type ID` with no text for a secure field (a password) "
+                          "asks for its\ntext on a prompt of its own without showing it"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("example: type textFieldPassword\n"), std::string::npos) << output;
+    // The last dump: the password typed, then emptied by the line without a text.
+    const auto last = output.rfind("screen SignInViewController\n");
+    ASSERT_NE(last, std::string::npos) << output;
+    EXPECT_NE(output.find("field textFieldPassword \"\"\n", last), std::string::npos)
+        << output.substr(last);
+    EXPECT_EQ(output.find("error: "), std::string::npos) << output;
+}
+
 }  // namespace

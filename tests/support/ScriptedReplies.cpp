@@ -37,10 +37,13 @@ std::map<std::string, int> tokensSent(const std::string& reqType) {
     return counts;
 }
 
-HeldReplies::HeldReplies(std::string reqType) : reqType_(std::move(reqType)) {
+HeldReplies::HeldReplies(std::string reqType) : HeldReplies(std::move(reqType), service()) {}
+
+HeldReplies::HeldReplies(std::string reqType, ServiceDouble& held)
+    : reqType_(std::move(reqType)), service_(held) {
     // The double calls this before it answers; the gate outlives this object, since the double
     // keeps its observers until the next case resets it.
-    service().onRequest([gate = gate_, reqType = reqType_](const ReceivedRequest& request) {
+    service_.onRequest([gate = gate_, reqType = reqType_](const ReceivedRequest& request) {
         if (request.reqType != reqType) return;
         std::unique_lock lock(gate->mutex);
         gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
@@ -52,7 +55,7 @@ HeldReplies::~HeldReplies() {
 }
 
 bool HeldReplies::waitUntilHeld(std::size_t n) const {
-    return service().waitFor(reqType_, n);
+    return service_.waitFor(reqType_, n);
 }
 
 void HeldReplies::release() {

@@ -32,7 +32,9 @@ std::map<std::string, int> tokensSent(const std::string& reqType);
 // case cannot hang the double.
 class HeldReplies {
   public:
+    // At the test binary's double (service()), or at a case's own.
     explicit HeldReplies(std::string reqType);
+    HeldReplies(std::string reqType, ServiceDouble& held);
     ~HeldReplies();
     HeldReplies(const HeldReplies&) = delete;
     HeldReplies& operator=(const HeldReplies&) = delete;
@@ -48,6 +50,7 @@ class HeldReplies {
         bool open = false;
     };
     std::string reqType_;
+    ServiceDouble& service_;
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 

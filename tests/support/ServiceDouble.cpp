@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -181,6 +182,21 @@ Reply replyFromScenario(const nlohmann::json& item, const std::string& where) {
     return reply;
 }
 
+// The page a paged list's request asks for: its body's "page", the decimal text the client
+// sends (or a whole number); 0 when it names none.
+std::size_t pageAsked(const ReceivedRequest& request) {
+    if (!request.json || !request.json->is_object()) return 0;
+    auto page = request.json->find("page");
+    if (page == request.json->end()) return 0;
+    if (page->is_number_unsigned()) return page->get<std::size_t>();
+    if (!page->is_string()) return 0;
+    const auto& text = page->get_ref<const std::string&>();
+    std::size_t number = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return 0;
+    return number;
+}
+
 }  // namespace
 
 Reply Reply::json(const nlohmann::json& body, int status) {
@@ -220,16 +236,23 @@ Reply Reply::inPieces(std::size_t bytes, std::chrono::milliseconds pause) const 
 namespace service_double_parts {
 
 // Replies scripted by a key (a req_type, or a file's path): one-shot ones first, in order,
-// then the standing one.
+// then the standing one, or for a paged list the reply to the page the request names.
 struct Scripts {
     std::map<std::string, Reply> standing;
     std::map<std::string, std::deque<Reply>> oneShot;
+    std::map<std::string, std::vector<Reply>> paged;  // the replies to page 1, 2, ...
 
-    std::optional<Reply> take(const std::string& key) {
+    // `page` is the page the request names (0 for none).
+    std::optional<Reply> take(const std::string& key, std::size_t page = 0) {
         if (auto queued = oneShot.find(key); queued != oneShot.end() && !queued->second.empty()) {
             Reply reply = std::move(queued->second.front());
             queued->second.pop_front();
             return reply;
+        }
+        if (auto pages = paged.find(key); pages != paged.end()) {
+            // A page the scenario does not have is answered as an unscripted request.
+            if (page < 1 || page > pages->second.size()) return std::nullopt;
+            return pages->second[page - 1];
         }
         if (auto found = standing.find(key); found != standing.end()) return found->second;
         return std::nullopt;
@@ -237,6 +260,7 @@ struct Scripts {
     void clear() {
         standing.clear();
         oneShot.clear();
+        paged.clear();
     }
 };
 
@@ -298,7 +322,7 @@ struct ServiceDouble::Impl {
     void start(int requestedPort);
     void stop();
     void handle(const httplib::Request& request, httplib::Response& response);
-    Reply endpointReplyLocked(const std::string& reqType);
+    Reply endpointReplyLocked(const ReceivedRequest& request);
     void serveFile(const httplib::Request& request, httplib::Response& response);
     void answer(const Reply& reply, int connection, const std::string& contentType,
                 httplib::Response& response);
@@ -453,8 +477,8 @@ std::size_t ServiceDouble::Impl::countPathLocked(const std::string& path) const 
                       [&](const ReceivedRequest& r) { return r.path == path; }));
 }
 
-Reply ServiceDouble::Impl::endpointReplyLocked(const std::string& reqType) {
-    return endpointScripts.take(reqType).value_or(otherwiseReply);
+Reply ServiceDouble::Impl::endpointReplyLocked(const ReceivedRequest& request) {
+    return endpointScripts.take(request.reqType, pageAsked(request)).value_or(otherwiseReply);
 }
 
 void ServiceDouble::Impl::serveFile(const httplib::Request& request, httplib::Response& response) {
@@ -506,7 +530,7 @@ void ServiceDouble::Impl::handle(const httplib::Request& request, httplib::Respo
     {
         std::lock_guard lock(mutex);
         received.push_back(record);
-        if (toEndpoint) endpointChoice = endpointReplyLocked(record.reqType);
+        if (toEndpoint) endpointChoice = endpointReplyLocked(record);
         if (toFiles) fileChoice = fileScripts.take(request.path);
         signal = arrivalSignal;
     }
@@ -599,6 +623,7 @@ std::string ServiceDouble::endpointUrl() const {
 
 void ServiceDouble::on(const std::string& reqType, Reply reply) {
     std::lock_guard lock(impl_->mutex);
+    impl_->endpointScripts.paged.erase(reqType);
     impl_->endpointScripts.standing[reqType] = std::move(reply);
 }
 
@@ -627,11 +652,19 @@ void ServiceDouble::loadScenario(const nlohmann::json& scenario) {
     struct Script {
         std::deque<Reply> oneShot;
         Reply standing;
+        std::vector<Reply> pages;
     };
     std::map<std::string, Script> scripts;
     for (const auto& [reqType, value] : scenario.items()) {
         Script script;
-        if (value.is_array()) {
+        if (value.is_object() && value.contains("pages")) {
+            const auto& pages = value["pages"];
+            if (value.size() != 1 || !pages.is_array() || pages.empty())
+                badScenario(reqType, "\"pages\" is a list of replies, alone");
+            for (std::size_t i = 0; i < pages.size(); ++i)
+                script.pages.push_back(
+                    replyFromScenario(pages[i], reqType + " page " + std::to_string(i + 1)));
+        } else if (value.is_array()) {
             if (value.empty()) badScenario(reqType, "an empty list of replies");
             for (std::size_t i = 0; i < value.size(); ++i) {
                 auto reply = replyFromScenario(value[i], reqType + "[" + std::to_string(i) + "]");
@@ -648,7 +681,13 @@ void ServiceDouble::loadScenario(const nlohmann::json& scenario) {
     std::lock_guard lock(impl_->mutex);
     for (auto& [reqType, script] : scripts) {
         impl_->endpointScripts.oneShot[reqType] = std::move(script.oneShot);
-        impl_->endpointScripts.standing[reqType] = std::move(script.standing);
+        if (script.pages.empty()) {
+            impl_->endpointScripts.paged.erase(reqType);
+            impl_->endpointScripts.standing[reqType] = std::move(script.standing);
+        } else {
+            impl_->endpointScripts.standing.erase(reqType);
+            impl_->endpointScripts.paged[reqType] = std::move(script.pages);
+        }
     }
 }
 

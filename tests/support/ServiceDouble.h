@@ -106,9 +106,11 @@ class ServiceDouble {
     // {"status": 200, "body": <json>, "raw": "text", "delay_ms": 0, "drop": false,
     //  "headers": {"Location": "..."}}
     // (a list gives one-shot replies, the last one standing). Every member is optional, but
-    // "body" and "raw" exclude each other. Replaces the script of each req_type it names and
-    // keeps the others; a scenario that does not have this form throws std::invalid_argument
-    // and changes nothing.
+    // "body" and "raw" exclude each other. A paged list is {"pages": [reply, reply, ...]}:
+    // a request whose "page" is "N" gets the Nth reply, one naming no page of the list the
+    // otherwise() reply. Replaces the script of each req_type it names and keeps the others;
+    // a scenario that does not have this form throws std::invalid_argument and changes
+    // nothing. on() replaces a paged script too.
     void loadScenario(const nlohmann::json& scenario);
 
     // Every request received, in order (also those for other paths, such as files; their

@@ -30,6 +30,8 @@ const char* const kUsage =
     "                      [--files DIR] [--tls DIR]\n"
     "  --scenario FILE   replies by req_type: {\"login\": {\"status\": 200, \"body\": {...}}, "
     "...};\n"
+    "                    a list gives one-shot replies, the last one standing;\n"
+    "                    {\"pages\": [reply, ...]} answers a request for page \"N\" with the Nth;\n"
     "                    a later file replaces the replies it names and keeps the others\n"
     "  --port N          port on 127.0.0.1 (0 or absent: any free port)\n"
     "  --port-file FILE  also write the port number to FILE\n"

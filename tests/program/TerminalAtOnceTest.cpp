@@ -1,0 +1,226 @@
+// member-app at a terminal while a reply is late: what a command does shows at once, the
+// member types meanwhile, and a line typed ahead waits for the answer.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/program/TerminalFixture.h"
+#include "tests/support/ScriptedReplies.h"
+
+namespace {
+
+using namespace terminal;
+
+struct Step {
+    std::string command;
+    std::string shows;  // in the frame once the command has run
+};
+
+struct LateReplyCase {
+    std::string name;
+    std::string settings;    // stored settings the program starts with
+    std::string start;       // in the first frame
+    std::vector<Step> walk;  // to the screen of the tap
+    std::string tap;         // sends the request held at the double
+    std::string reqType;     // of that request
+    std::string answer;      // in the frame once the reply is handled
+    std::string ahead;       // typed while the reply is held
+    std::string aheadShows;  // in the frame once that command has run after the answer
+};
+
+void PrintTo(const LateReplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TerminalAtOnceTest : public TerminalTest,
+                           public ::testing::WithParamInterface<LateReplyCase> {
+  protected:
+    // Reads until a frame drawn after `from` (an offset in the output) shows `part` above its
+    // prompt line.
+    static bool frameAfterShows(TerminalProgram& app, std::size_t from, std::string_view part) {
+        return app.readUntil([&](const std::string& output) {
+            const std::string frame = app.lastFrame();
+            return output.find(terminalClear, from) != std::string::npos && contains(frame, part) &&
+                   (frame.starts_with("> ") || contains(frame, "\n> "));
+        });
+    }
+};
+
+// The tap's busy overlay is drawn as soon as its request is out, with what the member types
+// meanwhile; the reply, released only once both are in sight, is drawn when it comes; the
+// line typed while it was out waits on the screen and runs after the answer, against the
+// screen the answer made.
+TEST_P(TerminalAtOnceTest, ABusyTapShowsAtOnceAndALineTypedMeanwhileRunsAfterTheAnswer) {
+    const LateReplyCase& c = GetParam();
+    TerminalProgram app(programEnvironment(c.settings));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows(c.start)) << app.output();
+    for (const auto& step : c.walk) {
+        const std::size_t from = app.output().size();
+        app.type(step.command + "\r");
+        ASSERT_TRUE(frameAfterShows(app, from, step.shows)) << step.command << "\n" << app.output();
+    }
+
+    support::HeldReplies held(c.reqType, service);
+    std::size_t from = app.output().size();
+    app.type(c.tap + "\r");
+    ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+    ASSERT_TRUE(frameAfterShows(app, from, "busy indicator ")) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), c.answer)) << app.lastFrame();
+
+    // A line to run and half of another, typed while the reply is held: the first waits above
+    // the prompt, the second stays on it.
+    const std::string waiting = "> " + c.ahead + "\r\n";
+    from = app.output().size();
+    app.type(c.ahead + "\rhel");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        const std::string frame = app.lastFrame();
+        return output.find(terminalClear, from) != std::string::npos &&
+               contains(frame, "busy indicator ") && contains(frame, waiting) &&
+               frame.ends_with("\n> hel");
+    })) << app.output();
+    EXPECT_EQ(service.count(c.reqType), 1u);
+
+    from = app.output().size();
+    held.release();
+    // The answer is drawn, and the line runs on the screen it made (the sign-in's tab bar; the
+    // message field the answer emptied).
+    ASSERT_TRUE(frameAfterShows(app, from, c.answer)) << app.output();
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, c.aheadShows) && !contains(frame, waiting) &&
+               frame.ends_with("\n> hel");
+    })) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+    EXPECT_FALSE(contains(app.lastFrame(), "busy indicator ")) << app.lastFrame();
+    EXPECT_EQ(service.count(c.reqType), 1u);
+
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// Lines pasted while a reply is held wait above the prompt, a long paste counted, and run
+// one after another once the answer is in, each after the previous one's screen has loaded.
+class TerminalTypedAheadTest : public TerminalTest {};
+
+TEST_F(TerminalTypedAheadTest, LinesPastedWhileAReplyIsOutWaitAboveThePromptThenRunInTurn) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldUserName demo\rtype textFieldPassword secret\r");
+    ASSERT_TRUE(app.frameShows("field textFieldPassword \"******\"")) << app.output();
+
+    support::HeldReplies held("signin", service);
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+    const std::vector<std::string> pasted = {"tab 1", "tab 2", "tab 3", "tab 4",
+                                             "tab 0", "tab 1", "tab 3", "tab 4"};
+    std::string paste;
+    for (const auto& line : pasted) paste += line + "\r";
+    app.type(paste);
+    std::string waiting;
+    for (std::size_t i = 0; i < 5; ++i) waiting += "> " + pasted[i] + "\r\n";
+    waiting += "-- 3 more waiting --\r\n> ";
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, "busy indicator ") && frame.ends_with(waiting);
+    })) << app.output();
+
+    const std::size_t from = app.output().size();
+    held.release();
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, "tab 4 SupportViewController") && !contains(frame, "> tab") &&
+               !contains(frame, "waiting") && frame.ends_with("\n> ");
+    })) << app.output();
+    EXPECT_FALSE(contains(app.output().substr(from), "error:")) << app.output().substr(from);
+    // Each line's screen was drawn in turn.
+    std::size_t at = from;
+    for (const auto& line : pasted) {
+        at = app.output().find("\n" + line + " ", at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << app.output().substr(from);
+    }
+    EXPECT_EQ(service.count("signin"), 1u);
+
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// A secret typed ahead of the `type ID` that asks for it, while a reply is out: it is read
+// only once the question is asked, so it is never shown, run nor kept in the history.
+TEST_F(TerminalTypedAheadTest, ASecretTypedAheadOfItsQuestionStaysUnseen) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldUserName demo\rtype textFieldPassword old\r");
+    ASSERT_TRUE(app.frameShows("field textFieldPassword \"***\"")) << app.output();
+
+    service.then("signin", support::refused({"Wrong password"}));
+    support::HeldReplies held("signin", service);
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+    const std::size_t from = app.output().size();
+    app.type("type textFieldPassword\rhunter2\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        const std::string frame = app.lastFrame();
+        return output.find(terminalClear, from) != std::string::npos &&
+               contains(frame, "busy indicator ") &&
+               frame.ends_with("\n> type textFieldPassword\r\n> ");
+    })) << app.output();
+
+    held.release();
+    ASSERT_TRUE(app.frameShows("field textFieldPassword \"*******\"")) << app.output();
+    EXPECT_TRUE(contains(app.output().substr(from), "toast \"Wrong password")) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+    // Up brings back the sign-in's tap: neither the question nor its answer is in the history.
+    const std::size_t mark = app.output().size();
+    app.type("\x1b[A");
+    ASSERT_TRUE(app.readUntil([](const std::string& output) {
+        return output.ends_with("tap btnSignin");
+    })) << app.output().substr(mark);
+    EXPECT_FALSE(contains(app.output(), "hunter2")) << app.output();
+    EXPECT_EQ(service.count("signin"), 1u);
+
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateReplies, TerminalAtOnceTest,
+    ::testing::Values(
+        // The sign-in's overlay covers the screen; the tab bar comes with the answer.
+        LateReplyCase{"SignIn",
+                      "",
+                      "screen SplashBtnViewController",
+                      {{"tap btnSignin", "screen SignInViewController"},
+                       {"type textFieldUserName demo", "field textFieldUserName \"demo\""},
+                       {"type textFieldPassword secret", "field textFieldPassword \"******\""}},
+                      "tap btnSignin",
+                      "signin",
+                      "screen MainTabBarController",
+                      "tab 2",
+                      "tab 2 MainProfileViewController"},
+        // A message sent: the answer empties the field, and the text typed meanwhile goes in
+        // after it.
+        LateReplyCase{"SupportMessage",
+                      signedIn,
+                      "tab 0 MainPageViewController",
+                      {{"tab 4", "field textFieldMessage "},
+                       {"type textFieldMessage Hello", "field textFieldMessage \"Hello\""}},
+                      "tap btnSendClick",
+                      "ticket_send",
+                      "toast \"Your message has been send successfully!\"",
+                      "type textFieldMessage Again",
+                      "field textFieldMessage \"Again\""}),
+    [](const ::testing::TestParamInfo<LateReplyCase>& info) { return info.param.name; });
+
+}  // namespace

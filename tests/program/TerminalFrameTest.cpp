@@ -1,0 +1,191 @@
+// member-app at a small terminal: the frame fits the window whatever it holds (wide characters,
+// a long half-typed line, a long list of completions).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/program/TerminalFixture.h"
+
+namespace {
+
+using namespace terminal;
+
+// The test's own count of screen columns, for the texts these cases type: CJK ideographs take
+// two columns, combining accents none, other characters one. Escape sequences take none.
+int columnsOf(char32_t c) {
+    if (c >= 0x4E00 && c <= 0x9FFF) return 2;
+    if (c >= 0x0300 && c <= 0x036F) return 0;
+    return 1;
+}
+
+std::vector<int> columnsOfEach(std::string_view line) {
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if (lead == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
+            i += 2;
+            while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7e)) ++i;
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < line.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+        if (c != '\a') widths.push_back(columnsOf(c));
+        i += length;
+    }
+    return widths;
+}
+
+// The rows a line of the frame takes at `columns`: a wide character that no longer fits on
+// a row starts the next, as a terminal wraps it.
+int rowsOf(std::string_view line, int columns) {
+    int rows = 1;
+    int used = 0;
+    for (const int width : columnsOfEach(line)) {
+        if (used > 0 && used + width > columns) {
+            ++rows;
+            used = 0;
+        }
+        used += width;
+    }
+    return rows;
+}
+
+// The rows the terminal gives a frame: its lines wrapped, the prompt's line with the cursor's
+// place after it.
+int shownRows(const std::string& frame, int columns) {
+    auto lines = frameLines(frame);
+    lines.back() += ' ';
+    int rows = 0;
+    for (const auto& line : lines) rows += rowsOf(line, columns);
+    return rows;
+}
+
+// B of the status line `-- lines A-B of N ...`, or 0.
+int lastLineShown(const std::string& frame) {
+    const auto at = frame.find("-- lines ");
+    if (at == std::string::npos) return 0;
+    const auto dash = frame.find('-', at + 9);
+    return dash == std::string::npos ? 0 : std::atoi(frame.c_str() + dash + 1);
+}
+
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+constexpr std::string_view ideograph = "\xe6\xbc\xa2";  // U+6F22, two columns
+
+// Widths are UTF-8's whatever the locale: a UTF-8 one, and the C locale of a system without
+// one set up.
+class TerminalFrameTest : public TerminalTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    std::vector<std::string> environment() {
+        const bool withoutLocale = GetParam();
+        auto environment = programEnvironment(signedIn, withoutLocale);
+        if (!withoutLocale) {
+            std::erase_if(environment, [](const std::string& entry) {
+                return entry.starts_with("LANG=") || entry.starts_with("LC_") ||
+                       entry.starts_with("LANGUAGE=");
+            });
+            environment.push_back("LC_ALL=C.UTF-8");
+        }
+        return environment;
+    }
+};
+
+// A field holding wide characters wraps to the rows its columns take: the window leaves room
+// for them, so the screen's first line stays at the top of the terminal.
+TEST_P(TerminalFrameTest, WideCharactersCountAsTheColumnsTheyTake) {
+    TerminalProgram app(environment(), 24, 80);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    app.type("tap collectionView/0/btnLeft\r");
+    ASSERT_TRUE(app.frameShows("screen WithdrawalViewController")) << app.output();
+    const std::string text = repeated(ideograph, 80);
+    app.type("type textFieldAmount " + text + "\r");
+    ASSERT_TRUE(app.frameShows("field textFieldAmount \"" + text + "\"")) << app.output();
+    const std::string frame = app.lastFrame();
+    EXPECT_TRUE(frame.starts_with("screen WithdrawalViewController\r\n")) << frame;
+    EXPECT_TRUE(contains(frame, "-- lines 1-")) << frame;
+    EXPECT_LE(shownRows(frame, 80), 24) << frame;
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// A half-typed line wider than the terminal takes the rows it wraps to (its wide characters
+// two columns each): the frame drawn with it leaves it those rows.
+TEST_P(TerminalFrameTest, AHalfTypedLineWiderThanTheTerminalKeepsTheFrameInTheWindow) {
+    TerminalProgram app(environment(), 15, 60);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    // 24 + 30 * 2 columns with the prompt: two rows at 60 (one if characters were counted).
+    const std::string typed = "type textFieldMessage " + repeated(ideograph, 30);
+    app.type(typed);
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return frame.ends_with("> " + typed) && contains(frame, "-- lines 1-") &&
+               shownRows(frame, 60) <= 15;
+    })) << app.lastFrame();
+    EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
+    // Shorter again (24 + 10 * 2 columns): the window takes the row back.
+    const int lastWithTwoRows = lastLineShown(app.lastFrame());
+    app.type(repeated("\x7f", 20));
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return frame.ends_with("> type textFieldMessage " + repeated(ideograph, 10)) &&
+               shownRows(frame, 60) <= 15 && lastLineShown(frame) > lastWithTwoRows;
+    })) << app.lastFrame();
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TerminalFrameTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "C" : "Utf8"; });
+
+// A list of completions taller than the window is paged like the screen: it starts at its first
+// line, Page Down shows the rest, and the frame fits.
+TEST_F(TerminalTest, AListOfCompletionsTallerThanTheWindowIsPaged) {
+    // Sixty pictures: twenty rows of three at 60 columns, down the columns first.
+    const auto folder = support::makeTempDir("pictures");
+    for (int i = 1; i <= 60; ++i) {
+        const std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        std::ofstream(folder / ("picture-" + number + ".png")) << "not a picture";
+    }
+    TerminalProgram app(programEnvironment(signedIn), 15, 60);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    const std::string typed = "image " + folder.string() + "/picture-";
+    app.type(typed + "\t\t");
+    std::string first;
+    ASSERT_TRUE(app.readUntil([&](std::string) {
+        first = app.lastFrame();
+        std::erase(first, '\a');
+        return contains(first, "picture-01.png") && first.ends_with("> " + typed);
+    })) << app.output();
+    EXPECT_LE(shownRows(first, 60), 15) << first;
+    EXPECT_TRUE(contains(first, ", more below (Page Up, Page Down)")) << first;
+    EXPECT_FALSE(contains(first, "picture-20.png")) << first;
+    app.type("\x1b[6~");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, "picture-20.png") && frame.ends_with("> " + typed);
+    })) << app.output();
+    EXPECT_LE(shownRows(app.lastFrame(), 60), 15) << app.lastFrame();
+    EXPECT_TRUE(contains(app.lastFrame(), "picture-60.png")) << app.lastFrame();
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+}  // namespace
