@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/display/MemberFiles.h"
 #include "platform/display/Quoting.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -417,9 +418,15 @@ CommandResult ScreenCommands::image(const std::filesystem::path& file) {
     auto picker =
         window() ? std::dynamic_pointer_cast<ImagePicker>(window()->topViewController()) : nullptr;
     if (!picker || picker->hasAnswered()) return CommandResult::failed("no image picker is open");
-    if (!picker->pickFile(file)) {
+    // As the member typed it: `~` is the home folder, a relative name is from where the
+    // member started the program.
+    const auto resolved = memberFile(file.string());
+    if (!picker->pickFile(resolved)) {
         auto result = CommandResult::failed("cannot read " + quoteText(file.string()));
-        result.hint = "reason: " + unreadableReason(file);
+        result.hint = "reason: " + unreadableReason(resolved);
+        // The name alone does not say where it was looked for.
+        if (!file.is_absolute())
+            result.hint += "\nlooked in the folder " + quoteText(resolved.parent_path().string());
         return result;
     }
     return CommandResult::done();
