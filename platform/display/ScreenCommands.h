@@ -21,15 +21,18 @@ class ListView;
 // What a command did: nothing to report, or why it changed nothing.
 struct CommandResult {
     std::string error;
-    // A line more for a person at a terminal: the view name nearest to a missing one, the
-    // reason a file cannot be read. Piped output leaves it out, so its error lines stay as
-    // they were.
+    // Lines more for a person at a terminal, on what to do next: the view name nearest to a
+    // missing one, why a file cannot be read and where it was looked for, the open sheet's
+    // actions, the valid numbers, how to close a screen. Piped output leaves them out, so its
+    // error lines stay as they were.
     std::string hint;
 
     bool ok() const { return error.empty(); }
     explicit operator bool() const { return ok(); }
     static CommandResult done() { return {}; }
-    static CommandResult failed(std::string why) { return {std::move(why), {}}; }
+    static CommandResult failed(std::string why, std::string hint = {}) {
+        return {std::move(why), std::move(hint)};
+    }
 };
 
 // The member's commands on the top screen of a window, shared by the terminal display and
@@ -50,6 +53,8 @@ class ScreenCommands {
     struct Lookup {
         std::shared_ptr<View> view;
         std::string error;
+        std::string hint{};   // see CommandResult
+        bool hidden = false;  // the view is there, but hidden
         explicit operator bool() const { return view != nullptr; }
     };
     Lookup find(std::string_view path) const;
@@ -60,6 +65,9 @@ class ScreenCommands {
     // view's touchable part (its frame within all its superviews). tap, type, select, segment
     // and pick are refused with this reason and change nothing.
     static std::string touchRefusal(const View& view, std::string_view path);
+    // The same as a result, with what to do about it: a view behind the busy overlay waits
+    // for the service's reply.
+    static CommandResult touchRefused(const View& view, std::string_view path);
 
     // tap: a button or other control (touch-up-inside), a view with a tap gesture, or
     // `sheet/INDEX` for an action of the open sheet.
