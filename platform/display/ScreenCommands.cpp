@@ -84,7 +84,7 @@ ScreenCommands::Lookup firstVisible(const std::vector<std::shared_ptr<View>>& vi
                                     std::string_view path) {
     for (const auto& view : views)
         if (view->isVisibleInHierarchy()) return {view, {}};
-    if (!views.empty()) return {nullptr, "view " + named(path) + " is hidden"};
+    if (!views.empty()) return {nullptr, "view " + named(path) + " is hidden", {}, true};
     return {};
 }
 
@@ -447,8 +447,31 @@ CommandResult ScreenCommands::select(std::string_view path, int row) {
 }
 
 CommandResult ScreenCommands::scroll(std::string_view path, int row) {
-    return onListRow(path, row, "cannot be scrolled into view", false,
-                     [](ListView& list, const IndexPath& at) { return list.scrollThrough(at); });
+    auto scrollThrough = [&] {
+        return onListRow(
+            path, row, "cannot be scrolled into view", false,
+            [](ListView& list, const IndexPath& at) { return list.scrollThrough(at); });
+    };
+    auto result = scrollThrough();
+    // A list may hide itself while a page loads (the wallet histories do, from the moment
+    // their last row asks for the next page): the row comes with that page. Wait for the list
+    // to show again, while the program waits for something, then scroll again.
+    auto& loop = MainLoop::shared();
+    auto hiddenWhileBusy = [&] { return !loop.isQuiescent() && find(path).hidden; };
+    const auto deadline = SteadyClock::now() + pageWait_;
+    bool waited = false;
+    for (int again = 0; !result && pageWait_.count() > 0 && again < 3 && hiddenWhileBusy();
+         ++again) {
+        waited = true;
+        runFor(std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()),
+               [&] { return !hiddenWhileBusy(); });
+        if (find(path).hidden) break;
+        result = scrollThrough();
+    }
+    if (!result && waited && find(path).hidden)
+        result.hint = named(path) + " is hidden while its next page loads, and the page has not " +
+                      "come: wait, then scroll again";
+    return result;
 }
 
 CommandResult ScreenCommands::segment(std::string_view path, int index) {
@@ -543,16 +566,23 @@ CommandResult ScreenCommands::wait(double seconds) {
         loop.advance(span);
         return CommandResult::done();
     }
+    runFor(std::chrono::ceil<std::chrono::milliseconds>(span), [] { return false; });
+    return CommandResult::done();
+}
+
+bool ScreenCommands::runFor(std::chrono::milliseconds span, const std::function<bool()>& done) {
+    auto& loop = MainLoop::shared();
     auto meanwhile = whileWaiting_;  // the hook may replace itself
     const auto deadline = SteadyClock::now() + span;
     int input = meanwhile ? meanwhile() : -1;
     // An ending signal cuts the wait short: the program is ending.
-    for (auto now = SteadyClock::now(); now < deadline && !loop.endingSignal();
+    for (auto now = SteadyClock::now(); now < deadline && !loop.endingSignal() && !done();
          now = SteadyClock::now()) {
         // Ends early when the hook names another descriptor, to watch that one instead.
         int next = input;
         loop.runUntil(
             [&] {
+                if (done()) return true;
                 if (meanwhile) next = meanwhile();
                 return next != input;
             },
@@ -560,7 +590,7 @@ CommandResult ScreenCommands::wait(double seconds) {
         input = next;
     }
     loop.runUntilIdle();
-    return CommandResult::done();
+    return done();
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,10 @@ class ScreenCommands {
     // main loop (the display follows the member's typing and redraws with it). It returns a
     // file descriptor whose input should also wake the wait (-1: none).
     void setWhileWaiting(std::function<int()> meanwhile) { whileWaiting_ = std::move(meanwhile); }
+    // How long scroll waits, running the main loop, for a list that hid itself while the page
+    // its last row asked for loads, to scroll on to the row once the page has come. The display
+    // waits as long as for quiet; the tests' driver not at all (its cases settle themselves).
+    void setPageWait(std::chrono::milliseconds limit) { pageWait_ = limit; }
 
     // Every path a command can name now, in reading order: the identifiers of the visible
     // views of the top screen, and LIST/ROW/ID for the views of the rows in view (further
@@ -112,12 +117,16 @@ class ScreenCommands {
     CommandResult performCommand(const ScreenCommand& command);
     Lookup findOnScreen(const std::string& identifier) const;
     void beginCommand();
+    // Runs the main loop in real time until `done` holds or the time passes (sooner at an
+    // ending signal), calling whileWaiting meanwhile. Whether `done` holds.
+    bool runFor(std::chrono::milliseconds span, const std::function<bool()>& done);
     CommandResult onListRow(std::string_view path, int row, std::string_view refusal, bool touches,
                             bool (*act)(ListView&, const IndexPath&));
 
     ScreenReader reader_;
     std::size_t urlMark_ = 0;
     std::function<int()> whileWaiting_;
+    std::chrono::milliseconds pageWait_{0};
 };
 
 }  // namespace platform
