@@ -100,7 +100,7 @@ TEST_F(TerminalHintsTest, AViewUnderTheBusyOverlaySaysAReplyIsAwaited) {
                   {"type textFieldPassword secret", "field textFieldPassword \"******\""},
                   {"tap btnSignin", "busy indicator"},
               });
-    ASSERT_TRUE(held.isChosen());
+    ASSERT_TRUE(held.waitUntilChosen());
     walk(app, {{"type textFieldUserName bob",
                 failed("\"textFieldUserName\" is covered by \"blureView\"",
                        "the screen is busy: a reply from the service is awaited; wait for it "
@@ -145,16 +145,18 @@ TEST_F(TerminalHintsTest, NumbersOutOfRangeGiveTheValidRange) {
                           {"type textFieldEmail ann@example.com", "field textFieldEmail \"ann"},
                           {"tap btnNext", "picker pickerCost"},
                       });
-    // As many costs as the service offers.
-    const auto lines = frameLines(registering.lastFrame());
+    // As many costs as the service offers, once its reply is in.
     int costs = 0;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (!lines[i].starts_with("picker pickerCost ")) continue;
-        const std::string& titles = lines[i + 1];
-        ASSERT_TRUE(titles.starts_with("  component 0 \"")) << titles;
-        costs = 1 + static_cast<int>(std::count(titles.begin(), titles.end(), '|'));
-    }
-    ASSERT_GE(costs, 2) << registering.lastFrame();
+    ASSERT_TRUE(registering.readUntil([&](const std::string&) {
+        const auto lines = frameLines(registering.lastFrame());
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::string& titles = lines[i + 1];
+            if (lines[i].starts_with("picker pickerCost ") &&
+                titles.starts_with("  component 0 \""))
+                costs = 1 + static_cast<int>(std::count(titles.begin(), titles.end(), '|'));
+        }
+        return costs >= 2;
+    })) << registering.lastFrame();
     walk(registering,
          {
              {"pick pickerCost 1 0",
