@@ -109,6 +109,7 @@ bool Display::isTerminal(const std::istream& in, const std::ostream& out) const 
 
 int Display::run(std::istream& in, std::ostream& out) {
     MainLoop::shared().adoptCurrentThread();
+    commands_.setPageWait(options_.settleLimit);  // a list hidden while its page loads
     if (!isTerminal(in, out)) return runPiped(in, out);
     // The line editor works on the process's own terminal; other streams get plain lines.
     if (&in == &std::cin && &out == &std::cout && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))

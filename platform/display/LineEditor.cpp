@@ -14,6 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 // Readline's headers use FILE without including stdio themselves.
@@ -21,6 +24,7 @@
 #include <readline/readline.h>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/display/MemberFiles.h"
 #include "platform/display/Quoting.h"
 
 namespace platform {
@@ -156,6 +160,35 @@ void lineEditorResized(int) {
     errno = savedErrno;
 }
 
+// File names are completed where `image` reads them (memberFile): the names in the folder the
+// word names that start as its last part does, written as the word writes the folder, so
+// `~/pi` gives `~/pic.png` and a relative name comes from the member's start folder.
+std::vector<std::string> fileCandidates(std::string_view word) {
+    const auto slash = word.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? "" : word.substr(0, slash + 1));
+    const std::string_view start = word.substr(folder.size());
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator
+             entry(memberFile(folder.empty() ? "." : folder), error),
+         end;
+         !error && entry != end; entry.increment(error)) {
+        std::string name = entry->path().filename().string();
+        if (name.starts_with(start)) names.push_back(folder + name);
+    }
+    return names;
+}
+
+// Whether a completed name is a folder (it gets a '/'), read as `image` reads it: readline has
+// put the home folder for a leading `~`. Readline frees what it is handed back.
+int statFromStartFolder(char** name) {
+    if (!name || !*name || **name == '/') return 0;
+    const std::string resolved = memberFile(*name).string();
+    std::free(*name);
+    *name = ::strdup(resolved.c_str());
+    return 1;
+}
+
 }  // namespace
 
 LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
@@ -183,6 +216,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_attempted_completion_function = &LineEditor::complete;
     rl_completion_display_matches_hook = &LineEditor::listMatches;
     rl_prep_term_function = &LineEditor::prepareTerminal;
+    rl_filename_stat_hook = &statFromStartFolder;
     // The editor counts characters as the program does: in UTF-8, whatever locale the
     // environment names. The main thread alone takes the UTF-8 character type (uselocale):
     // whatever readline sets for the process when it starts a line, this thread's counts stay
@@ -208,6 +242,7 @@ LineEditor::~LineEditor() {
     rl_attempted_completion_function = nullptr;
     rl_completion_display_matches_hook = nullptr;
     rl_prep_term_function = rl_prep_terminal;
+    rl_filename_stat_hook = nullptr;
     rl_redisplay_function = rl_redisplay;
     rl_unbind_key('\x03');
     std::fflush(stdout);
@@ -351,7 +386,8 @@ char** LineEditor::complete(const char* word, int start, int) {
     if (offered.files) {
         // A path is the rest of the line: a space after it would be part of it.
         rl_completion_suppress_append = 1;
-        return rl_completion_matches(word, rl_filename_completion_function);
+        rl_filename_completion_desired = 1;
+        offered.candidates = fileCandidates(word);
     }
     editor->candidates_ = std::move(offered.candidates);
     editor->nextCandidate_ = 0;
@@ -378,7 +414,8 @@ void LineEditor::listMatches(char** matches, int count, int) {
     for (int i = 1; i <= count; ++i) {
         editor->matches_.emplace_back(matches[i]);
         std::error_code error;
-        if (rl_filename_completion_desired && std::filesystem::is_directory(matches[i], error))
+        if (rl_filename_completion_desired &&
+            std::filesystem::is_directory(memberFile(matches[i]), error))
             editor->matches_.back() += '/';
     }
 }

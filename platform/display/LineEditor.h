@@ -24,8 +24,9 @@ namespace platform {
 // interrupt, hang-up and terminate end the program through the main loop, which ends the
 // editor first. One at a time, main thread only.
 //
-// Tab completes the word at the cursor from what the completer offers (readline's listing of
-// several matches is handed to the display instead of being printed); Page Up and Page Down
+// Tab completes the word at the cursor from what the completer offers, or file names as
+// `image` reads them (memberFile) (readline's listing of several matches is handed to the
+// display instead of being printed); Page Up and Page Down
 // are counted for the display, which pages a screen taller than the terminal.
 //
 // The line is edited as UTF-8 whatever the locale (what the program and the service speak):

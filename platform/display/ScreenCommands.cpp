@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/display/MemberFiles.h"
 #include "platform/display/Quoting.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
@@ -83,7 +84,7 @@ ScreenCommands::Lookup firstVisible(const std::vector<std::shared_ptr<View>>& vi
                                     std::string_view path) {
     for (const auto& view : views)
         if (view->isVisibleInHierarchy()) return {view, {}};
-    if (!views.empty()) return {nullptr, "view " + named(path) + " is hidden"};
+    if (!views.empty()) return {nullptr, "view " + named(path) + " is hidden", {}, true};
     return {};
 }
 
@@ -137,6 +138,93 @@ std::string touchName(const View& view) {
     return view.identifier().empty() ? "an unnamed " + kindOf(view) : named(view.identifier());
 }
 
+// The view in front of the centre of the view's touchable part that takes the touch there,
+// or null (also when the part is empty).
+std::shared_ptr<View> coverOf(const View& view) {
+    const Rect part = touchablePart(view);
+    if (part.isEmpty()) return nullptr;
+    const Point point{part.minX() + part.width() / 2, part.minY() + part.height() / 2};
+    // The root of the view's tree (the window), held while it is searched.
+    std::shared_ptr<View> root = view.superview();
+    while (root && root->superview()) root = root->superview();
+    bool passed = false;
+    return root ? viewInFrontAt(*root, view, point, passed) : nullptr;
+}
+
+// What to do about a view behind the busy overlay: a screen waiting for the service lays its
+// blur view over everything, with the activity indicator in front.
+std::string busyHint(const View& cover) {
+    if (cover.kind() != ViewKind::blur && cover.kind() != ViewKind::busy) return {};
+    return "the screen is busy: a reply from the service is awaited; wait for it (wait 1), "
+           "then try again";
+}
+
+// The valid numbers, for an error about one out of range: "NAME has rows 0 to 9".
+std::string rangeHint(const std::string& owner, std::string_view noun, int count,
+                      std::string_view whenNone) {
+    if (count <= 0) return owner + " " + std::string(whenNone);
+    if (count == 1) return owner + " has only " + std::string(noun) + " 0";
+    return owner + " has " + std::string(noun) + "s 0 to " + std::to_string(count - 1);
+}
+
+std::string rowRangeHint(std::string_view path, const ListView& list) {
+    return rangeHint(named(path), "row", list.totalItems(), "is empty: it has no rows");
+}
+
+// The open sheet's actions, for an error about what lies beneath it.
+std::string sheetHint(const AlertController& sheet) {
+    std::string actions;
+    for (std::size_t i = 0; i < sheet.actions().size(); ++i) {
+        if (!sheet.actions()[i]->isEnabled()) continue;
+        if (!actions.empty()) actions += ", ";
+        actions += "tap sheet/" + std::to_string(i) + " " + quoteText(sheet.actions()[i]->title());
+    }
+    if (actions.empty()) return "the open sheet has no action to choose";
+    return "answer the open sheet first: " + actions;
+}
+
+// Whether a finger can use the view as a control (a tap reaches it).
+bool respondsToTaps(const View& view) {
+    if (auto* control = dynamic_cast<const Control*>(&view)) return control->isEnabled();
+    for (const auto& recognizer : view.gestureRecognizers())
+        if (dynamic_cast<TapGestureRecognizer*>(recognizer.get())) return true;
+    return false;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The control that closes a screen presented over another: the app's modal screens each have
+// one, named or titled as a back, exit, close, hide or cancel control.
+std::string closingControl(const View& root) {
+    for (const auto& view : ScreenReader::readingOrder(root)) {
+        if (!respondsToTaps(*view)) continue;
+        const std::string words = lowerCase(view->identifier() + " " + view->displayText());
+        for (const char* word : {"back", "exit", "close", "hide", "cancel"})
+            if (words.find(word) != std::string::npos) return view->identifier();
+    }
+    return {};
+}
+
+// How to close a screen presented over another, for a command that needs the one beneath
+// (the tab bar); "" for a screen that is not presented.
+std::string closingHint(const std::shared_ptr<ViewController>& screen) {
+    if (!screen || !screen->presentingViewController()) return {};
+    bool overTabBar = false;
+    for (auto below = screen->presentingViewController(); below && !overTabBar;
+         below = below->presentingViewController())
+        overTabBar = std::dynamic_pointer_cast<TabBarController>(below) != nullptr;
+    const std::string where =
+        overTabBar ? "the tab bar is under this screen" : "this screen was opened over another";
+    auto root = screen->viewIfLoaded();
+    const std::string control = root ? closingControl(*root) : std::string();
+    if (control.empty()) return where + ": close it first";
+    return where + ": tap " + control + " closes it";
+}
+
 }  // namespace
 
 std::string ScreenCommands::touchRefusal(const View& view, std::string_view path) {
@@ -146,16 +234,20 @@ std::string ScreenCommands::touchRefusal(const View& view, std::string_view path
         return named(path) + " does not take touches (it lies in " + touchName(*ancestor) +
                ", which takes none)";
     }
-    const Rect part = touchablePart(view);
-    if (part.isEmpty()) return named(path) + " is out of view";
-    const Point point{part.minX() + part.width() / 2, part.minY() + part.height() / 2};
-    // The root of the view's tree (the window), held while it is searched.
-    std::shared_ptr<View> root = view.superview();
-    while (root && root->superview()) root = root->superview();
-    bool passed = false;
-    if (auto cover = root ? viewInFrontAt(*root, view, point, passed) : nullptr)
-        return named(path) + " is covered by " + touchName(*cover);
+    if (touchablePart(view).isEmpty()) return named(path) + " is out of view";
+    if (auto cover = coverOf(view)) return named(path) + " is covered by " + touchName(*cover);
     return {};
+}
+
+CommandResult ScreenCommands::touchRefused(const View& view, std::string_view path) {
+    auto refusal = touchRefusal(view, path);
+    if (refusal.empty()) return CommandResult::done();
+    // Covered by the busy overlay: the member can only wait.
+    std::string hint;
+    if (auto cover = coverOf(view);
+        cover && refusal == named(path) + " is covered by " + touchName(*cover))
+        hint = busyHint(*cover);
+    return {std::move(refusal), std::move(hint)};
 }
 
 ScreenCommands::ScreenCommands(std::shared_ptr<Window> window) : reader_(std::move(window)) {}
@@ -185,7 +277,8 @@ ScreenCommands::Lookup ScreenCommands::findOnScreen(const std::string& identifie
             if (found.view || !found.error.empty()) return found;
         }
         if (!ScreenReader::withIdentifier(*root, identifier).empty())
-            return {nullptr, "view " + named(identifier) + " is covered by the open sheet"};
+            return {nullptr, "view " + named(identifier) + " is covered by the open sheet",
+                    sheetHint(*sheet)};
         return {nullptr, "no view " + named(identifier) + " on the sheet"};
     }
     auto found = firstVisible(ScreenReader::withIdentifier(*root, identifier), identifier);
@@ -248,7 +341,9 @@ ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
                                  ", not a table or collection"};
         if (!pathNumber(parts[at + 1], row)) return {nullptr, "malformed row in " + named(path)};
         const auto indexPath = pathForRow(*listView, row);
-        if (!indexPath) return {nullptr, named(upTo(at)) + " has no row " + std::to_string(row)};
+        if (!indexPath)
+            return {nullptr, named(upTo(at)) + " has no row " + std::to_string(row),
+                    rowRangeHint(upTo(at), *listView)};
         cell = listView->viewAt(*indexPath);
         if (!cell)
             return {nullptr, "row " + std::to_string(row) + " of " + named(upTo(at)) +
@@ -272,14 +367,15 @@ CommandResult ScreenCommands::tap(std::string_view path) {
         if (!pathNumber(parts[1], index))
             return CommandResult::failed("malformed view path " + named(path));
         if (static_cast<std::size_t>(index) >= sheet->actions().size())
-            return CommandResult::failed("the sheet has no action " + std::to_string(index));
+            return CommandResult::failed("the sheet has no action " + std::to_string(index),
+                                         sheetHint(*sheet));
         if (!sheet->userChoose(static_cast<std::size_t>(index)))
             return CommandResult::failed("action " + std::to_string(index) +
                                          " of the sheet is disabled");
         return CommandResult::done();
     }
     auto found = find(path);
-    if (!found) return CommandResult::failed(found.error);
+    if (!found) return CommandResult::failed(found.error, found.hint);
     auto view = found.view;
     auto control = std::dynamic_pointer_cast<Control>(view);
     const bool hasTapGesture = [&] {
@@ -292,8 +388,7 @@ CommandResult ScreenCommands::tap(std::string_view path) {
                                      " does not respond to taps");
     if (control && !control->isEnabled())
         return CommandResult::failed(kindOf(*view) + " " + named(path) + " is disabled");
-    if (auto refusal = touchRefusal(*view, path); !refusal.empty())
-        return CommandResult::failed(refusal);
+    if (auto refused = touchRefused(*view, path); !refused) return refused;
     bool acted = control && control->userTap();
     if (hasTapGesture && view->userTapGestures()) acted = true;
     if (!acted)
@@ -304,7 +399,7 @@ CommandResult ScreenCommands::tap(std::string_view path) {
 CommandResult ScreenCommands::type(std::string_view path, const std::string& text) {
     beginCommand();
     auto found = find(path);
-    if (!found) return CommandResult::failed(found.error);
+    if (!found) return CommandResult::failed(found.error, found.hint);
     auto field = as<TextField>(found);
     auto textView = as<TextView>(found);
     if (!field && !textView)
@@ -312,8 +407,7 @@ CommandResult ScreenCommands::type(std::string_view path, const std::string& tex
                                      ", not a field or text view");
     if (field && !field->isEnabled())
         return CommandResult::failed("field " + named(path) + " is disabled");
-    if (auto refusal = touchRefusal(*found.view, path); !refusal.empty())
-        return CommandResult::failed(refusal);
+    if (auto refused = touchRefused(*found.view, path); !refused) return refused;
     if (field) {
         if (!field->userType(text))
             return CommandResult::failed("field " + named(path) + " is disabled");
@@ -329,16 +423,17 @@ CommandResult ScreenCommands::onListRow(std::string_view path, int row, std::str
                                         bool touches, bool (*act)(ListView&, const IndexPath&)) {
     beginCommand();
     auto found = find(path);
-    if (!found) return CommandResult::failed(found.error);
+    if (!found) return CommandResult::failed(found.error, found.hint);
     auto list = as<ListView>(found);
     if (!list)
         return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
                                      ", not a table or collection");
     const auto indexPath = pathForRow(*list, row);
     if (!indexPath)
-        return CommandResult::failed(named(path) + " has no row " + std::to_string(row));
+        return CommandResult::failed(named(path) + " has no row " + std::to_string(row),
+                                     rowRangeHint(path, *list));
     if (touches) {
-        if (auto why = touchRefusal(*list, path); !why.empty()) return CommandResult::failed(why);
+        if (auto refused = touchRefused(*list, path); !refused) return refused;
     }
     if (!act(*list, *indexPath))
         return CommandResult::failed("row " + std::to_string(row) + " of " + named(path) + " " +
@@ -352,23 +447,47 @@ CommandResult ScreenCommands::select(std::string_view path, int row) {
 }
 
 CommandResult ScreenCommands::scroll(std::string_view path, int row) {
-    return onListRow(path, row, "cannot be scrolled into view", false,
-                     [](ListView& list, const IndexPath& at) { return list.scrollThrough(at); });
+    auto scrollThrough = [&] {
+        return onListRow(
+            path, row, "cannot be scrolled into view", false,
+            [](ListView& list, const IndexPath& at) { return list.scrollThrough(at); });
+    };
+    auto result = scrollThrough();
+    // A list may hide itself while a page loads (the wallet histories do, from the moment
+    // their last row asks for the next page): the row comes with that page. Wait for the list
+    // to show again, while the program waits for something, then scroll again.
+    auto& loop = MainLoop::shared();
+    auto hiddenWhileBusy = [&] { return !loop.isQuiescent() && find(path).hidden; };
+    const auto deadline = SteadyClock::now() + pageWait_;
+    bool waited = false;
+    for (int again = 0; !result && pageWait_.count() > 0 && again < 3 && hiddenWhileBusy();
+         ++again) {
+        waited = true;
+        runFor(std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()),
+               [&] { return !hiddenWhileBusy(); });
+        if (find(path).hidden) break;
+        result = scrollThrough();
+    }
+    if (!result && waited && find(path).hidden)
+        result.hint = named(path) + " is hidden while its next page loads, and the page has not " +
+                      "come: wait, then scroll again";
+    return result;
 }
 
 CommandResult ScreenCommands::segment(std::string_view path, int index) {
     beginCommand();
     auto found = find(path);
-    if (!found) return CommandResult::failed(found.error);
+    if (!found) return CommandResult::failed(found.error, found.hint);
     auto control = as<SegmentedControl>(found);
     if (!control)
         return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
                                      ", not a segment");
     if (index < 0 || index >= control->numberOfSegments())
-        return CommandResult::failed(named(path) + " has no segment " + std::to_string(index));
+        return CommandResult::failed(
+            named(path) + " has no segment " + std::to_string(index),
+            rangeHint(named(path), "segment", control->numberOfSegments(), "has no segments"));
     if (control->isEnabled()) {
-        if (auto refusal = touchRefusal(*control, path); !refusal.empty())
-            return CommandResult::failed(refusal);
+        if (auto refused = touchRefused(*control, path); !refused) return refused;
     }
     if (!control->userSelect(index))
         return CommandResult::failed("segment " + std::to_string(index) + " of " + named(path) +
@@ -379,19 +498,22 @@ CommandResult ScreenCommands::segment(std::string_view path, int index) {
 CommandResult ScreenCommands::pick(std::string_view path, int component, int row) {
     beginCommand();
     auto found = find(path);
-    if (!found) return CommandResult::failed(found.error);
+    if (!found) return CommandResult::failed(found.error, found.hint);
     auto picker = as<PickerView>(found);
     if (!picker)
         return CommandResult::failed(named(path) + " is a " + kindOf(*found.view) +
                                      ", not a picker");
     if (component < 0 || component >= picker->numberOfComponents())
-        return CommandResult::failed(named(path) + " has no component " +
-                                     std::to_string(component));
+        return CommandResult::failed(
+            named(path) + " has no component " + std::to_string(component),
+            rangeHint(named(path), "component", picker->numberOfComponents(), "has no components"));
     if (row < 0 || row >= picker->numberOfRowsInComponent(component))
-        return CommandResult::failed(named(path) + " has no row " + std::to_string(row) +
-                                     " in component " + std::to_string(component));
-    if (auto refusal = touchRefusal(*picker, path); !refusal.empty())
-        return CommandResult::failed(refusal);
+        return CommandResult::failed(
+            named(path) + " has no row " + std::to_string(row) + " in component " +
+                std::to_string(component),
+            rangeHint("component " + std::to_string(component) + " of " + named(path), "row",
+                      picker->numberOfRowsInComponent(component), "is empty: it has no rows"));
+    if (auto refused = touchRefused(*picker, path); !refused) return refused;
     if (!picker->userSelectRow(row, component))
         return CommandResult::failed(named(path) + " has no row " + std::to_string(row) +
                                      " in component " + std::to_string(component));
@@ -400,9 +522,11 @@ CommandResult ScreenCommands::pick(std::string_view path, int component, int row
 
 CommandResult ScreenCommands::tab(int index) {
     beginCommand();
-    auto tabs = std::dynamic_pointer_cast<TabBarController>(reader_.screenController());
-    if (!tabs) return CommandResult::failed("no tab bar on the screen");
-    if (reader_.sheet()) return CommandResult::failed("the tab bar is covered by the open sheet");
+    auto screen = reader_.screenController();
+    auto tabs = std::dynamic_pointer_cast<TabBarController>(screen);
+    if (!tabs) return CommandResult::failed("no tab bar on the screen", closingHint(screen));
+    if (auto sheet = reader_.sheet())
+        return CommandResult::failed("the tab bar is covered by the open sheet", sheetHint(*sheet));
     const int count = static_cast<int>(tabs->viewControllers().size());
     if (index < 0 || index >= count)
         return CommandResult::failed("no tab " + std::to_string(index) + " (the tab bar has " +
@@ -417,9 +541,15 @@ CommandResult ScreenCommands::image(const std::filesystem::path& file) {
     auto picker =
         window() ? std::dynamic_pointer_cast<ImagePicker>(window()->topViewController()) : nullptr;
     if (!picker || picker->hasAnswered()) return CommandResult::failed("no image picker is open");
-    if (!picker->pickFile(file)) {
+    // As the member typed it: `~` is the home folder, a relative name is from where the
+    // member started the program.
+    const auto resolved = memberFile(file.string());
+    if (!picker->pickFile(resolved)) {
         auto result = CommandResult::failed("cannot read " + quoteText(file.string()));
-        result.hint = "reason: " + unreadableReason(file);
+        result.hint = "reason: " + unreadableReason(resolved);
+        // The name alone does not say where it was looked for.
+        if (!file.is_absolute())
+            result.hint += "\nlooked in the folder " + quoteText(resolved.parent_path().string());
         return result;
     }
     return CommandResult::done();
@@ -436,16 +566,23 @@ CommandResult ScreenCommands::wait(double seconds) {
         loop.advance(span);
         return CommandResult::done();
     }
+    runFor(std::chrono::ceil<std::chrono::milliseconds>(span), [] { return false; });
+    return CommandResult::done();
+}
+
+bool ScreenCommands::runFor(std::chrono::milliseconds span, const std::function<bool()>& done) {
+    auto& loop = MainLoop::shared();
     auto meanwhile = whileWaiting_;  // the hook may replace itself
     const auto deadline = SteadyClock::now() + span;
     int input = meanwhile ? meanwhile() : -1;
     // An ending signal cuts the wait short: the program is ending.
-    for (auto now = SteadyClock::now(); now < deadline && !loop.endingSignal();
+    for (auto now = SteadyClock::now(); now < deadline && !loop.endingSignal() && !done();
          now = SteadyClock::now()) {
         // Ends early when the hook names another descriptor, to watch that one instead.
         int next = input;
         loop.runUntil(
             [&] {
+                if (done()) return true;
                 if (meanwhile) next = meanwhile();
                 return next != input;
             },
@@ -453,7 +590,7 @@ CommandResult ScreenCommands::wait(double seconds) {
         input = next;
     }
     loop.runUntilIdle();
-    return CommandResult::done();
+    return done();
 }
 
 namespace {

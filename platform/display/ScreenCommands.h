@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -21,15 +22,18 @@ class ListView;
 // What a command did: nothing to report, or why it changed nothing.
 struct CommandResult {
     std::string error;
-    // A line more for a person at a terminal: the view name nearest to a missing one, the
-    // reason a file cannot be read. Piped output leaves it out, so its error lines stay as
-    // they were.
+    // Lines more for a person at a terminal, on what to do next: the view name nearest to a
+    // missing one, why a file cannot be read and where it was looked for, the open sheet's
+    // actions, the valid numbers, how to close a screen. Piped output leaves them out, so its
+    // error lines stay as they were.
     std::string hint;
 
     bool ok() const { return error.empty(); }
     explicit operator bool() const { return ok(); }
     static CommandResult done() { return {}; }
-    static CommandResult failed(std::string why) { return {std::move(why), {}}; }
+    static CommandResult failed(std::string why, std::string hint = {}) {
+        return {std::move(why), std::move(hint)};
+    }
 };
 
 // The member's commands on the top screen of a window, shared by the terminal display and
@@ -50,6 +54,8 @@ class ScreenCommands {
     struct Lookup {
         std::shared_ptr<View> view;
         std::string error;
+        std::string hint{};   // see CommandResult
+        bool hidden = false;  // the view is there, but hidden
         explicit operator bool() const { return view != nullptr; }
     };
     Lookup find(std::string_view path) const;
@@ -60,6 +66,9 @@ class ScreenCommands {
     // view's touchable part (its frame within all its superviews). tap, type, select, segment
     // and pick are refused with this reason and change nothing.
     static std::string touchRefusal(const View& view, std::string_view path);
+    // The same as a result, with what to do about it: a view behind the busy overlay waits
+    // for the service's reply.
+    static CommandResult touchRefused(const View& view, std::string_view path);
 
     // tap: a button or other control (touch-up-inside), a view with a tap gesture, or
     // `sheet/INDEX` for an action of the open sheet.
@@ -81,6 +90,10 @@ class ScreenCommands {
     // main loop (the display follows the member's typing and redraws with it). It returns a
     // file descriptor whose input should also wake the wait (-1: none).
     void setWhileWaiting(std::function<int()> meanwhile) { whileWaiting_ = std::move(meanwhile); }
+    // How long scroll waits, running the main loop, for a list that hid itself while the page
+    // its last row asked for loads, to scroll on to the row once the page has come. The display
+    // waits as long as for quiet; the tests' driver not at all (its cases settle themselves).
+    void setPageWait(std::chrono::milliseconds limit) { pageWait_ = limit; }
 
     // Every path a command can name now, in reading order: the identifiers of the visible
     // views of the top screen, and LIST/ROW/ID for the views of the rows in view (further
@@ -104,12 +117,16 @@ class ScreenCommands {
     CommandResult performCommand(const ScreenCommand& command);
     Lookup findOnScreen(const std::string& identifier) const;
     void beginCommand();
+    // Runs the main loop in real time until `done` holds or the time passes (sooner at an
+    // ending signal), calling whileWaiting meanwhile. Whether `done` holds.
+    bool runFor(std::chrono::milliseconds span, const std::function<bool()>& done);
     CommandResult onListRow(std::string_view path, int row, std::string_view refusal, bool touches,
                             bool (*act)(ListView&, const IndexPath&));
 
     ScreenReader reader_;
     std::size_t urlMark_ = 0;
     std::function<int()> whileWaiting_;
+    std::chrono::milliseconds pageWait_{0};
 };
 
 }  // namespace platform
