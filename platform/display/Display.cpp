@@ -175,6 +175,18 @@ std::optional<bool> Display::holdsSecret(std::string_view line) const {
     return found && takesSecrets(*found.view);
 }
 
+TimePoint Display::beforeDrawing(bool first) {
+    // The first screen waits for quiet; a command's is drawn at once, with what it queued (a
+    // tap's busy overlay) run, so that a slow reply never looks like a hang. The next line
+    // still waits for quiet, up to the settle limit from now.
+    if (first) {
+        settle();
+        return SteadyClock::now();
+    }
+    MainLoop::shared().runUntilIdle();
+    return SteadyClock::now() + options_.settleLimit;
+}
+
 int Display::runPiped(std::istream& in, std::ostream& out) {
     settle();
     out << dump() << std::flush;
@@ -201,14 +213,7 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
     CommandInput input(in);
     std::string line;
     for (bool first = true;; first = false) {
-        // The first screen waits for quiet; a command's is drawn at once, with what it queued
-        // (a tap's busy overlay) run.
-        const auto settled = SteadyClock::now() + (first ? Duration{} : options_.settleLimit);
-        if (first) {
-            settle();
-        } else {
-            loop.runUntilIdle();
-        }
+        const auto settled = beforeDrawing(first);
         std::string shown = dump();
         draw(shown);
         // The next line runs once the program is quiet or the settle limit has passed; timers
@@ -368,14 +373,7 @@ int Display::runLineEditor(std::ostream& out) {
     });
     bool toReading = false;
     for (bool first = true;; first = false) {
-        // The first screen waits for quiet; a command's is drawn at once, with what it queued
-        // (a tap's busy overlay) run, so that a slow reply never looks like a hang.
-        const auto settled = SteadyClock::now() + (first ? Duration{} : options_.settleLimit);
-        if (first) {
-            settle();
-        } else {
-            loop.runUntilIdle();
-        }
+        const auto settled = beforeDrawing(first);
         remember();
         if (toReading) {
             pager.toReading();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dispatch/Clock.h"
 #include "platform/display/ScreenCommands.h"
 #include "platform/ui/Window.h"
 
@@ -73,6 +74,9 @@ class Display {
     int runPiped(std::istream& in, std::ostream& out);
     int runTerminal(std::istream& in, std::ostream& out);
     int runLineEditor(std::ostream& out);
+    // Runs what the program needs before a frame is drawn; the time until which the next line
+    // waits for the program to become quiet.
+    TimePoint beforeDrawing(bool first);
     // Whether the command types into a secure field on the screen.
     bool typesIntoSecureField(const ScreenCommand& command) const;
     // The secure field that `type ID` without a text names at a terminal, or "".

@@ -39,6 +39,16 @@ inline constexpr std::string_view terminalClear = "\x1b[H\x1b[2J";
 // generous, and each one still has an end.
 inline constexpr auto terminalPatience = 60s;
 
+// Writes `keys` to a terminal's master side, as a person types them.
+inline void typeAt(int master, std::string_view keys) {
+    while (!keys.empty()) {
+        const ssize_t n = ::write(master, keys.data(), keys.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        keys.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 // member-app on the slave side of a pseudo-terminal; the test holds the master side.
 class TerminalProgram {
   public:
@@ -81,14 +91,7 @@ class TerminalProgram {
     pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
 
-    void type(std::string_view keys) {
-        while (!keys.empty()) {
-            const ssize_t n = ::write(master_, keys.data(), keys.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            keys.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
+    void type(std::string_view keys) { typeAt(master_, keys); }
 
     // Reads what the program draws until `done` holds for it (true) or the patience ends.
     bool readUntil(const std::function<bool(const std::string&)>& done,

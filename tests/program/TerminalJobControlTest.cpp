@@ -109,14 +109,7 @@ class ShellTerminal {
         return output_.substr(std::min(mark, output_.size()));
     }
 
-    void type(std::string_view keys) {
-        while (!keys.empty()) {
-            const ssize_t n = ::write(master_, keys.data(), keys.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            keys.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
+    void type(std::string_view keys) { typeAt(master_, keys); }
 
     // Reads until `done` holds for what came after `mark`, or the patience ends.
     bool readUntil(std::size_t mark, const std::function<bool(const std::string&)>& done) {
