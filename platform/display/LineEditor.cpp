@@ -212,6 +212,9 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     // next reads.
     rl_catch_signals = 0;
     rl_catch_sigwinch = 0;
+    // Readline would export LINES and COLUMNS at each resize: a setenv on the main thread while
+    // the URL session's thread reads the environment (libcurl's proxy variables) can crash it.
+    rl_change_environment = 0;
     rl_readline_name = "member-app";
     rl_attempted_completion_function = &LineEditor::complete;
     rl_completion_display_matches_hook = &LineEditor::listMatches;
