@@ -6,6 +6,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace support {
 
@@ -19,7 +25,40 @@ sockaddr_in loopback(int port) {
     return address;
 }
 
+// The inodes of the sockets listening on a loopback port (IPv4), from the kernel's table.
+std::vector<std::string> listeningInodes(int port) {
+    std::ifstream table("/proc/net/tcp");
+    std::vector<std::string> inodes;
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
+        const auto colon = local.find(':');
+        if (state != "0A" || colon == std::string::npos) continue;  // 0A: listening
+        if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) inodes.push_back(inode);
+    }
+    return inodes;
+}
+
 }  // namespace
+
+bool listensOnLoopback(int pid, int port) {
+    const auto inodes = listeningInodes(port);
+    if (inodes.empty()) return false;
+    std::error_code error;
+    const std::filesystem::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+    for (std::filesystem::directory_iterator entry(descriptors, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code unreadable;
+        const std::string target = std::filesystem::read_symlink(entry->path(), unreadable);
+        for (const auto& inode : inodes)
+            if (target == "socket:[" + inode + "]") return true;
+    }
+    return false;
+}
 
 int freeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -12,4 +12,9 @@ int connectToLoopback(int port);
 // Whether something accepts connections on a loopback port now.
 bool acceptsOnLoopback(int port);
 
+// Whether process `pid` itself holds a socket listening on the loopback port: tests that start
+// servers side by side can be handed the same free port, and then another test's server
+// accepts there while this one fails to bind.
+bool listensOnLoopback(int pid, int port);
+
 }  // namespace support

@@ -69,7 +69,7 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
         problem = "cannot fork";
         return false;
     }
-    // Ready once every port accepts; a process that ended has failed.
+    // Ready once every port accepts and is the process's own; a process that ended has failed.
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
@@ -80,7 +80,11 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
                           : contentOf(output);
             return false;
         }
-        if (std::all_of(ports.begin(), ports.end(), acceptsOnLoopback)) return true;
+        // Its own: another test's server may accept on a port both were handed.
+        if (std::all_of(ports.begin(), ports.end(), [&](int port) {
+                return listensOnLoopback(pid_, port) && acceptsOnLoopback(port);
+            }))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     stop();
