@@ -121,6 +121,11 @@ bool Display::settle() {
     return MainLoop::shared().runUntilQuiescent(options_.settleLimit);
 }
 
+void Display::reportFailure(const CommandResult& result, std::ostream& out, int columns) {
+    out << "error: " << result.error << '\n';
+    if (columns > 0 && !result.hint.empty()) out << result.hint << '\n';
+}
+
 Display::Step Display::execute(std::string_view line, std::ostream& out, int columns) {
     std::string error;
     const auto command = ScreenCommand::parse(line, error);
@@ -136,8 +141,7 @@ Display::Step Display::execute(std::string_view line, std::ostream& out, int col
     }
     auto result = commands_.perform(*command);
     if (result) return Step::done;
-    out << "error: " << result.error << '\n';
-    if (columns > 0 && !result.hint.empty()) out << result.hint << '\n';
+    reportFailure(result, out, columns);
     return Step::failed;
 }
 
@@ -293,15 +297,15 @@ int Display::runLineEditor(std::ostream& out) {
     });
     // The command lines on their way to the history, in the order they ran; one that held a
     // secret stays out. A line whose view was neither on the screen nor near a name there is
-    // judged again once the next line has run, by the screen then: it may have come ahead of
-    // the screen with its view.
+    // judged again once the next line has run and the program is quiet, by the screen then:
+    // it may have come ahead of the screen with its view. Until then the lines after it wait.
     struct Ran {
         std::string line;
         std::optional<bool> secret;
     };
     std::vector<Ran> ran;
-    auto remember = [&] {
-        for (std::size_t i = 0; i + 1 < ran.size(); ++i)
+    auto remember = [&](bool screenSettled) {
+        for (std::size_t i = 0; screenSettled && i + 1 < ran.size(); ++i)
             if (!ran[i].secret) ran[i].secret = holdsSecret(ran[i].line).value_or(false);
         std::size_t judged = 0;
         for (; judged < ran.size() && ran[judged].secret; ++judged)
@@ -374,7 +378,7 @@ int Display::runLineEditor(std::ostream& out) {
     bool toReading = false;
     for (bool first = true;; first = false) {
         const auto settled = beforeDrawing(first);
-        remember();
+        remember(false);
         if (toReading) {
             pager.toReading();
         } else {
@@ -400,7 +404,7 @@ int Display::runLineEditor(std::ostream& out) {
         }
         if (!editor.hasLine() || loop.endingSignal()) break;
         // The lines that ran before are judged by the screen they led to, now it has come.
-        remember();
+        remember(true);
         const bool answersSecret = editor.nextLineIsSecret();
         const std::string line = editor.takeLine();
         // Ctrl-C cancelled the question for a secret: the line is a command again.
@@ -411,10 +415,8 @@ int Display::runLineEditor(std::ostream& out) {
         if (answersSecret) {
             // The text asked for, typed unseen: exactly as typed, no quoting, never a command.
             if (secretFor.empty()) continue;
-            if (auto result = commands_.type(secretFor, line); !result) {
-                messages << "error: " << result.error << '\n';
-                if (!result.hint.empty()) messages << result.hint << '\n';
-            }
+            if (auto result = commands_.type(secretFor, line); !result)
+                reportFailure(result, messages, columns);
             secretFor.clear();
         } else {
             std::string error;

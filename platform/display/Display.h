@@ -74,6 +74,8 @@ class Display {
     int runPiped(std::istream& in, std::ostream& out);
     int runTerminal(std::istream& in, std::ostream& out);
     int runLineEditor(std::ostream& out);
+    // A failed command's `error: ...` line; at a terminal `columns` wide, its hint's line too.
+    static void reportFailure(const CommandResult& result, std::ostream& out, int columns);
     // Runs what the program needs before a frame is drawn; the time until which the next line
     // waits for the program to become quiet.
     TimePoint beforeDrawing(bool first);

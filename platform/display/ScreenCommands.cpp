@@ -228,26 +228,24 @@ std::string closingHint(const std::shared_ptr<ViewController>& screen) {
 }  // namespace
 
 std::string ScreenCommands::touchRefusal(const View& view, std::string_view path) {
-    if (!takesTouchesItself(view)) return named(path) + " does not take touches";
-    for (auto ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
-        if (takesTouchesItself(*ancestor)) continue;
-        return named(path) + " does not take touches (it lies in " + touchName(*ancestor) +
-               ", which takes none)";
-    }
-    if (touchablePart(view).isEmpty()) return named(path) + " is out of view";
-    if (auto cover = coverOf(view)) return named(path) + " is covered by " + touchName(*cover);
-    return {};
+    return touchRefused(view, path).error;
 }
 
 CommandResult ScreenCommands::touchRefused(const View& view, std::string_view path) {
-    auto refusal = touchRefusal(view, path);
-    if (refusal.empty()) return CommandResult::done();
-    // Covered by the busy overlay: the member can only wait.
-    std::string hint;
-    if (auto cover = coverOf(view);
-        cover && refusal == named(path) + " is covered by " + touchName(*cover))
-        hint = busyHint(*cover);
-    return {std::move(refusal), std::move(hint)};
+    if (!takesTouchesItself(view))
+        return CommandResult::failed(named(path) + " does not take touches");
+    for (auto ancestor = view.superview(); ancestor; ancestor = ancestor->superview()) {
+        if (takesTouchesItself(*ancestor)) continue;
+        return CommandResult::failed(named(path) + " does not take touches (it lies in " +
+                                     touchName(*ancestor) + ", which takes none)");
+    }
+    if (touchablePart(view).isEmpty())
+        return CommandResult::failed(named(path) + " is out of view");
+    // Covered by the busy overlay, the member can only wait.
+    if (auto cover = coverOf(view))
+        return CommandResult::failed(named(path) + " is covered by " + touchName(*cover),
+                                     busyHint(*cover));
+    return CommandResult::done();
 }
 
 ScreenCommands::ScreenCommands(std::shared_ptr<Window> window) : reader_(std::move(window)) {}
