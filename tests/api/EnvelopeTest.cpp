@@ -14,6 +14,7 @@
 #include "app/api/Envelope.h"
 #include "app/api/PanelStatusApi.h"
 #include "app/shell/StoredSettings.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainLoop.h"
 #include "tests/support/ServiceTest.h"
 
@@ -138,32 +139,50 @@ TEST_F(EnvelopeTest, DroppedConnectionIsNoUsableAnswer) {
     expectCode(ask(Reply::dropped()), "0", envelope::kConnectionMessage);
 }
 
-// A session with an idle limit of 1.5 s for one case.
+// A session with its own idle limit for one case (1.5 s unless given), measured on `clock`
+// when one is given.
 class BriskSession {
   public:
-    BriskSession() : session_(config()) { envelope::setSession(&session_); }
+    explicit BriskSession(std::chrono::milliseconds idleLimit = 1500ms,
+                          std::shared_ptr<const platform::Clock> clock = nullptr)
+        : session_(config(idleLimit, std::move(clock))) {
+        envelope::setSession(&session_);
+    }
     ~BriskSession() { envelope::setSession(nullptr); }
     BriskSession(const BriskSession&) = delete;
     BriskSession& operator=(const BriskSession&) = delete;
 
   private:
-    static platform::UrlSession::Config config() {
+    static platform::UrlSession::Config config(std::chrono::milliseconds idleLimit,
+                                               std::shared_ptr<const platform::Clock> clock) {
         platform::UrlSession::Config c;
-        c.idleLimit = 1500ms;
+        c.idleLimit = idleLimit;
+        c.clock = std::move(clock);
         return c;
     }
     platform::UrlSession session_;
 };
 
+// 5-byte pieces. The limit runs on a clock the case moves by two thirds of it before each
+// piece after the first, once the client has read the piece before: the reply lasts many
+// limits while no pause reaches one, however busy the machine.
 TEST_F(EnvelopeTest, SlowReplyThatKeepsComingIsReadPastTheIdleLimit) {
-    BriskSession brisk;
-    // 5-byte pieces 300 ms apart: about 3 s in all, twice the limit.
-    auto r = ask(
-        Reply::json({{"ok", "true"}, {"timer", 30}, {"message", "back soon"}}).inPieces(5, 300ms),
-        10s);
+    auto clock = std::make_shared<platform::ManualClock>();
+    const auto limit = 10s;  // also the limit of connecting, which runs on the system's clock
+    BriskSession brisk(limit, clock);
+    const auto started = clock->now();
+    auto r = ask(Reply::json({{"ok", "true"}, {"timer", 30}, {"message", "back soon"}})
+                     .inPieces(5,
+                               [clock, step = limit * 2 / 3](int connection) {
+                                   EXPECT_TRUE(support::readByTheClient(connection, 10s))
+                                       << "the client did not read the piece before";
+                                   clock->set(clock->now() + step);
+                               }),
+                 10s);
     EXPECT_EQ(r.ok, "true");
     EXPECT_EQ(r.timer, "30");
     EXPECT_EQ(r.message, "back soon");
+    EXPECT_GT(clock->now() - started, 3 * limit);
 }
 
 TEST_F(EnvelopeTest, ReplyThatStallsForTheIdleLimitIsNoUsableAnswer) {

@@ -356,20 +356,30 @@ UrlSession::Config briskConfig() {
     return config;
 }
 
-// 48 bytes in 4-byte pieces, a pause before each piece after the first: over 3 seconds in
-// all, twice the idle limit.
 const std::string kSlowBody = R"({"ok":"true","message":"slow but steady reply!"})";
 
+// 48 bytes in 4-byte pieces. The idle limit runs on a clock the case moves: by two thirds of
+// the limit before each piece after the first, once the client has read the piece before. So
+// the reply lasts over seven limits on that clock while no pause reaches one, however busy the
+// machine (a real pause could stretch past the limit on a loaded one).
 TEST_F(UrlSessionTest, ReplyThatKeepsArrivingCompletesPastTheIdleLimit) {
     ASSERT_EQ(kSlowBody.size(), 48u);
-    UrlSession brisk{briskConfig()};
-    service.on("panel_status", Reply::raw(kSlowBody).inPieces(4, 300ms));
-    const auto started = std::chrono::steady_clock::now();
+    auto clock = std::make_shared<platform::ManualClock>();
+    UrlSession::Config config;
+    config.idleLimit = 10s;  // also the limit of connecting, which runs on the system's clock
+    config.clock = clock;
+    UrlSession brisk{config};
+    const auto started = clock->now();
+    service.on("panel_status", Reply::raw(kSlowBody).inPieces(
+                                   4, [clock, step = config.idleLimit * 2 / 3](int connection) {
+                                       EXPECT_TRUE(support::readByTheClient(connection, kLimit))
+                                           << "the client did not read the piece before";
+                                       clock->set(clock->now() + step);
+                                   }));
     auto result = perform(brisk, postJson(service.endpointUrl(), panelStatus()));
     ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
     EXPECT_EQ(result->body, kSlowBody);
-    // Only a check that the reply did last longer than the limit, so the case proves something.
-    EXPECT_GT(std::chrono::steady_clock::now() - started, briskConfig().idleLimit);
+    EXPECT_GT(clock->now() - started, 7 * config.idleLimit);
 }
 
 TEST_F(UrlSessionTest, ExchangeThatGoesQuietForTheIdleLimitGivesNoResponse) {

@@ -3,11 +3,13 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -229,6 +231,37 @@ Reply Reply::inPieces(std::size_t bytes, std::chrono::milliseconds pause) const 
     Reply reply = *this;
     reply.pieceBytes = bytes;
     reply.piecePause = pause;
+    return reply;
+}
+
+bool readByTheClient(int connection, std::chrono::milliseconds limit) {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localSize = sizeof local;
+    socklen_t peerSize = sizeof peer;
+    if (getsockname(connection, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+        return false;
+    const int client = findConnection(portOf(peer), portOf(local));
+    if (client < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // Not yet acknowledged on our side, and not yet read on the client's.
+        int unacknowledged = 0;
+        int unread = 0;
+        if (ioctl(connection, SIOCOUTQ, &unacknowledged) != 0 ||
+            ioctl(client, FIONREAD, &unread) != 0)
+            return false;
+        if (unacknowledged == 0 && unread == 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+Reply Reply::inPieces(std::size_t bytes, std::function<void(int connection)> beforeEach) const {
+    Reply reply = *this;
+    reply.pieceBytes = bytes;
+    reply.beforeEachPiece = std::move(beforeEach);
     return reply;
 }
 
@@ -589,9 +622,13 @@ void ServiceDouble::Impl::answer(const Reply& reply, int connection, const std::
     }
     response.set_content_provider(
         reply.body.size(), contentType,
-        [this, body = reply.body, bytes = reply.pieceBytes, pause = reply.piecePause](
-            std::size_t offset, std::size_t, httplib::DataSink& sink) {
-            if (offset > 0) wait(pause);
+        [this, body = reply.body, bytes = reply.pieceBytes, pause = reply.piecePause,
+         beforeEach = reply.beforeEachPiece,
+         connection](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset > 0 && beforeEach)
+                beforeEach(connection);
+            else if (offset > 0)
+                wait(pause);
             return sink.write(body.data() + offset, std::min(bytes, body.size() - offset));
         });
 }

@@ -32,6 +32,10 @@ struct Reply {
     // following a pause (a slow reply, or one that stalls part way through).
     std::size_t pieceBytes = 0;
     std::chrono::milliseconds piecePause{0};
+    // When set, runs on the server thread in place of the pause before each piece after the
+    // first, with the connection's socket: a case paces the pieces itself (by what the client
+    // has read, and a clock it moves).
+    std::function<void(int connection)> beforeEachPiece;
     // When set, runs on the server thread once this reply has been chosen for a request,
     // before the delay and the answer, so that a case can hold that one answer (HeldReply).
     std::function<void()> beforeAnswer;
@@ -43,7 +47,15 @@ struct Reply {
     static Reply redirect(int status, const std::string& location);
     // The reply's body sent in pieces with a pause before each piece after the first.
     Reply inPieces(std::size_t bytes, std::chrono::milliseconds pause) const;
+    // The reply's body sent in pieces, `beforeEach` run before each piece after the first.
+    Reply inPieces(std::size_t bytes, std::function<void(int connection)> beforeEach) const;
 };
+
+// Waits until every byte the double wrote on `connection` (as handed to `beforeEachPiece`) has
+// been read by the client at its other end, which runs in this process: so that a case paces a
+// reply by what the client has taken in, never by time. False when that end cannot be found or
+// has not read within `limit`.
+bool readByTheClient(int connection, std::chrono::milliseconds limit);
 
 // What the double received.
 struct ReceivedRequest {
