@@ -179,14 +179,10 @@ std::optional<bool> Display::holdsSecret(std::string_view line) const {
     return found && takesSecrets(*found.view);
 }
 
-TimePoint Display::beforeDrawing(bool first) {
-    // The first screen waits for quiet; a command's is drawn at once, with what it queued (a
-    // tap's busy overlay) run, so that a slow reply never looks like a hang. The next line
-    // still waits for quiet, up to the settle limit from now.
-    if (first) {
-        settle();
-        return SteadyClock::now();
-    }
+TimePoint Display::beforeDrawing() {
+    // A screen is drawn at once, with what was queued for it run (a tap's busy overlay, the
+    // first screen's loading state), so that a slow reply never looks like a hang. The next
+    // line still waits for quiet, up to the settle limit from now.
     MainLoop::shared().runUntilIdle();
     return SteadyClock::now() + options_.settleLimit;
 }
@@ -216,8 +212,8 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
     };
     CommandInput input(in);
     std::string line;
-    for (bool first = true;; first = false) {
-        const auto settled = beforeDrawing(first);
+    for (;;) {
+        const auto settled = beforeDrawing();
         std::string shown = dump();
         draw(shown);
         // The next line runs once the program is quiet or the settle limit has passed; timers
@@ -376,8 +372,8 @@ int Display::runLineEditor(std::ostream& out) {
         return editor.inputDescriptor();
     });
     bool toReading = false;
-    for (bool first = true;; first = false) {
-        const auto settled = beforeDrawing(first);
+    for (;;) {
+        const auto settled = beforeDrawing();
         remember(false);
         if (toReading) {
             pager.toReading();

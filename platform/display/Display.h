@@ -78,7 +78,7 @@ class Display {
     static void reportFailure(const CommandResult& result, std::ostream& out, int columns);
     // Runs what the program needs before a frame is drawn; the time until which the next line
     // waits for the program to become quiet.
-    TimePoint beforeDrawing(bool first);
+    TimePoint beforeDrawing();
     // Whether the command types into a secure field on the screen.
     bool typesIntoSecureField(const ScreenCommand& command) const;
     // The secure field that `type ID` without a text names at a terminal, or "".

@@ -111,7 +111,7 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
             (noteLine.empty() ? 0 : rowsOf(linesOf(noteLine).front(), columns)) + messageRows +
             listingRows + promptRows <=
         rows) {
-        top_ = 0;
+        top_ = {};
         return screen + reading + noteLine + message + listing;
     }
     // What is over the screen leaves the window and stays in sight below the status line.
@@ -149,29 +149,39 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
     }
     window = std::max(1, window);
     const std::size_t last = lastTop(lines, window, columns);
-    if (startAtReading && !readingLines.empty()) top_ = readingStart;
-    if (startAtListing && listingPaged) top_ = listingStart;
-    top_ = std::min(top_, last);
-    for (int i = 0; i < pages && top_ < last; ++i)
-        top_ = std::min(last, top_ + fittingFrom(lines, top_, window, columns));
-    for (int i = 0; i > pages && top_ > 0; --i) {
+    const bool hasReading = !readingLines.empty();
+    if (startAtReading && hasReading) top_ = {Part::reading, 0};
+    if (startAtListing && listingPaged) top_ = {Part::listing, 0};
+    std::size_t top = top_.line;
+    if (top_.part == Part::reading) top = hasReading ? readingStart + top_.line : readingStart;
+    if (top_.part == Part::listing) top = listingPaged ? listingStart + top_.line : listingStart;
+    top = std::min(top, last);
+    for (int i = 0; i < pages && top < last; ++i)
+        top = std::min(last, top + fittingFrom(lines, top, window, columns));
+    for (int i = 0; i > pages && top > 0; --i) {
         // Back by the lines that fill a window ending just above the current one.
         int used = 0;
-        std::size_t top = top_;
-        while (top > 0) {
-            used += rowsOf(lines[top - 1], columns);
-            if (used > window && top < top_) break;
-            --top;
+        std::size_t back = top;
+        while (back > 0) {
+            used += rowsOf(lines[back - 1], columns);
+            if (used > window && back < top) break;
+            --back;
         }
-        top_ = top;
+        top = back;
     }
-    const std::size_t shown = fittingFrom(lines, top_, window, columns);
+    if (listingPaged && top >= listingStart)
+        top_ = {Part::listing, top - listingStart};
+    else if (hasReading && top >= readingStart)
+        top_ = {Part::reading, top - readingStart};
+    else
+        top_ = {Part::screen, top};
+    const std::size_t shown = fittingFrom(lines, top, window, columns);
     std::string text;
-    for (std::size_t i = top_; i < top_ + shown; ++i) {
+    for (std::size_t i = top; i < top + shown; ++i) {
         text += lines[i];
         text += '\n';
     }
-    text += statusLine(top_ + 1, top_ + shown, lines.size()) + "\n";
+    text += statusLine(top + 1, top + shown, lines.size()) + "\n";
     for (const auto line : over) {
         text += line;
         text += '\n';

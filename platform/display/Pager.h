@@ -21,7 +21,7 @@ class Pager {
     // The next frame starts at the screen's first line (a new command's screen); pages asked
     // for before are forgotten.
     void toTop() {
-        top_ = 0;
+        top_ = {};
         pending_ = 0;
         toReading_ = false;
         toListing_ = false;
@@ -73,7 +73,15 @@ class Pager {
     static std::string inColumns(const std::vector<std::string>& items, int columns);
 
   private:
-    std::size_t top_ = 0;
+    // Where the window starts: a line of the screen, of the text to read or of the listing,
+    // counted from that part's first line, so that the text to read or the listing keeps its
+    // place while the screen above it changes (a reply that comes meanwhile).
+    enum class Part { screen, reading, listing };
+    struct Place {
+        Part part = Part::screen;
+        std::size_t line = 0;
+    };
+    Place top_;
     int pending_ = 0;
     bool toReading_ = false;
     bool toListing_ = false;

@@ -190,20 +190,17 @@ TEST_F(TerminalTest, TheFrameAfterAResizeFitsTheNewSize) {
     ASSERT_TRUE(contains(app.lastFrame(), "-- lines 1-")) << app.lastFrame();
     const std::size_t before = app.output().size();
     ASSERT_TRUE(app.resize(15, 60)) << std::strerror(errno);
-    // The first frame after the resize, once its prompt is drawn.
+    // A frame at the new size follows, once its prompt is drawn. One drawn for a reply just as
+    // the terminal changed may still have the old size: the program hears of the change a
+    // moment later and draws again.
     std::string frame;
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-        const auto start = output.find(terminalClear, before);
-        if (start == std::string::npos) return false;
-        const auto end = output.find(terminalClear, start + terminalClear.size());
-        frame = output.substr(
-            start + terminalClear.size(),
-            end == std::string::npos ? std::string::npos : end - start - terminalClear.size());
-        return contains(frame, "\r\n> ");
+        if (output.find(terminalClear, before) == std::string::npos) return false;
+        frame = app.lastFrame();
+        return contains(frame, "\r\n> ") && frameRows(frame, 60) <= 15;
     })) << app.output();
     EXPECT_TRUE(frame.starts_with("screen MainTabBarController\r\n")) << frame;
     EXPECT_TRUE(contains(frame, ", more below (Page Up, Page Down) --")) << frame;
-    EXPECT_LE(frameRows(frame, 60), 15) << frame;
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
@@ -458,10 +455,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalEndingTest,
 TEST_F(TerminalTest, TheMainThreadSleepsWhileNothingHappens) {
     TerminalProgram app(programEnvironment(signedIn));
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.readUntil([&](const std::string&) {
-        const std::string frame = app.lastFrame();
-        return contains(frame, "tab 0 MainPageViewController") && frame.ends_with("> ");
-    })) << app.output();
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    // The first screen is drawn at once, with its requests out: a line typed now runs once
+    // the program is quiet, and its frame says so.
+    app.type("help wait\r");
+    ASSERT_TRUE(app.frameShows("example: wait 4")) << app.output();
     const long long before = mainThreadWakeUps(app.pid());
     ASSERT_GE(before, 0) << "no scheduler statistics here";
     std::this_thread::sleep_for(2s);

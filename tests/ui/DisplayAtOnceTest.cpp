@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -86,6 +89,56 @@ TEST_F(DisplayAtOnceTest, ACommandsScreenIsDrawnAtOnceAndFollowsTheWorkItStarted
     EXPECT_EQ(drawn[3], drawn[2] + "\n");
     EXPECT_TRUE(drawn[2].ends_with("\n> ")) << drawn[2];
     EXPECT_EQ(sample->journal, std::vector<std::string>{"load"});
+}
+
+// Work the first screen starts as the program starts (its request at start-up) is shown at once
+// too: the first frame shows the screen loading, and the next follows when the work ends. The
+// settle limit is an hour; a watchdog lets the work end after a while all the same, so that a
+// display waiting for quiet before its first frame fails here rather than hangs.
+TEST_F(DisplayAtOnceTest, TheFirstScreenIsDrawnAtOnceWhileTheWorkItStartedIsOut) {
+    auto sample = Storyboard::instantiate<SampleViewController>(screentest::storyboard, "sample");
+    auto window = showInWindow(sample);
+    auto load = std::make_shared<screentest::Gate>();
+    sample->loadGate = load;
+    sample->btnLoadClick();
+
+    struct Watchdog {
+        std::mutex mutex;
+        std::condition_variable stopped;
+        bool stop = false;
+        bool fired = false;
+    };
+    auto watchdog = std::make_shared<Watchdog>();
+    std::thread watching([watchdog, load] {
+        std::unique_lock lock(watchdog->mutex);
+        if (watchdog->stopped.wait_for(lock, std::chrono::seconds(20),
+                                       [&] { return watchdog->stop; }))
+            return;
+        watchdog->fired = true;
+        load->open();
+    });
+    OpensOnFrame frames(load, "label labelStatus \"Loading...\"");
+    std::ostream out(&frames);
+    std::istringstream in("show\n");
+    DisplayOptions options;
+    options.mode = DisplayMode::terminal;
+    options.settleLimit = std::chrono::hours(1);
+    EXPECT_EQ(Display::run(window, in, out, options), 0);
+    {
+        std::lock_guard lock(watchdog->mutex);
+        watchdog->stop = true;
+    }
+    watchdog->stopped.notify_all();
+    watching.join();
+    EXPECT_FALSE(watchdog->fired) << "the first frame waited for the work to end";
+
+    // The start while loading, the same screen once loaded, and the screen after `show`.
+    const auto drawn = framesOf(frames.str());
+    ASSERT_EQ(drawn.size(), 3u) << frames.str();
+    EXPECT_NE(drawn[0].find("label labelStatus \"Loading...\"\n"), std::string::npos) << drawn[0];
+    EXPECT_NE(drawn[0].find("busy activityIndicator \"\"\n"), std::string::npos) << drawn[0];
+    EXPECT_NE(drawn[1].find("label labelStatus \"Loaded\"\n"), std::string::npos) << drawn[1];
+    EXPECT_EQ(drawn[2], drawn[1] + "\n");
 }
 
 }  // namespace

@@ -150,4 +150,49 @@ TEST(FrameWidthTest, AListingTooTallToStayBeneathIsPagedFromItsFirstLine) {
               "Page Down) --\n");
 }
 
+// A reply that changes the screen while the member reads help's text or pages a listing moves
+// neither: the window stays on the same line of the text or the listing, however many lines
+// the screen above it gained or lost. A place on the screen itself stays where it was.
+TEST(FrameWidthTest, TheTextToReadAndAListingKeepTheirPlaceWhileTheScreenChanges) {
+    auto numbered = [](const char* word, int count) {
+        std::string text;
+        for (int i = 1; i <= count; ++i) text += std::string(word) + " " + std::to_string(i) + "\n";
+        return text;
+    };
+    const std::string shortScreen = numbered("screen", 2);
+    const std::string tallScreen = numbered("screen", 9);
+    const std::string listing = numbered("item", 8);
+    Pager pager;
+    pager.toListing();
+    EXPECT_EQ(pager.frame(shortScreen, "", "", listing, 6, 80),
+              "item 1\nitem 2\nitem 3\nitem 4\n-- lines 3-6 of 10, more below (Page Up, Page "
+              "Down) --\n");
+    EXPECT_EQ(pager.frame(tallScreen, "", "", listing, 6, 80),
+              "item 1\nitem 2\nitem 3\nitem 4\n-- lines 10-13 of 17, more below (Page Up, Page "
+              "Down) --\n");
+    pager.page(1);
+    EXPECT_EQ(pager.frame(tallScreen, "", "", listing, 6, 80),
+              "item 5\nitem 6\nitem 7\nitem 8\n-- lines 14-17 of 17 (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(shortScreen, "", "", listing, 6, 80),
+              "item 5\nitem 6\nitem 7\nitem 8\n-- lines 7-10 of 10 (Page Up, Page Down) --\n");
+
+    const std::string reading = numbered("help", 8);
+    pager.toReading();
+    EXPECT_EQ(pager.frame(shortScreen, reading, "", 6, 80),
+              "help 1\nhelp 2\nhelp 3\nhelp 4\n-- lines 3-6 of 10, more below (Page Up, Page "
+              "Down) --\n");
+    pager.page(1);
+    EXPECT_EQ(pager.frame(tallScreen, reading, "", 6, 80),
+              "help 5\nhelp 6\nhelp 7\nhelp 8\n-- lines 14-17 of 17 (Page Up, Page Down) --\n");
+
+    pager.toTop();
+    pager.page(1);
+    EXPECT_EQ(pager.frame(tallScreen, "", "", 6, 80),
+              "screen 5\nscreen 6\nscreen 7\nscreen 8\n-- lines 5-8 of 9, more below (Page Up, "
+              "Page Down) --\n");
+    EXPECT_EQ(pager.frame(numbered("screen", 12), "", "", 6, 80),
+              "screen 5\nscreen 6\nscreen 7\nscreen 8\n-- lines 5-8 of 12, more below (Page Up, "
+              "Page Down) --\n");
+}
+
 }  // namespace
