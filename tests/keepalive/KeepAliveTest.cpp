@@ -3,6 +3,8 @@
 // HTTP/2 refuse streams: every action reaches the service exactly once and gets its answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -53,6 +55,15 @@ std::size_t loggedPosts(const Server& server, std::size_t expected) {
     while (server.logged("POST").size() < expected && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     return server.logged("POST").size();
+}
+
+// The session gives an idle connection up a margin before the announced limit: the round trip
+// it measured, or 250 ms when that is shorter. Whether a connection idle for a short pause was
+// surely kept: the two actions around the pause took `span` in all, which bounds both the idle
+// time and the round trip the session saw. On a loaded machine a long round trip makes the
+// session give the connection up early, which is sound, so no reuse is asked for then.
+bool surelyKept(std::chrono::steady_clock::duration span, std::chrono::seconds limit) {
+    return span + std::max<std::chrono::steady_clock::duration>(span, 250ms) < limit;
 }
 
 struct ProxyCase {
@@ -108,13 +119,17 @@ class KeepAliveTest : public ::testing::TestWithParam<ProxyCase> {
     void expectReuseAfter(std::initializer_list<Pause> pauses) {
         for (const Pause& pause : pauses) {
             SCOPED_TRACE(pause.idle.count());
+            const auto started = std::chrono::steady_clock::now();
             auto before = service.count("withdrawal_request");
             expectCarriedOutOnce(perform(*session, proxy->endpointUrl()), before);
             std::this_thread::sleep_for(pause.idle);
             before = service.count("withdrawal_request");
             auto result = perform(*session, proxy->endpointUrl());
             expectCarriedOutOnce(result, before);
-            if (result && result->response) EXPECT_EQ(result->newConnections, pause.newConnections);
+            const auto span = std::chrono::steady_clock::now() - started;
+            if (result && result->response &&
+                (pause.newConnections > 0 || surelyKept(span, GetParam().keepAlive)))
+                EXPECT_EQ(result->newConnections, pause.newConnections);
         }
     }
 
@@ -199,6 +214,7 @@ TEST(ApacheKeepAliveTest, ActionsAfterPausesAroundTheAnnouncedLimitReachTheServi
     std::size_t total = 0;
     for (const Pause& pause : {Pause{300ms, 0}, Pause{1900ms, 1}, Pause{2300ms, 1}}) {
         SCOPED_TRACE(pause.idle.count());
+        const auto started = std::chrono::steady_clock::now();
         for (int action = 0; action < 2; ++action) {
             if (action == 1) std::this_thread::sleep_for(pause.idle);
             auto result = perform(*session, apache.endpointUrl());
@@ -212,7 +228,9 @@ TEST(ApacheKeepAliveTest, ActionsAfterPausesAroundTheAnnouncedLimitReachTheServi
             EXPECT_TRUE(announced != headers.end() &&
                         announced->second.starts_with("timeout=2, max="))
                 << "no limit announced";
-            if (action == 1) EXPECT_EQ(result->newConnections, pause.newConnections);
+            const auto span = std::chrono::steady_clock::now() - started;
+            if (action == 1 && (pause.newConnections > 0 || surelyKept(span, 2s)))
+                EXPECT_EQ(result->newConnections, pause.newConnections);
         }
     }
     EXPECT_EQ(loggedPosts(apache, total), total);
