@@ -111,7 +111,9 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
             (noteLine.empty() ? 0 : rowsOf(linesOf(noteLine).front(), columns)) + messageRows +
             listingRows + promptRows <=
         rows) {
-        top_ = {};
+        // The place is kept (the screen may grow again under help's text or a listing).
+        if (startAtReading && !readingLines.empty()) top_ = {Part::reading, 0};
+        if (startAtListing && !listingLines.empty()) top_ = {Part::listing, 0};
         return screen + reading + noteLine + message + listing;
     }
     // What is over the screen leaves the window and stays in sight below the status line.
@@ -152,10 +154,13 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
     const bool hasReading = !readingLines.empty();
     if (startAtReading && hasReading) top_ = {Part::reading, 0};
     if (startAtListing && listingPaged) top_ = {Part::listing, 0};
-    std::size_t top = top_.line;
-    if (top_.part == Part::reading) top = hasReading ? readingStart + top_.line : readingStart;
-    if (top_.part == Part::listing) top = listingPaged ? listingStart + top_.line : listingStart;
-    top = std::min(top, last);
+    auto startOf = [&](Part part) {
+        if (part == Part::reading) return static_cast<std::ptrdiff_t>(readingStart);
+        if (part == Part::listing) return static_cast<std::ptrdiff_t>(listingStart);
+        return std::ptrdiff_t{0};
+    };
+    std::size_t top = static_cast<std::size_t>(std::clamp(
+        startOf(top_.part) + top_.line, std::ptrdiff_t{0}, static_cast<std::ptrdiff_t>(last)));
     for (int i = 0; i < pages && top < last; ++i)
         top = std::min(last, top + fittingFrom(lines, top, window, columns));
     for (int i = 0; i > pages && top > 0; --i) {
@@ -169,13 +174,17 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
         }
         top = back;
     }
-    if (listingPaged && top >= listingStart)
-        top_ = {Part::listing, top - listingStart};
-    else if (hasReading && top >= readingStart)
-        top_ = {Part::reading, top - readingStart};
-    else
-        top_ = {Part::screen, top};
     const std::size_t shown = fittingFrom(lines, top, window, columns);
+    // Kept from the last part that begins in the window, so that it stays where it is drawn;
+    // a place in a part this frame lacks (a listing beneath the window) waits for it.
+    const bool partShown = top_.part == Part::screen ||
+                           (top_.part == Part::reading && hasReading) ||
+                           (top_.part == Part::listing && listingPaged);
+    Part anchor = Part::screen;
+    if (hasReading && readingStart < top + shown) anchor = Part::reading;
+    if (listingPaged && listingStart < top + shown) anchor = Part::listing;
+    if (partShown || pages != 0)
+        top_ = {anchor, static_cast<std::ptrdiff_t>(top) - startOf(anchor)};
     std::string text;
     for (std::size_t i = top; i < top + shown; ++i) {
         text += lines[i];

@@ -73,13 +73,14 @@ class Pager {
     static std::string inColumns(const std::vector<std::string>& items, int columns);
 
   private:
-    // Where the window starts: a line of the screen, of the text to read or of the listing,
-    // counted from that part's first line, so that the text to read or the listing keeps its
-    // place while the screen above it changes (a reply that comes meanwhile).
+    // Where the window starts, counted in lines from the first line of the last part that
+    // begins in the window (the screen, the text to read, the listing; negative when the
+    // window starts above that part), so that the text to read or the listing keeps its place
+    // while the screen above it changes (a reply that comes meanwhile).
     enum class Part { screen, reading, listing };
     struct Place {
         Part part = Part::screen;
-        std::size_t line = 0;
+        std::ptrdiff_t line = 0;
     };
     Place top_;
     int pending_ = 0;

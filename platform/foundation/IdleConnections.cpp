@@ -17,10 +17,6 @@ namespace platform {
 
 namespace {
 
-// A connection is given up this long before the service's limit at least (one round trip
-// more when that is longer): a request must reach the service before it closes.
-constexpr auto kLeastMargin = std::chrono::milliseconds(250);
-
 // What a service announces is taken up to these bounds: no connection is kept longer, and
 // nothing past them changes what the session does.
 constexpr long kLongestTimeoutSeconds = 24 * 60 * 60;
@@ -178,7 +174,7 @@ void IdleConnections::park(const std::string& connection, const std::string& ori
     if (socket == open_.end()) return;  // libcurl closed it
     const auto now = std::chrono::steady_clock::now();
     Idle idle{origin, now,
-              std::max<std::chrono::steady_clock::duration>(announced.roundTrip, kLeastMargin),
+              std::max<std::chrono::steady_clock::duration>(announced.roundTrip, leastMargin),
               std::chrono::steady_clock::time_point::max()};
     if (announced.requestsLeft && *announced.requestsLeft <= 0) idle.reuseUntil = now;
     std::optional<std::chrono::steady_clock::duration> limit;

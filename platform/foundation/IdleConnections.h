@@ -26,6 +26,10 @@ namespace platform {
 // thread only.
 class IdleConnections {
   public:
+    // A connection is given up this long before the service's limit at least (one round trip
+    // more when that is longer): a request must reach the service before it closes.
+    static constexpr std::chrono::milliseconds leastMargin{250};
+
     // What the service announced with its last answer on a connection
     // ("Keep-Alive: timeout=T, max=N"), and how long that exchange took to answer.
     struct Announced {

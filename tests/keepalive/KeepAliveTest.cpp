@@ -13,6 +13,7 @@
 
 #include "app/api/WithdrawalRequesApi.h"
 #include "platform/dispatch/MainLoop.h"
+#include "platform/foundation/IdleConnections.h"
 #include "platform/foundation/UrlSession.h"
 #include "tests/support/ApacheProxy.h"
 #include "tests/support/Exchange.h"
@@ -57,13 +58,18 @@ std::size_t loggedPosts(const Server& server, std::size_t expected) {
     return server.logged("POST").size();
 }
 
-// The session gives an idle connection up a margin before the announced limit: the round trip
-// it measured, or 250 ms when that is shorter. Whether a connection idle for a short pause was
-// surely kept: the two actions around the pause took `span` in all, which bounds both the idle
-// time and the round trip the session saw. On a loaded machine a long round trip makes the
-// session give the connection up early, which is sound, so no reuse is asked for then.
-bool surelyKept(std::chrono::steady_clock::duration span, std::chrono::seconds limit) {
-    return span + std::max<std::chrono::steady_clock::duration>(span, 250ms) < limit;
+// The session gives an idle connection up a margin before the service's limit: the round trip
+// it measured, or `leastMargin` when that is shorter. Whether a connection idle for a short
+// pause was surely kept: the two actions around the pause took `span` in all, which bounds both
+// the idle time and the round trip the session saw. `limit` is the shortest the session can
+// hold: a limit it learned from a close may fall short of the service's by the time the action
+// before took. On a loaded machine a long round trip makes the session give the connection up
+// early, which is sound, so no reuse is asked for then.
+bool surelyKept(std::chrono::steady_clock::duration span,
+                std::chrono::steady_clock::duration limit) {
+    return span + std::max<std::chrono::steady_clock::duration>(
+                      span, platform::IdleConnections::leastMargin) <
+           limit;
 }
 
 struct ProxyCase {
@@ -99,6 +105,14 @@ class KeepAliveTest : public ::testing::TestWithParam<ProxyCase> {
         platform::MainLoop::shared().reset();
     }
 
+    // One action through the proxy; the longest one so far is kept.
+    std::optional<UrlResult> act() {
+        const auto started = std::chrono::steady_clock::now();
+        auto result = perform(*session, proxy->endpointUrl());
+        longestAction = std::max(longestAction, std::chrono::steady_clock::now() - started);
+        return result;
+    }
+
     // One action: answered, and received by the service once more than before.
     void expectCarriedOutOnce(std::optional<UrlResult> result, std::size_t before) {
         ASSERT_TRUE(result) << "the completion never ran";
@@ -121,20 +135,22 @@ class KeepAliveTest : public ::testing::TestWithParam<ProxyCase> {
             SCOPED_TRACE(pause.idle.count());
             const auto started = std::chrono::steady_clock::now();
             auto before = service.count("withdrawal_request");
-            expectCarriedOutOnce(perform(*session, proxy->endpointUrl()), before);
+            expectCarriedOutOnce(act(), before);
             std::this_thread::sleep_for(pause.idle);
             before = service.count("withdrawal_request");
-            auto result = perform(*session, proxy->endpointUrl());
+            auto result = act();
             expectCarriedOutOnce(result, before);
             const auto span = std::chrono::steady_clock::now() - started;
             if (result && result->response &&
-                (pause.newConnections > 0 || surelyKept(span, GetParam().keepAlive)))
+                (pause.newConnections > 0 ||
+                 surelyKept(span, GetParam().keepAlive - longestAction)))
                 EXPECT_EQ(result->newConnections, pause.newConnections);
         }
     }
 
     ServiceDouble service;
     support::TestCertificate certificate;
+    std::chrono::steady_clock::duration longestAction{};
     std::unique_ptr<NginxProxy> proxy;
     std::unique_ptr<UrlSession> session;
 };
@@ -144,13 +160,13 @@ class KeepAliveTest : public ::testing::TestWithParam<ProxyCase> {
 TEST_P(KeepAliveTest, ActionsAfterTheServiceClosedTheConnectionReachItOnce) {
     for (int i = 0; i < 5; ++i) {
         const auto before = service.count("withdrawal_request");
-        expectCarriedOutOnce(perform(*session, proxy->endpointUrl()), before);
+        expectCarriedOutOnce(act(), before);
     }
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(proxy->waitForIdleCloses());
         const auto before = service.count("withdrawal_request");
-        auto result = perform(*session, proxy->endpointUrl());
+        auto result = act();
         expectCarriedOutOnce(result, before);
         if (result && result->response) EXPECT_EQ(result->newConnections, 1);
     }
@@ -172,7 +188,7 @@ class LearnedKeepAliveTest : public KeepAliveTest {};
 
 TEST_P(LearnedKeepAliveTest, AfterTheFirstIdleCloseAConnectionIsNotReusedPastTheLearnedLimit) {
     const auto before = service.count("withdrawal_request");
-    expectCarriedOutOnce(perform(*session, proxy->endpointUrl()), before);
+    expectCarriedOutOnce(act(), before);
     ASSERT_TRUE(proxy->waitForIdleCloses());
     // Nothing happens for as long again: the limit is taken when nginx closes the connection,
     // not when the next action finds it closed.

@@ -244,12 +244,24 @@ bool readByTheClient(int connection, std::chrono::milliseconds limit) {
         return false;
     const int client = findConnection(portOf(peer), portOf(local));
     if (client < 0) return false;
+    // The client's descriptor is not ours: it may close, and its number be taken again.
+    auto stillTheClient = [&] {
+        sockaddr_storage clientLocal{};
+        sockaddr_storage clientPeer{};
+        socklen_t clientLocalSize = sizeof clientLocal;
+        socklen_t clientPeerSize = sizeof clientPeer;
+        return getsockname(client, reinterpret_cast<sockaddr*>(&clientLocal), &clientLocalSize) ==
+                   0 &&
+               getpeername(client, reinterpret_cast<sockaddr*>(&clientPeer), &clientPeerSize) ==
+                   0 &&
+               portOf(clientLocal) == portOf(peer) && portOf(clientPeer) == portOf(local);
+    };
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         // Not yet acknowledged on our side, and not yet read on the client's.
         int unacknowledged = 0;
         int unread = 0;
-        if (ioctl(connection, SIOCOUTQ, &unacknowledged) != 0 ||
+        if (!stillTheClient() || ioctl(connection, SIOCOUTQ, &unacknowledged) != 0 ||
             ioctl(client, FIONREAD, &unread) != 0)
             return false;
         if (unacknowledged == 0 && unread == 0) return true;

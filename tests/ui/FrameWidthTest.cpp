@@ -184,6 +184,44 @@ TEST(FrameWidthTest, TheTextToReadAndAListingKeepTheirPlaceWhileTheScreenChanges
     pager.page(1);
     EXPECT_EQ(pager.frame(tallScreen, reading, "", 6, 80),
               "help 5\nhelp 6\nhelp 7\nhelp 8\n-- lines 14-17 of 17 (Page Up, Page Down) --\n");
+    // A terminal tall enough for it all, then short again: still at help's first line.
+    pager.toReading();
+    EXPECT_EQ(pager.frame(tallScreen, reading, "", 20, 80), tallScreen + reading);
+    EXPECT_EQ(pager.frame(tallScreen, reading, "", 6, 80),
+              "help 1\nhelp 2\nhelp 3\nhelp 4\n-- lines 10-13 of 17, more below (Page Up, Page "
+              "Down) --\n");
+    // Help shorter than the window ends the last window: it stays whole in sight.
+    pager.toReading();
+    EXPECT_EQ(pager.frame(tallScreen, "help 1\nhelp 2\n", "", 6, 80),
+              "screen 8\nscreen 9\nhelp 1\nhelp 2\n-- lines 8-11 of 11 (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(numbered("screen", 12), "help 1\nhelp 2\n", "", 6, 80),
+              "screen 11\nscreen 12\nhelp 1\nhelp 2\n-- lines 11-14 of 14 (Page Up, Page Down) "
+              "--\n");
+
+    // Paged up from the listing onto the screen: that place on the screen stays.
+    pager.toListing();
+    EXPECT_EQ(pager.frame(tallScreen, "", "", listing, 6, 80),
+              "item 1\nitem 2\nitem 3\nitem 4\n-- lines 10-13 of 17, more below (Page Up, Page "
+              "Down) --\n");
+    pager.page(-1);
+    EXPECT_EQ(pager.frame(tallScreen, "", "", listing, 6, 80),
+              "screen 6\nscreen 7\nscreen 8\nscreen 9\n-- lines 6-9 of 17, more below (Page Up, "
+              "Page Down) --\n");
+    EXPECT_EQ(pager.frame(numbered("screen", 12), "", "", listing, 6, 80),
+              "screen 6\nscreen 7\nscreen 8\nscreen 9\n-- lines 6-9 of 20, more below (Page Up, "
+              "Page Down) --\n");
+    // A taller terminal puts the listing beneath the window; a shorter one pages it again,
+    // from where it was.
+    const std::string longScreen = numbered("screen", 30);
+    pager.toListing();
+    pager.page(1);
+    EXPECT_EQ(pager.frame(tallScreen, "", "", listing, 6, 80),
+              "item 5\nitem 6\nitem 7\nitem 8\n-- lines 14-17 of 17 (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(longScreen, "", "", listing, 20, 80),
+              numbered("screen", 30).substr(numbered("screen", 20).size()) +
+                  "-- lines 21-30 of 30 (Page Up, Page Down) --\n" + listing);
+    EXPECT_EQ(pager.frame(tallScreen, "", "", listing, 6, 80),
+              "item 5\nitem 6\nitem 7\nitem 8\n-- lines 14-17 of 17 (Page Up, Page Down) --\n");
 
     pager.toTop();
     pager.page(1);
