@@ -29,6 +29,15 @@ constexpr std::size_t waitingShown = 5;
 // loop wakes sooner for any input, block, timer or ended background work.
 constexpr std::chrono::milliseconds idleLimit = std::chrono::hours(1);
 
+// Whether the display stops following the program to take what waits (the next line, or the
+// end of the input): once the program is quiet or the settle limit has passed; at once for an
+// ending signal.
+bool readyToTake(bool waiting, TimePoint settled) {
+    auto& loop = MainLoop::shared();
+    return loop.endingSignal() ||
+           (waiting && (loop.isQuiescent() || SteadyClock::now() >= settled));
+}
+
 // What is left of the wait for quiet before the next command (none once it has passed).
 std::chrono::milliseconds untilSettled(TimePoint settled) {
     return std::max(std::chrono::milliseconds{},
@@ -145,10 +154,19 @@ Display::Step Display::execute(std::string_view line, std::ostream& out, int col
     return Step::failed;
 }
 
+namespace {
+
+bool isSecureField(const View& view) {
+    auto* field = dynamic_cast<const TextField*>(&view);
+    return field && field->isSecureTextEntry();
+}
+
+}  // namespace
+
 bool Display::typesIntoSecureField(const ScreenCommand& command) const {
     if (command.verb != ScreenCommand::Verb::type) return false;
-    auto field = std::dynamic_pointer_cast<TextField>(commands_.find(command.target).view);
-    return field && field->isSecureTextEntry();
+    auto found = commands_.find(command.target);
+    return found && isSecureField(*found.view);
 }
 
 std::string Display::secretField(const ScreenCommand& command) const {
@@ -159,9 +177,7 @@ namespace {
 
 // A secure field, or a view marked as taking secrets, or one inside such a view.
 bool takesSecrets(const View& view) {
-    if (auto* field = dynamic_cast<const TextField*>(&view); field && field->isSecureTextEntry())
-        return true;
-    if (view.isSecretInput()) return true;
+    if (isSecureField(view) || view.isSecretInput()) return true;
     for (auto at = view.superview(); at; at = at->superview())
         if (at->isSecretInput()) return true;
     return false;
@@ -220,9 +236,7 @@ int Display::runTerminal(std::istream& in, std::ostream& out) {
         // and replies keep running meanwhile, and the screen follows what they change.
         for (;;) {
             const bool lineReady = input.ready();
-            if (loop.endingSignal() ||
-                (lineReady && (loop.isQuiescent() || SteadyClock::now() >= settled)))
-                break;
+            if (readyToTake(lineReady, settled)) break;
             const auto ran = loop.ranCount();
             loop.runUntil(
                 [&] {
@@ -386,9 +400,7 @@ int Display::runLineEditor(std::ostream& out) {
         // previous one's answer; the member types and the screen follows meanwhile.
         for (;;) {
             const bool pending = editor.hasLine() || editor.ended();
-            if (loop.endingSignal() ||
-                (pending && (loop.isQuiescent() || SteadyClock::now() >= settled)))
-                break;
+            if (readyToTake(pending, settled)) break;
             const int input = editor.inputDescriptor();
             loop.runUntil(
                 [&] {

@@ -14,6 +14,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/MemberFiles.h"
 #include "platform/display/Quoting.h"
+#include "platform/foundation/HttpText.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -183,18 +184,16 @@ std::string sheetHint(const AlertController& sheet) {
     return "answer the open sheet first: " + actions;
 }
 
-// Whether a finger can use the view as a control (a tap reaches it).
-bool respondsToTaps(const View& view) {
-    if (auto* control = dynamic_cast<const Control*>(&view)) return control->isEnabled();
+bool hasTapGesture(const View& view) {
     for (const auto& recognizer : view.gestureRecognizers())
         if (dynamic_cast<TapGestureRecognizer*>(recognizer.get())) return true;
     return false;
 }
 
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
+// Whether a finger can use the view as a control (a tap reaches it).
+bool respondsToTaps(const View& view) {
+    if (auto* control = dynamic_cast<const Control*>(&view)) return control->isEnabled();
+    return hasTapGesture(view);
 }
 
 // The control that closes a screen presented over another: the app's modal screens each have
@@ -376,19 +375,15 @@ CommandResult ScreenCommands::tap(std::string_view path) {
     if (!found) return CommandResult::failed(found.error, found.hint);
     auto view = found.view;
     auto control = std::dynamic_pointer_cast<Control>(view);
-    const bool hasTapGesture = [&] {
-        for (const auto& recognizer : view->gestureRecognizers())
-            if (dynamic_cast<TapGestureRecognizer*>(recognizer.get())) return true;
-        return false;
-    }();
-    if (!control && !hasTapGesture)
+    const bool tapGesture = hasTapGesture(*view);
+    if (!control && !tapGesture)
         return CommandResult::failed(kindOf(*view) + " " + named(path) +
                                      " does not respond to taps");
     if (control && !control->isEnabled())
         return CommandResult::failed(kindOf(*view) + " " + named(path) + " is disabled");
     if (auto refused = touchRefused(*view, path); !refused) return refused;
     bool acted = control && control->userTap();
-    if (hasTapGesture && view->userTapGestures()) acted = true;
+    if (tapGesture && view->userTapGestures()) acted = true;
     if (!acted)
         return CommandResult::failed(kindOf(*view) + " " + named(path) + " takes no taps now");
     return CommandResult::done();

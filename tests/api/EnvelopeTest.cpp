@@ -174,11 +174,11 @@ TEST_F(EnvelopeTest, SlowReplyThatKeepsComingIsReadPastTheIdleLimit) {
     auto r = ask(Reply::json({{"ok", "true"}, {"timer", 30}, {"message", "back soon"}})
                      .inPieces(5,
                                [clock, step = limit * 2 / 3](int connection) {
-                                   EXPECT_TRUE(support::readByTheClient(connection, 10s))
+                                   EXPECT_TRUE(support::readByTheClient(connection, 30s))
                                        << "the client did not read the piece before";
                                    clock->set(clock->now() + step);
                                }),
-                 10s);
+                 30s);  // guards against a hang only
     EXPECT_EQ(r.ok, "true");
     EXPECT_EQ(r.timer, "30");
     EXPECT_EQ(r.message, "back soon");

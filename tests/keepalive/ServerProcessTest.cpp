@@ -47,6 +47,8 @@ TEST(ServerProcessTest, APortAnotherServerAnswersOnIsNotTakenForTheProcesssOwn) 
     std::string problem;
     const auto output = support::makeTempDir("server-process") / "output.log";
     EXPECT_FALSE(server.start("sleep", {"1"}, {held.port()}, output, problem));
+    // Refused as a process that ended (having printed nothing), not one never found.
+    EXPECT_EQ(problem, "");
     EXPECT_FALSE(support::listensOnLoopback(::getpid(), support::freeLoopbackPort()));
 }
 

@@ -38,18 +38,7 @@ void PrintTo(const LateReplyCase& c, std::ostream* out) {
 }
 
 class TerminalAtOnceTest : public TerminalTest,
-                           public ::testing::WithParamInterface<LateReplyCase> {
-  protected:
-    // Reads until a frame drawn after `from` (an offset in the output) shows `part` above its
-    // prompt line.
-    static bool frameAfterShows(TerminalProgram& app, std::size_t from, std::string_view part) {
-        return app.readUntil([&](const std::string& output) {
-            const std::string frame = app.lastFrame();
-            return output.find(terminalClear, from) != std::string::npos && contains(frame, part) &&
-                   (frame.starts_with("> ") || contains(frame, "\n> "));
-        });
-    }
-};
+                           public ::testing::WithParamInterface<LateReplyCase> {};
 
 // The tap's busy overlay is drawn as soon as its request is out, with what the member types
 // meanwhile; the reply, released only once both are in sight, is drawn when it comes; the
@@ -63,14 +52,14 @@ TEST_P(TerminalAtOnceTest, ABusyTapShowsAtOnceAndALineTypedMeanwhileRunsAfterThe
     for (const auto& step : c.walk) {
         const std::size_t from = app.output().size();
         app.type(step.command + "\r");
-        ASSERT_TRUE(frameAfterShows(app, from, step.shows)) << step.command << "\n" << app.output();
+        ASSERT_TRUE(app.frameShowsAfter(from, step.shows)) << step.command << "\n" << app.output();
     }
 
     support::HeldReplies held(c.reqType, service);
     std::size_t from = app.output().size();
     app.type(c.tap + "\r");
     ASSERT_TRUE(held.waitUntilHeld()) << app.output();
-    ASSERT_TRUE(frameAfterShows(app, from, "busy indicator ")) << app.output();
+    ASSERT_TRUE(app.frameShowsAfter(from, "busy indicator ")) << app.output();
     EXPECT_FALSE(contains(app.lastFrame(), c.answer)) << app.lastFrame();
 
     // A line to run and half of another, typed while the reply is held: the first waits above
@@ -90,7 +79,7 @@ TEST_P(TerminalAtOnceTest, ABusyTapShowsAtOnceAndALineTypedMeanwhileRunsAfterThe
     held.release();
     // The answer is drawn, and the line runs on the screen it made (the sign-in's tab bar; the
     // message field the answer emptied).
-    ASSERT_TRUE(frameAfterShows(app, from, c.answer)) << app.output();
+    ASSERT_TRUE(app.frameShowsAfter(from, c.answer)) << app.output();
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
         return contains(frame, c.aheadShows) && !contains(frame, waiting) &&

@@ -136,10 +136,14 @@ class TerminalProgram {
 
     // Reads until the frame drawn last shows `part` and has its prompt line below the screen
     // (a half-typed line may follow the prompt).
-    bool frameShows(std::string_view part) {
-        return readUntil([&](const std::string&) {
+    bool frameShows(std::string_view part) { return frameShowsAfter(0, part); }
+    // The same, for a frame drawn after `from` (an offset in the output): one that follows a
+    // command or a reply.
+    bool frameShowsAfter(std::size_t from, std::string_view part) {
+        return readUntil([&](const std::string& output) {
             const std::string frame = lastFrame();
-            return frame.find(part) != std::string::npos &&
+            return output.find(terminalClear, from) != std::string::npos &&
+                   frame.find(part) != std::string::npos &&
                    (frame.starts_with("> ") || frame.find("\n> ") != std::string::npos);
         });
     }

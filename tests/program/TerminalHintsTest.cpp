@@ -38,13 +38,7 @@ class TerminalHintsTest : public TerminalTest {
             SCOPED_TRACE(step.command);
             const std::size_t typed = app.output().size();
             app.type(step.command + "\r");
-            ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-                const auto drawn = output.rfind(terminalClear);
-                const std::string frame = app.lastFrame();
-                return drawn != std::string::npos && drawn >= typed &&
-                       contains(frame, step.shows) &&
-                       (frame.starts_with("> ") || contains(frame, "\n> "));
-            })) << app.lastFrame();
+            ASSERT_TRUE(app.frameShowsAfter(typed, step.shows)) << app.lastFrame();
         }
     }
 
@@ -208,10 +202,11 @@ TEST_F(TerminalHintsTest, PicturesAreReadWhereTheMembersShellWouldReadThem) {
             std::erase(output, '\a');
             return output.ends_with("> image " + completed);
         })) << app.output();
-        walk(app, {
-                      {"", "tab 4 SupportViewController"},
-                      {"type textFieldMessage " + typed, "field textFieldMessage \""},
-                  });
+        walk(app,
+             {
+                 {"", "tab 4 SupportViewController"},
+                 {"type textFieldMessage " + typed, "field textFieldMessage \"" + typed + "\""},
+             });
         EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
         // The message goes with the picture.
         app.type("tap btnSendClick\r");
@@ -253,15 +248,19 @@ TEST_F(TerminalHintsTest, AScrollWhosePageNeverComesSaysSo) {
               });
     EXPECT_TRUE(nextPage.isChosen());
     nextPage.release();
-    // Once the page has come, the same command scrolls to the row.
+    // Once the page has come (the screen follows it), the same command scrolls to the row.
+    ASSERT_TRUE(app.frameShows("table tableView rows 20")) << app.lastFrame();
     const std::size_t typed = app.output().size();
     app.type("scroll tableView 9\r");
-    EXPECT_TRUE(app.readUntil([&](const std::string& output) {
+    // The frame after it ran: the line no longer waits above the prompt.
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        const auto drawn = output.rfind(terminalClear);
         const std::string frame = app.lastFrame();
-        return output.rfind(terminalClear) >= typed && contains(frame, "table tableView rows 20") &&
-               contains(frame, "\r\n  row 9 \"") && !contains(frame, "error:") &&
-               contains(frame, "\n> ");
+        return drawn != std::string::npos && drawn >= typed && contains(frame, "\n> ") &&
+               !contains(frame, "> scroll tableView 9\r\n");
     })) << app.lastFrame();
+    EXPECT_TRUE(contains(app.lastFrame(), "\r\n  row 9 \"")) << app.lastFrame();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }

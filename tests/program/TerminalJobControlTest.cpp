@@ -89,8 +89,10 @@ class ShellTerminal {
     ~ShellTerminal() {
         hangUp();
         if (pid_ <= 0) return;
-        for (int i = 0; i < 200 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+        for (int i = 0; i < 200; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) != 0) return;  // reaped (or not ours)
             std::this_thread::sleep_for(10ms);
+        }
         if (::kill(pid_, SIGKILL) == 0) ::waitpid(pid_, nullptr, 0);
     }
 
@@ -274,9 +276,13 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
         ASSERT_TRUE(shell.frameAfter(mark, "tab 1 ")) << shell.since(mark);
         const std::size_t interrupted = shell.mark();
         shell.type("\x03");
+        // The program leaves its screen as its ending begins, and that ending waits for the
+        // held write: let it go only then.
+        ASSERT_TRUE(shell.readUntil(interrupted, [](const std::string& text) {
+            return contains(text, leaveAlternate);
+        })) << shell.since(interrupted);
         disk.release();
         ASSERT_TRUE(shell.promptAfter(interrupted)) << shell.since(interrupted);
-        EXPECT_TRUE(contains(shell.since(interrupted), leaveAlternate)) << shell.since(interrupted);
         mark = shell.mark();
         shell.type("echo \"ended $?\"\r");
         EXPECT_TRUE(shell.readUntil(mark, [](const std::string& text) {

@@ -10,6 +10,17 @@ namespace support {
 
 using nlohmann::json;
 
+namespace {
+
+// A held answer goes out by itself after this, so that a case that never lets it go still
+// ends; longer than any case waits for a frame or a result, so that it never goes out while
+// the case still holds it.
+constexpr auto kHoldGuard = std::chrono::seconds(120);
+// How long a case waits for the request it holds the answer to: only a guard against a hang.
+constexpr auto kArrivalGuard = std::chrono::seconds(60);
+
+}  // namespace
+
 Reply accepted(json extra) {
     json body = {{"ok", "true"}, {"result", json::array()}};
     body.update(extra);
@@ -46,7 +57,7 @@ HeldReplies::HeldReplies(std::string reqType, ServiceDouble& held)
     service_.onRequest([gate = gate_, reqType = reqType_](const ReceivedRequest& request) {
         if (request.reqType != reqType) return;
         std::unique_lock lock(gate->mutex);
-        gate->opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        gate->opened.wait_for(lock, kHoldGuard, [&] { return gate->open; });
     });
 }
 
@@ -55,7 +66,7 @@ HeldReplies::~HeldReplies() {
 }
 
 bool HeldReplies::waitUntilHeld(std::size_t n) const {
-    return service_.waitFor(reqType_, n);
+    return service_.waitFor(reqType_, n, kArrivalGuard);
 }
 
 void HeldReplies::release() {
@@ -77,7 +88,7 @@ HeldReply::HeldReply(Reply reply) : reply_(std::move(reply)) {
         // A case running the main loop until the reply is chosen looks again now.
         platform::MainLoop::shared().wake();
         std::unique_lock lock(gate->mutex);
-        gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        gate->changed.wait_for(lock, kHoldGuard, [&] { return gate->open; });
     };
 }
 
@@ -92,7 +103,7 @@ bool HeldReply::isChosen() const {
 
 bool HeldReply::waitUntilChosen() const {
     std::unique_lock lock(gate_->mutex);
-    return gate_->changed.wait_for(lock, std::chrono::seconds(5), [&] { return gate_->chosen; });
+    return gate_->changed.wait_for(lock, kArrivalGuard, [&] { return gate_->chosen; });
 }
 
 void HeldReply::release() {

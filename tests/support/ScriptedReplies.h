@@ -28,8 +28,9 @@ std::map<std::string, int> tokensSent(const std::string& reqType);
 
 // Holds the double's answers to one kind of request until released, so that a case can act
 // while such a request is known to be out: the reply cannot reach the screen before then.
-// Released when it goes out of scope; a hold never lasts more than a few seconds, so a failed
-// case cannot hang the double.
+// Released when it goes out of scope; a hold never lasts more than two minutes (longer than
+// any case waits meanwhile, so that a loaded machine never sees it end early), so a case that
+// never lets go cannot hang the double.
 class HeldReplies {
   public:
     // At the test binary's double (service()), or at a case's own.
@@ -57,7 +58,7 @@ class HeldReplies {
 // One scripted reply that the double holds, once it has chosen it for a request, until the
 // case lets it go, while every other request is answered as usual: the case knows which
 // request is out and that its answer cannot reach the screen before then. Released when it
-// goes out of scope; a hold never lasts more than a few seconds.
+// goes out of scope; a hold never lasts more than two minutes, as above.
 class HeldReply {
   public:
     explicit HeldReply(Reply reply);

@@ -245,17 +245,7 @@ bool readByTheClient(int connection, std::chrono::milliseconds limit) {
     const int client = findConnection(portOf(peer), portOf(local));
     if (client < 0) return false;
     // The client's descriptor is not ours: it may close, and its number be taken again.
-    auto stillTheClient = [&] {
-        sockaddr_storage clientLocal{};
-        sockaddr_storage clientPeer{};
-        socklen_t clientLocalSize = sizeof clientLocal;
-        socklen_t clientPeerSize = sizeof clientPeer;
-        return getsockname(client, reinterpret_cast<sockaddr*>(&clientLocal), &clientLocalSize) ==
-                   0 &&
-               getpeername(client, reinterpret_cast<sockaddr*>(&clientPeer), &clientPeerSize) ==
-                   0 &&
-               portOf(clientLocal) == portOf(peer) && portOf(clientPeer) == portOf(local);
-    };
+    auto stillTheClient = [&] { return findConnection(portOf(peer), portOf(local)) == client; };
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         // Not yet acknowledged on our side, and not yet read on the client's.

@@ -73,7 +73,8 @@ TEST_F(DisplayAtOnceTest, ACommandsScreenIsDrawnAtOnceAndFollowsTheWorkItStarted
     std::istringstream in("tap btnLoad\nshow\n");
     DisplayOptions options;
     options.mode = DisplayMode::terminal;
-    options.settleLimit = std::chrono::seconds(5);
+    // Only a guard: `show` waits for the load to end, however slow the machine.
+    options.settleLimit = std::chrono::seconds(60);
     EXPECT_EQ(Display::run(window, in, out, options), 0);
     EXPECT_EQ(MainLoop::shared().activity(), 0);
 

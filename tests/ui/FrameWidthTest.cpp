@@ -116,7 +116,9 @@ TEST(FrameWidthTest, ThePromptsLineTakesTheRowsItWrapsTo) {
     // It all fits, prompt included.
     pager.setPromptLine("> " + std::string(30, 'x'));
     EXPECT_EQ(pager.frame("a\nb\n", "", 4, 20), "a\nb\n");
-    EXPECT_NE(pager.frame("a\nb\nc\n", "", 4, 20), "a\nb\nc\n");
+    // One line more does not: the window keeps a line, the status line takes three rows.
+    EXPECT_EQ(pager.frame("a\nb\nc\n", "", 4, 20),
+              "a\n-- lines 1-1 of 3, more below (Page Up, Page Down) --\n");
 }
 
 // A short list of completions stays beneath the window; one that would leave the window no
