@@ -188,15 +188,56 @@ inline std::vector<std::string> frameLines(const std::string& frame) {
     return lines;
 }
 
-// The terminal rows a frame takes at `columns`: its lines wrapped (the prompt's line is one).
-inline int frameRows(const std::string& frame, int columns) {
-    int rows = 0;
-    for (const auto& line : frameLines(frame)) {
-        const auto characters = std::count_if(line.begin(), line.end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        });
-        rows += std::max<int>(1, static_cast<int>((characters + columns - 1) / columns));
+// The tests' own count of screen columns, for the texts the cases type: CJK ideographs take
+// two columns, combining accents none, other characters one. Escape sequences take none.
+inline int columnsOf(char32_t c) {
+    if (c >= 0x4E00 && c <= 0x9FFF) return 2;
+    if (c >= 0x0300 && c <= 0x036F) return 0;
+    return 1;
+}
+
+inline std::vector<int> columnsOfEach(std::string_view line) {
+    std::vector<int> widths;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if (lead == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
+            i += 2;
+            while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7e)) ++i;
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t k = 1; k < length && i + k < line.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+        if (c != '\a') widths.push_back(columnsOf(c));
+        i += length;
     }
+    return widths;
+}
+
+// The rows a line of the frame takes at `columns`: a wide character that no longer fits on
+// a row starts the next, as a terminal wraps it.
+inline int rowsOf(std::string_view line, int columns) {
+    int rows = 1;
+    int used = 0;
+    for (const int width : columnsOfEach(line)) {
+        if (used > 0 && used + width > columns) {
+            ++rows;
+            used = 0;
+        }
+        used += width;
+    }
+    return rows;
+}
+
+// The rows the terminal gives a frame: its lines wrapped, the prompt's line with the cursor's
+// place after it.
+inline int frameRows(const std::string& frame, int columns) {
+    auto lines = frameLines(frame);
+    lines.back() += ' ';
+    int rows = 0;
+    for (const auto& line : lines) rows += rowsOf(line, columns);
     return rows;
 }
 

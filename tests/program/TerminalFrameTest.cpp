@@ -18,59 +18,6 @@ namespace {
 
 using namespace terminal;
 
-// The test's own count of screen columns, for the texts these cases type: CJK ideographs take
-// two columns, combining accents none, other characters one. Escape sequences take none.
-int columnsOf(char32_t c) {
-    if (c >= 0x4E00 && c <= 0x9FFF) return 2;
-    if (c >= 0x0300 && c <= 0x036F) return 0;
-    return 1;
-}
-
-std::vector<int> columnsOfEach(std::string_view line) {
-    std::vector<int> widths;
-    for (std::size_t i = 0; i < line.size();) {
-        const auto lead = static_cast<unsigned char>(line[i]);
-        if (lead == 0x1b && i + 1 < line.size() && line[i + 1] == '[') {
-            i += 2;
-            while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7e)) ++i;
-            ++i;
-            continue;
-        }
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        for (std::size_t k = 1; k < length && i + k < line.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-        if (c != '\a') widths.push_back(columnsOf(c));
-        i += length;
-    }
-    return widths;
-}
-
-// The rows a line of the frame takes at `columns`: a wide character that no longer fits on
-// a row starts the next, as a terminal wraps it.
-int rowsOf(std::string_view line, int columns) {
-    int rows = 1;
-    int used = 0;
-    for (const int width : columnsOfEach(line)) {
-        if (used > 0 && used + width > columns) {
-            ++rows;
-            used = 0;
-        }
-        used += width;
-    }
-    return rows;
-}
-
-// The rows the terminal gives a frame: its lines wrapped, the prompt's line with the cursor's
-// place after it.
-int shownRows(const std::string& frame, int columns) {
-    auto lines = frameLines(frame);
-    lines.back() += ' ';
-    int rows = 0;
-    for (const auto& line : lines) rows += rowsOf(line, columns);
-    return rows;
-}
-
 // B of the status line `-- lines A-B of N ...`, or 0.
 int lastLineShown(const std::string& frame) {
     const auto at = frame.find("-- lines ");
@@ -119,7 +66,7 @@ TEST_P(TerminalFrameTest, WideCharactersCountAsTheColumnsTheyTake) {
     const std::string frame = app.lastFrame();
     EXPECT_TRUE(frame.starts_with("screen WithdrawalViewController\r\n")) << frame;
     EXPECT_TRUE(contains(frame, "-- lines 1-")) << frame;
-    EXPECT_LE(shownRows(frame, 80), 24) << frame;
+    EXPECT_LE(frameRows(frame, 80), 24) << frame;
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
@@ -136,7 +83,7 @@ TEST_P(TerminalFrameTest, AHalfTypedLineWiderThanTheTerminalKeepsTheFrameInTheWi
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
         return frame.ends_with("> " + typed) && contains(frame, "-- lines 1-") &&
-               shownRows(frame, 60) <= 15;
+               frameRows(frame, 60) <= 15;
     })) << app.lastFrame();
     EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
     // Shorter again (24 + 10 * 2 columns): the window takes the row back.
@@ -145,7 +92,7 @@ TEST_P(TerminalFrameTest, AHalfTypedLineWiderThanTheTerminalKeepsTheFrameInTheWi
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
         return frame.ends_with("> type textFieldMessage " + repeated(ideograph, 10)) &&
-               shownRows(frame, 60) <= 15 && lastLineShown(frame) > lastWithTwoRows;
+               frameRows(frame, 60) <= 15 && lastLineShown(frame) > lastWithTwoRows;
     })) << app.lastFrame();
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
@@ -174,7 +121,7 @@ TEST_F(TerminalTest, AListOfCompletionsTallerThanTheWindowIsPaged) {
         std::erase(first, '\a');
         return contains(first, "picture-01.png") && first.ends_with("> " + typed);
     })) << app.output();
-    EXPECT_LE(shownRows(first, 60), 15) << first;
+    EXPECT_LE(frameRows(first, 60), 15) << first;
     EXPECT_TRUE(contains(first, ", more below (Page Up, Page Down)")) << first;
     EXPECT_FALSE(contains(first, "picture-20.png")) << first;
     app.type("\x1b[6~");
@@ -182,7 +129,7 @@ TEST_F(TerminalTest, AListOfCompletionsTallerThanTheWindowIsPaged) {
         const std::string frame = app.lastFrame();
         return contains(frame, "picture-20.png") && frame.ends_with("> " + typed);
     })) << app.output();
-    EXPECT_LE(shownRows(app.lastFrame(), 60), 15) << app.lastFrame();
+    EXPECT_LE(frameRows(app.lastFrame(), 60), 15) << app.lastFrame();
     EXPECT_TRUE(contains(app.lastFrame(), "picture-60.png")) << app.lastFrame();
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
