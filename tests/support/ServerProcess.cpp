@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -49,6 +50,14 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     for (const auto& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Closed in the child by its exec (or its end): until then the child still holds this
+    // process's descriptors, listening sockets among them, and would pass for listening itself.
+    int execed[2] = {-1, -1};
+    if (::pipe2(execed, O_CLOEXEC) != 0) {
+        if (out >= 0) ::close(out);
+        problem = "cannot make a pipe";
+        return false;
+    }
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -65,6 +74,13 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
         ::_exit(127);
     }
     if (out >= 0) ::close(out);
+    ::close(execed[1]);
+    if (pid_ > 0) {
+        char none = 0;
+        while (::read(execed[0], &none, 1) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(execed[0]);
     if (pid_ < 0) {
         problem = "cannot fork";
         return false;
