@@ -90,6 +90,7 @@ void registerShopScenes() {
             auto back = scene::button(*root, "btnBackClick", {20, 30, 60, 30}, "Back");
             back->addTarget(c, "btnBackClick", &DetailShopViewController::btnBackClick,
                             ControlEvent::touchUpInside);
+            back->setClosesScreen(true);
             c->imageViewImage = scene::add<ImageView>(*root, "imageViewImage", {20, 80, 120, 120});
             c->labelTitle = scene::label(*root, "labelTitle", {155, 80, 200, 30}, "", 17);
             c->labelSize = scene::label(*root, "labelSize", {155, 115, 200, 22}, "", 13);
@@ -126,6 +127,7 @@ void registerShopScenes() {
             auto back = scene::button(*root, "btnBackClick", {20, 30, 60, 30}, "Back");
             back->addTarget(c, "btnBackClick", &SupportViewController::btnBackClick,
                             ControlEvent::touchUpInside);
+            back->setClosesScreen(true);  // when presented; on the tab bar it goes to a tab
             scene::label(*root, "", {95, 30, 185, 30}, "Support", 20);
             c->tableView = scene::add<TableView>(*root, "tableView", {0, 75, 375, 465});
             c->tableView->setRowHeight(100);

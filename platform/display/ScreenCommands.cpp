@@ -14,7 +14,6 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/MemberFiles.h"
 #include "platform/display/Quoting.h"
-#include "platform/foundation/HttpText.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -196,15 +195,11 @@ bool respondsToTaps(const View& view) {
     return hasTapGesture(view);
 }
 
-// The control that closes a screen presented over another: the app's modal screens each have
-// one, named or titled as a back, exit, close, hide or cancel control.
+// The control that closes a screen presented over another: the one its scene marks as
+// dismissing it (a back or close button), when a tap reaches it.
 std::string closingControl(const View& root) {
-    for (const auto& view : ScreenReader::readingOrder(root)) {
-        if (!respondsToTaps(*view)) continue;
-        const std::string words = lowerCase(view->identifier() + " " + view->displayText());
-        for (const char* word : {"back", "exit", "close", "hide", "cancel"})
-            if (words.find(word) != std::string::npos) return view->identifier();
-    }
+    for (const auto& view : ScreenReader::readingOrder(root))
+        if (view->closesScreen() && respondsToTaps(*view)) return view->identifier();
     return {};
 }
 
@@ -225,10 +220,6 @@ std::string closingHint(const std::shared_ptr<ViewController>& screen) {
 }
 
 }  // namespace
-
-std::string ScreenCommands::touchRefusal(const View& view, std::string_view path) {
-    return touchRefused(view, path).error;
-}
 
 CommandResult ScreenCommands::touchRefused(const View& view, std::string_view path) {
     if (!takesTouchesItself(view))

@@ -60,14 +60,12 @@ class ScreenCommands {
     };
     Lookup find(std::string_view path) const;
 
-    // Why a finger could not reach the view (named `path` in the reason) now, or "" when it
+    // Why a finger could not reach the view (named `path` in the reason) now, or done when it
     // could: the view and every ancestor must take touches (shown, user interaction on, a
     // control enabled), and no view that takes touches may lie in front of the centre of the
     // view's touchable part (its frame within all its superviews). tap, type, select, segment
-    // and pick are refused with this reason and change nothing.
-    static std::string touchRefusal(const View& view, std::string_view path);
-    // The same as a result, with what to do about it: a view behind the busy overlay waits
-    // for the service's reply.
+    // and pick are refused with this reason and change nothing. The hint says what to do
+    // about it: a view behind the busy overlay waits for the service's reply.
     static CommandResult touchRefused(const View& view, std::string_view path);
 
     // tap: a button or other control (touch-up-inside), a view with a tap gesture, or

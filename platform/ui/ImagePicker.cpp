@@ -106,6 +106,7 @@ void ImagePicker::loadView() {
     cancelButton->addAction(Action::make(sharedAs<ImagePicker>(), "cancel",
                                          [](ImagePicker& picker, View&) { picker.cancel(); }),
                             ControlEvent::touchUpInside);
+    cancelButton->setClosesScreen(true);  // the delegate, or the picker itself, dismisses it
     root->addSubview(cancelButton);
     setView(root);
 }

@@ -130,6 +130,11 @@ void View::setSecretInput(bool secret) {
     secretInput_ = secret;
 }
 
+void View::setClosesScreen(bool closes) {
+    PLATFORM_UI_MAIN_THREAD();
+    closesScreen_ = closes;
+}
+
 // Hierarchy
 
 Window* View::rootWindow() const {

@@ -499,6 +499,46 @@ TEST_F(DisplayTest, AtATerminalAnErrorIsFollowedByItsHint) {
     EXPECT_EQ(sample->journal.size(), 2u);
 }
 
+// What a failed command prints at a terminal (its error, then its hint) and piped (the error
+// alone); the command changes nothing.
+struct HintCase {
+    std::string line;
+    std::string error;
+    std::string hint;
+};
+
+void expectHint(Display& display, const HintCase& c) {
+    SCOPED_TRACE(c.line);
+    for (int columns : {80, 0}) {
+        std::ostringstream out;
+        EXPECT_EQ(display.execute(c.line, out, columns), Display::Step::failed);
+        EXPECT_EQ(out.str(), "error: " + c.error + "\n" + (columns > 0 ? c.hint + "\n" : ""));
+    }
+}
+
+// Over the tab bar, the way off a screen is the control its scene marks as closing it, and no
+// other: a "Cancel order" button cancels an order.
+TEST_F(DisplayTest, OnlyTheControlMarkedAsClosingTheScreenIsNamedForIt) {
+    showTabs();
+    auto over = std::make_shared<ViewController>();
+    auto root = std::make_shared<View>(Rect{0, 0, 375, 667});
+    auto cancelOrder = makeView<Button>("btnCancelOrder", Rect{20, 100, 200, 44});
+    cancelOrder->setTitle("Cancel order");
+    auto done = makeView<Button>("btnDone", Rect{20, 200, 200, 44});
+    done->setTitle("Done");
+    root->addSubview(cancelOrder);
+    root->addSubview(done);
+    over->setView(root);
+    window->rootViewController()->present(over, false);
+    runLoop();
+    Display display(window);
+    expectHint(display, {"tab 1", "no tab bar on the screen",
+                         "the tab bar is under this screen: close it first"});
+    done->setClosesScreen(true);
+    expectHint(display, {"tab 1", "no tab bar on the screen",
+                         "the tab bar is under this screen: tap btnDone closes it"});
+}
+
 // With --bail, piped input ends at the first command that fails: its error, the dump, status 1.
 TEST_F(DisplayTest, BailStopsAtTheFirstFailedCommand) {
     showSample();
