@@ -136,6 +136,7 @@ void registerShopScenes() {
             auto attach = scene::button(*root, "btnAttachClick", {10, 555, 60, 40}, "Attach");
             attach->addTarget(c, "btnAttachClick", &SupportViewController::btnAttachClick,
                               ControlEvent::touchUpInside);
+            attach->setOpensImagePicker(true);  // through the sheet that asks where from
             c->textFieldMessage =
                 scene::add<TextField>(*root, "textFieldMessage", {75, 555, 225, 40});
             c->textFieldMessage->setPlaceholder("Message");

@@ -25,12 +25,13 @@ struct CommandResult {
     // Lines more for a person at a terminal, on what to do next: the view name nearest to a
     // missing one, why a file cannot be read and where it was looked for, the open sheet's
     // actions, the valid numbers, how to close a screen. Piped output leaves them out, so its
-    // error lines stay as they were.
+    // error lines stay as they were. After a command that was done: what it did that the
+    // screen does not show (the picture a picker took).
     std::string hint;
 
     bool ok() const { return error.empty(); }
     explicit operator bool() const { return ok(); }
-    static CommandResult done() { return {}; }
+    static CommandResult done(std::string note = {}) { return {{}, std::move(note)}; }
     static CommandResult failed(std::string why, std::string hint = {}) {
         return {std::move(why), std::move(hint)};
     }
@@ -79,7 +80,8 @@ class ScreenCommands {
     CommandResult segment(std::string_view path, int index);
     CommandResult pick(std::string_view path, int component, int row);
     CommandResult tab(int index);
-    // Answers the open image picker with the picture file.
+    // Answers the open image picker with the picture file. A file that is not a picture is
+    // answered as such (the picker closes, having taken nothing) and reported as a failure.
     CommandResult image(const std::filesystem::path& file);
     // Lets time pass while the main loop runs: real time with the system clock, a manual
     // clock is advanced instead.
@@ -114,6 +116,8 @@ class ScreenCommands {
   private:
     CommandResult performCommand(const ScreenCommand& command);
     Lookup findOnScreen(const std::string& identifier) const;
+    // How the screen opens an image picker, for `image` with none open.
+    std::string pickerHint() const;
     void beginCommand();
     // Runs the main loop in real time until `done` holds or the time passes (sooner at an
     // ending signal), calling whileWaiting meanwhile. Whether `done` holds.

@@ -135,6 +135,11 @@ void View::setClosesScreen(bool closes) {
     closesScreen_ = closes;
 }
 
+void View::setOpensImagePicker(bool opens) {
+    PLATFORM_UI_MAIN_THREAD();
+    opensImagePicker_ = opens;
+}
+
 // Hierarchy
 
 Window* View::rootWindow() const {
