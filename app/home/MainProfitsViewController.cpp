@@ -101,6 +101,7 @@ void MainProfitsViewController::handleMoreProfitReply(const ProfitReceived& repl
 
 void MainProfitsViewController::showHistory() {
     tableView->reloadData();
+    tableView->setLoadsMoreRows(pager.hasMorePages());
     profitCollectionView->reloadData();
     spinner->setHidden(true);
     tableView->setHidden(false);

@@ -54,7 +54,10 @@ class PagedList {
     void nextPageArrived(const Ticket& ticket, bool ok, std::string_view pageCount,
                          std::size_t rowsAdded);
 
-    std::int64_t page() const { return page_; }            // the next page to ask for
+    std::int64_t page() const { return page_; }  // the next page to ask for
+    // Whether scrolling to the last row can still bring rows: the first page is in, the
+    // service has pages after those loaded, and no further page came back empty.
+    bool hasMorePages() const { return !awaitingFirst_ && !ended_ && page_ <= totalPage_; }
     std::int64_t totalPage() const { return totalPage_; }  // pages the service has
 
   private:

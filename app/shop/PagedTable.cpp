@@ -58,7 +58,10 @@ void PagedTable::showLoading() {
 
 void PagedTable::showRows() {
     auto table = table_.lock();
-    if (table) table->reloadData();
+    if (table) {
+        table->reloadData();
+        table->setLoadsMoreRows(list_.hasMorePages());
+    }
     if (auto busy = busy_.lock()) busy->setHidden(true);
     if (table) table->setHidden(false);
 }

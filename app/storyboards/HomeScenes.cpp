@@ -113,6 +113,7 @@ std::shared_ptr<Button> backButton(View& root, const std::shared_ptr<Screen>& c)
     auto back = scene::button(root, "btnBackClick", {15, 30, 60, 30}, "Back");
     back->setImage(Image::named("back"), ControlState::normal);
     back->addTarget(c, "btnBackClick", &Screen::btnBackClick, ControlEvent::touchUpInside);
+    back->setClosesScreen(true);
     return back;
 }
 

@@ -46,6 +46,7 @@ std::shared_ptr<View> planFormScene(const std::shared_ptr<Screen>& c, const std:
     auto back = scene::button(*root, "btnBackClick", {10, 20, 60, 30}, "Back");
     back->addTarget(c, "btnBackClick", &PlanPaymentScreen::btnBackClick,
                     ControlEvent::touchUpInside);
+    back->setClosesScreen(true);
     scene::label(*root, "", {75, 20, 290, 30}, heading, 16);
 
     options = scene::add<SegmentedControl>(*root, optionsIdentifier,

@@ -30,6 +30,7 @@ void registerPopupStoryboard() {
             c->btnHide = scene::button(*c->boxView, "btnHide", {110, 320, 100, 44}, "Close");
             c->btnHide->addTarget(c, "btnClick", &PopupViewController::btnClick,
                                   ControlEvent::touchUpInside);
+            c->btnHide->setClosesScreen(true);
             return root;
         });
 }

@@ -90,6 +90,7 @@ void registerShopScenes() {
             auto back = scene::button(*root, "btnBackClick", {20, 30, 60, 30}, "Back");
             back->addTarget(c, "btnBackClick", &DetailShopViewController::btnBackClick,
                             ControlEvent::touchUpInside);
+            back->setClosesScreen(true);
             c->imageViewImage = scene::add<ImageView>(*root, "imageViewImage", {20, 80, 120, 120});
             c->labelTitle = scene::label(*root, "labelTitle", {155, 80, 200, 30}, "", 17);
             c->labelSize = scene::label(*root, "labelSize", {155, 115, 200, 22}, "", 13);
@@ -126,6 +127,7 @@ void registerShopScenes() {
             auto back = scene::button(*root, "btnBackClick", {20, 30, 60, 30}, "Back");
             back->addTarget(c, "btnBackClick", &SupportViewController::btnBackClick,
                             ControlEvent::touchUpInside);
+            back->setClosesScreen(true);  // when presented; on the tab bar it goes to a tab
             scene::label(*root, "", {95, 30, 185, 30}, "Support", 20);
             c->tableView = scene::add<TableView>(*root, "tableView", {0, 75, 375, 465});
             c->tableView->setRowHeight(100);
@@ -134,6 +136,7 @@ void registerShopScenes() {
             auto attach = scene::button(*root, "btnAttachClick", {10, 555, 60, 40}, "Attach");
             attach->addTarget(c, "btnAttachClick", &SupportViewController::btnAttachClick,
                               ControlEvent::touchUpInside);
+            attach->setOpensImagePicker(true);  // through the sheet that asks where from
             c->textFieldMessage =
                 scene::add<TextField>(*root, "textFieldMessage", {75, 555, 225, 40});
             c->textFieldMessage->setPlaceholder("Message");

@@ -59,6 +59,7 @@ std::shared_ptr<View> walletSceneFrame(const std::shared_ptr<Screen>& c,
     View& main = *c->mainView;
     auto back = scene::button(main, "btnBackClick", {15, 30, 60, 30}, "Back");
     back->addTarget(c, "btnBackClick", &Screen::btnBackClick, ControlEvent::touchUpInside);
+    back->setClosesScreen(true);
     scene::label(main, "", {90, 30, 195, 30}, names.heading, 20);
 
     c->viewHolderWallet = scene::add<View>(main, "viewHolderWallet", {20, 75, 335, 90});

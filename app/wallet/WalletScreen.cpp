@@ -123,6 +123,7 @@ void WalletScreen::takeNextPage(const WalletPageReceived& reply) {
 
 void WalletScreen::showHistory() {
     parts_.table->reloadData();
+    parts_.table->setLoadsMoreRows(pages.hasMorePages());
     parts_.spinner->setHidden(true);
     parts_.table->setHidden(false);
     parts_.heading->setHidden(false);

@@ -140,7 +140,7 @@ Display::Step Display::execute(std::string_view line, std::ostream& out, int col
     const auto command = ScreenCommand::parse(line, error);
     if (!command) {
         if (error.empty()) return Step::skipped;
-        out << "error: " << error << '\n';
+        reportFailure(CommandResult::failed(error, ScreenCommand::meant(line)), out, columns);
         return Step::failed;
     }
     if (command->verb == ScreenCommand::Verb::quit) return Step::quit;
@@ -149,7 +149,11 @@ Display::Step Display::execute(std::string_view line, std::ostream& out, int col
         return Step::help;
     }
     auto result = commands_.perform(*command);
-    if (result) return Step::done;
+    if (result) {
+        // At a terminal, what it did that the screen does not show.
+        if (columns > 0 && !result.hint.empty()) out << result.hint << '\n';
+        return Step::done;
+    }
     reportFailure(result, out, columns);
     return Step::failed;
 }

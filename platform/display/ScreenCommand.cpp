@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display/Quoting.h"
+#include "platform/foundation/HttpText.h"
 
 namespace platform {
 
@@ -268,6 +269,54 @@ std::string ScreenCommand::viewNamed(std::string_view line) {
     const VerbEntry* entry = verbNamed(nextWord(rest));
     if (!entry || !actsOnView(entry->verb)) return {};
     return std::string(nextWord(rest));
+}
+
+std::string ScreenCommand::meant(std::string_view line) {
+    std::string_view rest = trimRight(line);
+    const std::string_view word = nextWord(rest);
+    if (word.empty() || word.front() == '#' || verbNamed(word)) return {};
+    // What ends a shell or most other programs.
+    if (lowerCase(std::string(word)) == "exit")
+        return "quit ends the program; so does Ctrl-D on an empty line";
+    const std::string nearest = nearestName(word, names());
+    return nearest.empty() ? std::string() : "did you mean " + quoteText(nearest) + "?";
+}
+
+namespace {
+
+// Edits (insert, delete, replace one character) from `a` to `b`, letter case ignored.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::vector<std::size_t> previous(b.size() + 1);
+    std::vector<std::size_t> current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t replace =
+                previous[j - 1] + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+            current[j] = std::min({replace, previous[j] + 1, current[j - 1] + 1});
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+}  // namespace
+
+std::string nearestName(std::string_view typed, const std::vector<std::string>& names) {
+    // A slip of a few letters, not another word: at most a third of the name, and 3.
+    const std::size_t allowed = std::clamp<std::size_t>(typed.size() / 3, 1, 3);
+    std::string nearest;
+    std::size_t best = allowed + 1;
+    for (const auto& candidate : names) {
+        const std::size_t distance = editDistance(typed, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = candidate;
+        }
+    }
+    return nearest;
 }
 
 namespace {

@@ -57,6 +57,14 @@ struct ScreenCommand {
     // The ID a line names when its command acts on a view (tap ... pick), even when the rest
     // of the line is malformed; "" for any other line.
     static std::string viewNamed(std::string_view line);
+    // What a line whose first word is no command probably meant, for a person at a terminal:
+    // the nearest command name (`did you mean "tap"?`), or how the program ends for `exit`;
+    // "" for any other line.
+    static std::string meant(std::string_view line);
 };
+
+// The name among `names` nearest to `typed` (a slip of a few letters, letter case ignored),
+// or "" when none is that near.
+std::string nearestName(std::string_view typed, const std::vector<std::string>& names);
 
 }  // namespace platform

@@ -14,7 +14,6 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/MemberFiles.h"
 #include "platform/display/Quoting.h"
-#include "platform/foundation/HttpText.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -168,8 +167,26 @@ std::string rangeHint(const std::string& owner, std::string_view noun, int count
     return owner + " has " + std::string(noun) + "s 0 to " + std::to_string(count - 1);
 }
 
+// A paged list says too how to bring the rows that are not there yet.
 std::string rowRangeHint(std::string_view path, const ListView& list) {
-    return rangeHint(named(path), "row", list.totalItems(), "is empty: it has no rows");
+    const int rows = list.totalItems();
+    std::string hint = rangeHint(named(path), "row", rows, "is empty: it has no rows");
+    if (rows > 0 && list.loadsMoreRows())
+        hint += " so far; scrolling to its last row loads more (scroll " + std::string(path) + " " +
+                std::to_string(rows - 1) + ")";
+    return hint;
+}
+
+// The views a row has, for a path naming one it has not.
+std::string rowViewsHint(const View& cell, int row, std::string_view list) {
+    std::vector<std::string> names;
+    for (const auto& view : ScreenReader::readingOrder(cell))
+        if (std::find(names.begin(), names.end(), view->identifier()) == names.end())
+            names.push_back(view->identifier());
+    std::string hint = "row " + std::to_string(row) + " of " + named(list) + " has ";
+    if (names.empty()) return hint + "no view with a name";
+    for (std::size_t i = 0; i < names.size(); ++i) hint += (i == 0 ? "" : ", ") + names[i];
+    return hint;
 }
 
 // The open sheet's actions, for an error about what lies beneath it.
@@ -196,15 +213,11 @@ bool respondsToTaps(const View& view) {
     return hasTapGesture(view);
 }
 
-// The control that closes a screen presented over another: the app's modal screens each have
-// one, named or titled as a back, exit, close, hide or cancel control.
+// The control that closes a screen presented over another: the one its scene marks as
+// dismissing it (a back or close button), when a tap reaches it.
 std::string closingControl(const View& root) {
-    for (const auto& view : ScreenReader::readingOrder(root)) {
-        if (!respondsToTaps(*view)) continue;
-        const std::string words = lowerCase(view->identifier() + " " + view->displayText());
-        for (const char* word : {"back", "exit", "close", "hide", "cancel"})
-            if (words.find(word) != std::string::npos) return view->identifier();
-    }
+    for (const auto& view : ScreenReader::readingOrder(root))
+        if (view->closesScreen() && respondsToTaps(*view)) return view->identifier();
     return {};
 }
 
@@ -225,10 +238,6 @@ std::string closingHint(const std::shared_ptr<ViewController>& screen) {
 }
 
 }  // namespace
-
-std::string ScreenCommands::touchRefusal(const View& view, std::string_view path) {
-    return touchRefused(view, path).error;
-}
 
 CommandResult ScreenCommands::touchRefused(const View& view, std::string_view path) {
     if (!takesTouchesItself(view))
@@ -327,9 +336,11 @@ ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
             list = findOnScreen(listId);
         } else {
             list = firstVisible(ScreenReader::withIdentifier(*cell, listId), upTo(at));
-            if (!list && list.error.empty())
+            if (!list && list.error.empty()) {
                 list.error = "no view " + named(listId) + " in row " + std::string(parts[at - 1]) +
                              " of " + named(upTo(at - 2));
+                list.hint = rowViewsHint(*cell, row, upTo(at - 2));
+            }
         }
         if (!list) return list;
         auto listView = as<ListView>(list);
@@ -350,8 +361,10 @@ ScreenCommands::Lookup ScreenCommands::find(std::string_view path) const {
     const std::string identifier(parts[last]);
     auto found = firstVisible(ScreenReader::withIdentifier(*cell, identifier), path);
     if (found.view || !found.error.empty()) return found;
-    return {nullptr, "no view " + named(identifier) + " in row " + std::to_string(row) + " of " +
-                         named(upTo(last - 2))};
+    return {nullptr,
+            "no view " + named(identifier) + " in row " + std::to_string(row) + " of " +
+                named(upTo(last - 2)),
+            rowViewsHint(*cell, row, upTo(last - 2))};
 }
 
 CommandResult ScreenCommands::tap(std::string_view path) {
@@ -522,8 +535,9 @@ CommandResult ScreenCommands::tab(int index) {
         return CommandResult::failed("the tab bar is covered by the open sheet", sheetHint(*sheet));
     const int count = static_cast<int>(tabs->viewControllers().size());
     if (index < 0 || index >= count)
-        return CommandResult::failed("no tab " + std::to_string(index) + " (the tab bar has " +
-                                     std::to_string(count) + ")");
+        return CommandResult::failed(
+            "no tab " + std::to_string(index) + " (the tab bar has " + std::to_string(count) + ")",
+            rangeHint("the tab bar", "tab", count, "has no tabs"));
     if (!tabs->userSelectTab(index))
         return CommandResult::failed("tab " + std::to_string(index) + " cannot be selected now");
     return CommandResult::done();
@@ -533,11 +547,13 @@ CommandResult ScreenCommands::image(const std::filesystem::path& file) {
     beginCommand();
     auto picker =
         window() ? std::dynamic_pointer_cast<ImagePicker>(window()->topViewController()) : nullptr;
-    if (!picker || picker->hasAnswered()) return CommandResult::failed("no image picker is open");
+    if (!picker || picker->hasAnswered())
+        return CommandResult::failed("no image picker is open", pickerHint());
     // As the member typed it: `~` is the home folder, a relative name is from where the
     // member started the program.
     const auto resolved = memberFile(file.string());
-    if (!picker->pickFile(resolved)) {
+    const auto answer = picker->pickFile(resolved);
+    if (!answer) {
         auto result = CommandResult::failed("cannot read " + quoteText(file.string()));
         result.hint = "reason: " + unreadableReason(resolved);
         // The name alone does not say where it was looked for.
@@ -545,7 +561,27 @@ CommandResult ScreenCommands::image(const std::filesystem::path& file) {
             result.hint += "\nlooked in the folder " + quoteText(resolved.parent_path().string());
         return result;
     }
-    return CommandResult::done();
+    // A file too large is the screen's to refuse, in its own words.
+    if (answer->fileTooLarge) return CommandResult::done();
+    // The picker has closed all the same, as it does for any item that is not a picture.
+    if (!answer->originalImage)
+        return CommandResult::failed(quoteText(file.string()) +
+                                     " is not a picture: no picture was taken (one taken before "
+                                     "stays)");
+    return CommandResult::done("picture taken: " + quoteText(file.string()) + " (" +
+                               answer->originalImage->description() + ")");
+}
+
+std::string ScreenCommands::pickerHint() const {
+    if (auto sheet = reader_.sheet()) return sheetHint(*sheet);
+    auto screen = reader_.screenController();
+    if (auto root = screen ? screen->viewIfLoaded() : nullptr) {
+        for (const auto& view : ScreenReader::readingOrder(*root))
+            if (view->opensImagePicker() && respondsToTaps(*view))
+                return "tap " + view->identifier() +
+                       " opens one (then choose where the picture comes from, if a sheet asks)";
+    }
+    return "nothing on this screen opens one";
 }
 
 CommandResult ScreenCommands::wait(double seconds) {
@@ -619,46 +655,14 @@ std::vector<std::string> ScreenCommands::paths() const {
     return paths;
 }
 
-namespace {
-
-// Edits (insert, delete, replace one character) from `a` to `b`, letter case ignored.
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    std::vector<std::size_t> previous(b.size() + 1);
-    std::vector<std::size_t> current(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        current[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t replace =
-                previous[j - 1] + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
-            current[j] = std::min({replace, previous[j] + 1, current[j - 1] + 1});
-        }
-        std::swap(previous, current);
-    }
-    return previous[b.size()];
-}
-
-}  // namespace
-
 std::string ScreenCommands::nearestPath(std::string_view path) const {
-    // A slip of a few letters, not another word: at most a third of the name, and 3.
-    const std::size_t allowed = std::clamp<std::size_t>(path.size() / 3, 1, 3);
-    std::string nearest;
-    std::size_t best = allowed + 1;
-    for (const auto& candidate : paths()) {
-        const std::size_t distance = editDistance(path, candidate);
-        if (distance < best) {
-            best = distance;
-            nearest = candidate;
-        }
-    }
-    return nearest;
+    return nearestName(path, paths());
 }
 
 CommandResult ScreenCommands::perform(const ScreenCommand& command) {
     auto result = performCommand(command);
-    if (!result && result.hint.empty() && result.error.starts_with("no view ")) {
+    // A slip of a few letters: the name meant says more than the list of a row's views.
+    if (!result && result.error.starts_with("no view ")) {
         if (auto nearest = nearestPath(command.target); !nearest.empty())
             result.hint = "did you mean " + named(nearest) + "?";
     }

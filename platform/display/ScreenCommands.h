@@ -25,12 +25,13 @@ struct CommandResult {
     // Lines more for a person at a terminal, on what to do next: the view name nearest to a
     // missing one, why a file cannot be read and where it was looked for, the open sheet's
     // actions, the valid numbers, how to close a screen. Piped output leaves them out, so its
-    // error lines stay as they were.
+    // error lines stay as they were. After a command that was done: what it did that the
+    // screen does not show (the picture a picker took).
     std::string hint;
 
     bool ok() const { return error.empty(); }
     explicit operator bool() const { return ok(); }
-    static CommandResult done() { return {}; }
+    static CommandResult done(std::string note = {}) { return {{}, std::move(note)}; }
     static CommandResult failed(std::string why, std::string hint = {}) {
         return {std::move(why), std::move(hint)};
     }
@@ -60,14 +61,12 @@ class ScreenCommands {
     };
     Lookup find(std::string_view path) const;
 
-    // Why a finger could not reach the view (named `path` in the reason) now, or "" when it
+    // Why a finger could not reach the view (named `path` in the reason) now, or done when it
     // could: the view and every ancestor must take touches (shown, user interaction on, a
     // control enabled), and no view that takes touches may lie in front of the centre of the
     // view's touchable part (its frame within all its superviews). tap, type, select, segment
-    // and pick are refused with this reason and change nothing.
-    static std::string touchRefusal(const View& view, std::string_view path);
-    // The same as a result, with what to do about it: a view behind the busy overlay waits
-    // for the service's reply.
+    // and pick are refused with this reason and change nothing. The hint says what to do
+    // about it: a view behind the busy overlay waits for the service's reply.
     static CommandResult touchRefused(const View& view, std::string_view path);
 
     // tap: a button or other control (touch-up-inside), a view with a tap gesture, or
@@ -81,7 +80,8 @@ class ScreenCommands {
     CommandResult segment(std::string_view path, int index);
     CommandResult pick(std::string_view path, int component, int row);
     CommandResult tab(int index);
-    // Answers the open image picker with the picture file.
+    // Answers the open image picker with the picture file. A file that is not a picture is
+    // answered as such (the picker closes, having taken nothing) and reported as a failure.
     CommandResult image(const std::filesystem::path& file);
     // Lets time pass while the main loop runs: real time with the system clock, a manual
     // clock is advanced instead.
@@ -116,6 +116,8 @@ class ScreenCommands {
   private:
     CommandResult performCommand(const ScreenCommand& command);
     Lookup findOnScreen(const std::string& identifier) const;
+    // How the screen opens an image picker, for `image` with none open.
+    std::string pickerHint() const;
     void beginCommand();
     // Runs the main loop in real time until `done` holds or the time passes (sooner at an
     // ending signal), calling whileWaiting meanwhile. Whether `done` holds.

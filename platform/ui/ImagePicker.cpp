@@ -65,18 +65,16 @@ void ImagePicker::answer(ImagePickerInfo info) {
     }
 }
 
-bool ImagePicker::pickFile(const std::filesystem::path& path) {
+std::optional<ImagePickerInfo> ImagePicker::pickFile(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     std::ifstream probe(path, std::ios::binary);
-    if (error || !probe) return false;
-    if (size > maximumFileSize_) {
-        answer(ImagePickerInfo{nullptr, true});
-        return true;
-    }
-    pick(Image::fromFile(path));  // null: the file is not a picture
-    return true;
+    if (error || !probe) return std::nullopt;
+    ImagePickerInfo info{nullptr, size > maximumFileSize_};
+    if (!info.fileTooLarge) info.originalImage = Image::fromFile(path);  // null: not a picture
+    answer(info);
+    return info;
 }
 
 void ImagePicker::cancel() {
@@ -106,6 +104,7 @@ void ImagePicker::loadView() {
     cancelButton->addAction(Action::make(sharedAs<ImagePicker>(), "cancel",
                                          [](ImagePicker& picker, View&) { picker.cancel(); }),
                             ControlEvent::touchUpInside);
+    cancelButton->setClosesScreen(true);  // the delegate, or the picker itself, dismisses it
     root->addSubview(cancelButton);
     setView(root);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewController.h"
@@ -56,9 +57,9 @@ class ImagePicker : public ViewController {
     // Answers: the delegate is told (a picture, or an item that is not one: null).
     void pick(std::shared_ptr<Image> image);
     // Reads the file whole; a file that is not a picture is picked as such (no picture), and
-    // so is one larger than the maximum, unread. False when the file cannot be read (nothing
-    // is answered then).
-    bool pickFile(const std::filesystem::path& path);
+    // so is one larger than the maximum, unread. The answer given, or none when the file
+    // cannot be read (nothing is answered then).
+    std::optional<ImagePickerInfo> pickFile(const std::filesystem::path& path);
     void cancel();
     bool hasAnswered() const { return answered_; }
 

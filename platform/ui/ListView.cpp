@@ -50,6 +50,11 @@ std::size_t ListView::reusePoolSize(const std::string& reuseIdentifier) const {
     return it == pool_.end() ? 0 : it->second.size();
 }
 
+void ListView::setLoadsMoreRows(bool more) {
+    PLATFORM_UI_MAIN_THREAD();
+    loadsMoreRows_ = more;
+}
+
 void ListView::reloadData() {
     PLATFORM_UI_MAIN_THREAD();
     reloadPending_ = true;

@@ -45,6 +45,12 @@ class ListView : public ScrollView {
     void reloadData();
     bool hasPendingReload() const { return reloadPending_; }
 
+    // Whether more rows come once the last row comes into view (a list the service sends a
+    // page at a time, with pages still to come); the screen that pages it keeps it up to date.
+    // The display tells a member who asks for a row past the end.
+    bool loadsMoreRows() const { return loadsMoreRows_; }
+    void setLoadsMoreRows(bool more);
+
     // Counts as of the last load (loading them now when a reload is pending).
     int numberOfSections() const;
     int numberOfItems(int section) const;
@@ -121,6 +127,7 @@ class ListView : public ScrollView {
     std::map<IndexPath, std::shared_ptr<ReusableView>> visible_;
     std::optional<IndexPath> selected_;
     bool reloadPending_ = true;
+    bool loadsMoreRows_ = false;
     // Counts and frames are caches filled on demand.
     mutable std::vector<int> counts_;
     mutable bool countsLoaded_ = false;

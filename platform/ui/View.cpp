@@ -130,6 +130,16 @@ void View::setSecretInput(bool secret) {
     secretInput_ = secret;
 }
 
+void View::setClosesScreen(bool closes) {
+    PLATFORM_UI_MAIN_THREAD();
+    closesScreen_ = closes;
+}
+
+void View::setOpensImagePicker(bool opens) {
+    PLATFORM_UI_MAIN_THREAD();
+    opensImagePicker_ = opens;
+}
+
 // Hierarchy
 
 Window* View::rootWindow() const {

@@ -103,6 +103,14 @@ class View : public std::enable_shared_from_this<View> {
     // it does for a secure field's.
     bool isSecretInput() const { return secretInput_; }
     void setSecretInput(bool secret);
+    // Tapping this control dismisses the screen it is on (its back or close button): the
+    // display names it as the way off a screen presented over another.
+    bool closesScreen() const { return closesScreen_; }
+    void setClosesScreen(bool closes);
+    // Tapping this control leads to an image picker (maybe through a sheet that asks where
+    // from): the display names it to a member who answers a picker that is not open.
+    bool opensImagePicker() const { return opensImagePicker_; }
+    void setOpensImagePicker(bool opens);
 
     // Hierarchy. Subviews are ordered back to front.
     std::shared_ptr<View> superview() const { return superview_.lock(); }
@@ -204,6 +212,8 @@ class View : public std::enable_shared_from_this<View> {
     std::int64_t tag_ = 0;
     bool userInteractionEnabled_ = true;
     bool secretInput_ = false;
+    bool closesScreen_ = false;
+    bool opensImagePicker_ = false;
 
     std::weak_ptr<View> superview_;
     std::vector<std::shared_ptr<View>> subviews_;

@@ -141,10 +141,14 @@ TEST_F(ProfitsTest, PagesThroughThreePagesAndStops) {
     showTabs();
     screen().tab(1).settle();
     ASSERT_EQ(rows(), 11);
+    // The display tells a member looking past the rows that scrolling brings more.
+    EXPECT_TRUE(table()->loadsMoreRows());
     scrollToEnd();
     ASSERT_EQ(rows(), 21);
+    EXPECT_TRUE(table()->loadsMoreRows());
     scrollToEnd();
     ASSERT_EQ(rows(), 28);
+    EXPECT_FALSE(table()->loadsMoreRows());
     screen().scroll("tableView", 27).settle();
     EXPECT_EQ(screen().text("tableView/27/btnDetail1"), "P27");
     EXPECT_EQ(screen().text("profitCollectionView/0/labelAmount"), "50 USDT");

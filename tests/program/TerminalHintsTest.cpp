@@ -202,11 +202,12 @@ TEST_F(TerminalHintsTest, PicturesAreReadWhereTheMembersShellWouldReadThem) {
             std::erase(output, '\a');
             return output.ends_with("> image " + completed);
         })) << app.output();
-        walk(app,
-             {
-                 {"", "tab 4 SupportViewController"},
-                 {"type textFieldMessage " + typed, "field textFieldMessage \"" + typed + "\""},
-             });
+        walk(app, {{"", "tab 4 SupportViewController"}});
+        // The picture taken is named below the screen.
+        EXPECT_TRUE(
+            contains(app.lastFrame(), "\npicture taken: \"" + completed + "\" (png 48x32)\r\n> "))
+            << app.lastFrame();
+        walk(app, {{"type textFieldMessage " + typed, "field textFieldMessage \"" + typed + "\""}});
         EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
         // The message goes with the picture.
         app.type("tap btnSendClick\r");

@@ -17,6 +17,11 @@ show_logs() {
 
 require_double
 
+# The double's help names the reply member that holds an answer back, for trying the busy state.
+double_help=$("$service_double" --help)
+grep -qF '"delay_ms": N holds its answer back N milliseconds' <<<"$double_help" ||
+  fail "service-double --help does not name \"delay_ms\""
+
 commands='show
 tap btnSignin
 type textFieldUserName demo

@@ -15,15 +15,18 @@ PagedList loaded(std::string pageCount) {
 
 TEST(PagedListTest, PagesThroughToTheTotalAndNoFurther) {
     auto list = loaded("3");
+    EXPECT_TRUE(list.hasMorePages());
     auto second = list.nextPage();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->pageText(), "2");
     list.nextPageArrived(*second, true, "3", 10);
+    EXPECT_TRUE(list.hasMorePages());
     auto third = list.nextPage();
     ASSERT_TRUE(third);
     EXPECT_EQ(third->pageText(), "3");
     list.nextPageArrived(*third, true, "3", 10);
     EXPECT_EQ(list.page(), 4);
+    EXPECT_FALSE(list.hasMorePages());
     EXPECT_FALSE(list.nextPage());
 }
 
@@ -31,6 +34,7 @@ TEST(PagedListTest, NothingFurtherBeforeTheFirstPageHasArrived) {
     PagedList list;
     EXPECT_FALSE(list.nextPage());
     auto first = list.firstPage();
+    EXPECT_FALSE(list.hasMorePages());
     EXPECT_FALSE(list.nextPage());
     list.firstPageArrived(first, "2");
     EXPECT_TRUE(list.nextPage());
@@ -139,9 +143,11 @@ TEST(PagedListTest, AFurtherPageWithoutRowsEndsThePaging) {
     auto second = list.nextPage();
     ASSERT_TRUE(second);
     list.nextPageArrived(*second, true, "1000000000000000000", 0);
+    EXPECT_FALSE(list.hasMorePages());
     EXPECT_FALSE(list.nextPage());
     EXPECT_FALSE(list.nextPage());
     list.firstPageArrived(list.firstPage(), "1000000000000000000");
+    EXPECT_TRUE(list.hasMorePages());
     auto again = list.nextPage();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->page, 2);
@@ -154,8 +160,10 @@ TEST(PagedListTest, APageTotalThatIsNoWholeNumberMeansNoFurtherPage) {
     for (std::string total : {"0", "", "2.5", " 2", "x", "1"}) {
         SCOPED_TRACE(total);
         auto list = loaded(total);
+        EXPECT_FALSE(list.hasMorePages());
         EXPECT_FALSE(list.nextPage());
     }
+    EXPECT_TRUE(loaded("2").hasMorePages());
     EXPECT_TRUE(loaded("2").nextPage());
 }
 

@@ -16,6 +16,7 @@
 #include "app/shell/Restart.h"
 #include "app/shell/StoredSettings.h"
 #include "app/shop/SupportViewController.h"
+#include "platform/display/Quoting.h"
 #include "platform/foundation/Base64.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Image.h"
@@ -197,10 +198,15 @@ TEST_F(SupportTest, PagesToTheLastPageAndNeverPast) {
     service().then("ticket", ticketPage(messages(11, 10), 3));
     service().on("ticket", ticketPage(messages(21, 7), 3));
     auto& screen = openSupport();
+    auto table = screen.find<platform::TableView>("tableView");
+    // The display tells a member looking past the rows that scrolling brings more.
+    EXPECT_TRUE(table->loadsMoreRows());
     screen.scroll("tableView", 9).settle();
     EXPECT_EQ(rows(), 20);
+    EXPECT_TRUE(table->loadsMoreRows());
     screen.scroll("tableView", 19).settle();
     EXPECT_EQ(rows(), 27);
+    EXPECT_FALSE(table->loadsMoreRows());
     screen.scroll("tableView", 26).settle();
     EXPECT_EQ(screen.text("tableView/26/labelTextMesaage"), "Message 27");
     EXPECT_EQ(sentTicketPages(), (std::vector<std::string>{"1", "2", "3"}));
@@ -384,7 +390,13 @@ TEST_F(SupportTest, SomethingPickedThatIsNoPictureKeepsTheEarlierPicture) {
     attachPicture();
     screen.tap("btnAttachClick").tap("sheet/0");
     ASSERT_EQ(screen.screenName(), "ImagePicker");
-    screen.image(fixtureFile("notes.txt")).settle();
+    // The display says so; the picker closes all the same.
+    const auto notes = fixtureFile("notes.txt");
+    EXPECT_EQ(screen.commands().image(notes).error,
+              platform::quoteText(notes) +
+                  " is not a picture: no picture was taken (one taken before stays)");
+    screen.settle();
+    EXPECT_EQ(screen.screenName(), "SupportViewController");
     screen.tap("btnSendClick").settle();
     EXPECT_EQ(bodies("ticket_send").at(0).at("attach"), kAttachmentText);
 }

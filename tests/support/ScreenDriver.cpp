@@ -74,8 +74,8 @@ std::vector<std::string> ScreenDriver::untouchable() const {
                                    recognizer->isEnabled();
                         });
         if (!touched) continue;
-        if (auto why = ScreenCommands::touchRefusal(*view, view->identifier()); !why.empty())
-            refused.push_back(view->identifier() + ": " + why);
+        if (auto why = ScreenCommands::touchRefused(*view, view->identifier()); !why)
+            refused.push_back(view->identifier() + ": " + why.error);
     }
     return refused;
 }

@@ -14,6 +14,7 @@
 #include "platform/display/Pager.h"
 #include "platform/display/Quoting.h"
 #include "platform/ui/Storyboard.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace platform;
 using screentest::SampleViewController;
@@ -497,6 +498,119 @@ TEST_F(DisplayTest, AtATerminalAnErrorIsFollowedByItsHint) {
     EXPECT_EQ(executed("image " + directory, 80),
               "error: cannot read " + quoteText(directory) + "\nreason: Is a directory\n");
     EXPECT_EQ(sample->journal.size(), 2u);
+}
+
+// What a failed command prints at a terminal (its error, then its hint) and piped (the error
+// alone); the command changes nothing.
+struct HintCase {
+    std::string line;
+    std::string error;
+    std::string hint;
+};
+
+void expectHint(Display& display, const HintCase& c) {
+    SCOPED_TRACE(c.line);
+    for (int columns : {80, 0}) {
+        std::ostringstream out;
+        EXPECT_EQ(display.execute(c.line, out, columns), Display::Step::failed);
+        EXPECT_EQ(out.str(), "error: " + c.error + "\n" + (columns > 0 ? c.hint + "\n" : ""));
+    }
+}
+
+// At a terminal, errors that left the member without a next step say what to do.
+TEST_F(DisplayTest, AtATerminalMoreErrorsSayWhatToDoNext) {
+    showSample();
+    Display display(window);
+    const std::string unknown = " (help lists the commands)";
+    const HintCase cases[] = {
+        {"exit", "unknown command \"exit\"" + unknown,
+         "quit ends the program; so does Ctrl-D on an empty line"},
+        {"Tap btnSend", "unknown command \"Tap\"" + unknown, "did you mean \"tap\"?"},
+        {"SELECT tableView 1", "unknown command \"SELECT\"" + unknown, "did you mean \"select\"?"},
+        {"image /no/such/picture.png", "no image picker is open",
+         "tap btnAttach opens one (then choose where the picture comes from, if a sheet asks)"},
+        {"tap tableView/1/labelTitle", "no view \"labelTitle\" in row 1 of \"tableView\"",
+         "row 1 of \"tableView\" has labelRow, btnMore"},
+    };
+    for (const auto& c : cases) expectHint(display, c);
+    // A list that loads more as its last row comes into view.
+    sample->tableView->setLoadsMoreRows(true);
+    const std::string more =
+        "\"tableView\" has rows 0 to 4 so far; scrolling to its last row loads more "
+        "(scroll tableView 4)";
+    expectHint(display, {"select tableView 99", "\"tableView\" has no row 99", more});
+    expectHint(display, {"tap tableView/7/btnMore", "\"tableView\" has no row 7", more});
+    sample->tableView->setLoadsMoreRows(false);
+    expectHint(display, {"select tableView 99", "\"tableView\" has no row 99",
+                         "\"tableView\" has rows 0 to 4"});
+    // While the sheet that asks where from is open, its actions.
+    std::ostringstream tapped;
+    EXPECT_EQ(display.execute("tap btnAttach", tapped), Display::Step::done);
+    runLoop();
+    expectHint(display, {"image /no/such/picture.png", "no image picker is open",
+                         "answer the open sheet first: tap sheet/0 \"Camera\", "
+                         "tap sheet/2 \"Cancel\""});
+    EXPECT_EQ(sample->journal, std::vector<std::string>{"attach"});
+
+    // A tab bar says which tabs it has; a screen with nothing that opens a picker says so.
+    showTabs();
+    Display tabs(window);
+    expectHint(tabs, {"tab 9", "no tab 9 (the tab bar has 2)", "the tab bar has tabs 0 to 1"});
+    expectHint(tabs, {"image /no/such/picture.png", "no image picker is open",
+                      "nothing on this screen opens one"});
+}
+
+// Over the tab bar, the way off a screen is the control its scene marks as closing it, and no
+// other: a "Cancel order" button cancels an order.
+TEST_F(DisplayTest, OnlyTheControlMarkedAsClosingTheScreenIsNamedForIt) {
+    showTabs();
+    auto over = std::make_shared<ViewController>();
+    auto root = std::make_shared<View>(Rect{0, 0, 375, 667});
+    auto cancelOrder = makeView<Button>("btnCancelOrder", Rect{20, 100, 200, 44});
+    cancelOrder->setTitle("Cancel order");
+    auto done = makeView<Button>("btnDone", Rect{20, 200, 200, 44});
+    done->setTitle("Done");
+    root->addSubview(cancelOrder);
+    root->addSubview(done);
+    over->setView(root);
+    window->rootViewController()->present(over, false);
+    runLoop();
+    Display display(window);
+    expectHint(display, {"tab 1", "no tab bar on the screen",
+                         "the tab bar is under this screen: close it first"});
+    done->setClosesScreen(true);
+    expectHint(display, {"tab 1", "no tab bar on the screen",
+                         "the tab bar is under this screen: tap btnDone closes it"});
+}
+
+// A file that is not a picture answers the picker as it did (the same dump after it), and
+// says so, piped and at a terminal; at a terminal a picture taken is named below the screen.
+TEST_F(DisplayTest, AFileThatIsNotAPictureIsAnErrorAndAPictureTakenIsNamed) {
+    showSample();
+    const std::string text = (support::sourceDir() / "README.md").string();
+    const std::string output = run("tap btnAttach\ntap sheet/0\nimage " + text + "\n");
+    const std::string error = "error: " + quoteText(text) +
+                              " is not a picture: no picture was taken (one taken before stays)\n";
+    EXPECT_EQ(errorLines(output), std::vector<std::string>{error.substr(0, error.size() - 1)});
+    const std::string after = withLine(sampleDump, "label labelStatus \"Ready\"",
+                                       "label labelStatus \"picked no picture\"");
+    EXPECT_TRUE(output.ends_with(error + after)) << output;
+
+    const std::string picture = screentest::writePicture(2, 3);
+    Display display(window);
+    for (int columns : {80, 0}) {
+        std::ostringstream out;
+        for (const char* line : {"tap btnAttach", "tap sheet/0"}) {
+            EXPECT_EQ(display.execute(line, out, columns), Display::Step::done) << line;
+            runLoop();
+        }
+        EXPECT_EQ(display.execute("image " + picture, out, columns), Display::Step::done);
+        EXPECT_EQ(out.str(), columns > 0 ? "picture taken: " + quoteText(picture) + " (png 2x3)\n"
+                                         : std::string())
+            << columns;
+        runLoop();
+        EXPECT_EQ(sample->labelStatus->text(), "picked png 2x3");
+    }
 }
 
 // With --bail, piped input ends at the first command that fails: its error, the dump, status 1.

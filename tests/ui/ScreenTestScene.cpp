@@ -90,6 +90,7 @@ std::shared_ptr<View> buildSample(const std::shared_ptr<SampleViewController>& c
     c->btnAttach->setTitle("Attach");
     c->btnAttach->addTarget(c, "btnAttachClick", &SampleViewController::btnAttachClick,
                             ControlEvent::touchUpInside);
+    c->btnAttach->setOpensImagePicker(true);
     c->btnOff = add(makeView<Button>("btnOff", Rect{240, 510, 100, 30}));
     c->btnOff->setTitle("Off");
     c->btnOff->setEnabled(false);

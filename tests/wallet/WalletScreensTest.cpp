@@ -87,6 +87,9 @@ TEST_P(BothScreensTest, PagesThroughTheHistoryToTheEndAndNoFurther) {
     service().then(c.pageType, historyPage(c, 3, 10, 10, "999", "999"));
     service().on(c.pageType, historyPage(c, 3, 20, 10));
     auto screen = open(c);
+    auto table = screen.find<platform::TableView>("tableView");
+    // The display tells a member looking past the rows that scrolling brings more.
+    EXPECT_TRUE(table->loadsMoreRows());
 
     // The last row asks for the next page; the history loads meanwhile.
     screen.command("scroll tableView 9");
@@ -94,12 +97,14 @@ TEST_P(BothScreensTest, PagesThroughTheHistoryToTheEndAndNoFurther) {
     EXPECT_EQ(pagesAsked(c), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(bodies(c.pageType)[1], pageBody(c.pageType, "2"));
     ASSERT_EQ(rowsOf(screen), 20);
+    EXPECT_TRUE(table->loadsMoreRows());
     // A further page leaves the card alone.
     EXPECT_EQ(screen.text(c.balance), "250.5 USDT");
     screen.command("scroll tableView 19");
     screen.settle();
     EXPECT_EQ(pagesAsked(c), (std::vector<std::string>{"1", "2", "3"}));
     ASSERT_EQ(rowsOf(screen), 30);
+    EXPECT_FALSE(table->loadsMoreRows());
 
     screen.scroll("tableView", 29).settle();
     EXPECT_EQ(service().count(c.pageType), 3u);
