@@ -417,8 +417,11 @@ bool LineEditor::dropTyped() {
 }
 
 // Readline's own preparation, and Ctrl-C read as a key (see interrupt) rather than sent as a
-// signal. Readline puts the terminal's own modes back at its end.
+// signal. Readline puts the terminal's own modes back at its end. A paste comes as typed keys,
+// not as one bracketed block put on the prompt line whole: its lines run one after another,
+// and a line after `type ID` stays unseen (a member's inputrc read just before is overruled).
 void LineEditor::prepareTerminal(int meta) {
+    rl_variable_bind("enable-bracketed-paste", "off");
     rl_prep_terminal(meta);
     termios modes{};
     if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;

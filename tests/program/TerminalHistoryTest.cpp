@@ -72,6 +72,9 @@ TEST_F(TerminalHistoryTest, UpGivesBackTheLinesThatHeldNoSecretInTheirOrder) {
                          "SignInViewController"))
         << app.lastFrame();
     EXPECT_FALSE(contains(app.output(), "hunter2")) << app.output();
+    // A terminal's paste comes as typed keys too: the program never asks for pastes bracketed,
+    // which the line editor would put on the prompt line whole, shown, to run as one line.
+    EXPECT_FALSE(contains(app.output(), "\x1b[?2004h")) << app.output();
 
     // Newest first; one Up more stays at the oldest.
     for (const char* expected : {"type textFieldUserName ann", "tap btnSignin", "tap btnSignin"})

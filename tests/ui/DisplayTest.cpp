@@ -528,9 +528,10 @@ TEST_F(DisplayTest, APipedLineLongerThanTheBoundIsAnError) {
     const std::string longest = typed + std::string(Display::longestLine - typed.size(), 'y');
     const std::string output =
         run(std::string(Display::longestLine + 1, 'x') + "\ntap btnSend\n" + longest + "\n");
-    EXPECT_EQ(errorLines(output),
-              std::vector<std::string>{
-                  "error: line too long (more than 1048576 bytes): dropped up to its newline"});
+    const auto errors = errorLines(output);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].substr(0, 100),
+              "error: line too long (more than 1048576 bytes): dropped up to its newline");
     EXPECT_EQ(countDumps(output), 4);
     EXPECT_EQ(sample->journal.front(), "send");
     EXPECT_EQ(sample->textFieldName->text().size(), Display::longestLine - typed.size());
