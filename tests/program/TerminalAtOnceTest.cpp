@@ -146,21 +146,26 @@ TEST_F(TerminalTypedAheadTest, LinesPastedWhileAReplyIsOutWaitAboveThePromptThen
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
-// A secret typed ahead of the `type ID` that asks for it, while a reply is out: it is read
-// only once the question is asked, so it is never shown, run nor kept in the history.
-TEST_F(TerminalTypedAheadTest, ASecretTypedAheadOfItsQuestionStaysUnseen) {
-    TerminalProgram app(programEnvironment());
+// From the first screen to the sign-in screen, a name and a password typed, then the sign-in
+// tapped while the double holds its reply: the busy overlay is up.
+void tapSignInWhileHeld(TerminalProgram& app, const support::HeldReplies& held) {
     ASSERT_TRUE(app.started()) << std::strerror(errno);
     ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
     app.type("tap btnSignin\r");
     ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
     app.type("type textFieldUserName demo\rtype textFieldPassword old\r");
     ASSERT_TRUE(app.frameShows("field textFieldPassword \"***\"")) << app.output();
-
-    service.then("signin", support::refused({"Wrong password"}));
-    support::HeldReplies held("signin", service);
     app.type("tap btnSignin\r");
     ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+}
+
+// A secret typed ahead of the `type ID` that asks for it, while a reply is out: it is read
+// only once the question is asked, so it is never shown, run nor kept in the history.
+TEST_F(TerminalTypedAheadTest, ASecretTypedAheadOfItsQuestionStaysUnseen) {
+    service.then("signin", support::refused({"Wrong password"}));
+    support::HeldReplies held("signin", service);
+    TerminalProgram app(programEnvironment());
+    ASSERT_NO_FATAL_FAILURE(tapSignInWhileHeld(app, held));
     const std::size_t from = app.output().size();
     app.type("type textFieldPassword\rhunter2\r");
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
@@ -239,15 +244,9 @@ class TerminalWaitingLineTest : public TerminalTest,
 
 TEST_P(TerminalWaitingLineTest, EndsAtOnceAndLeavesNothingUnreadForTheShell) {
     const WaitingLineEnding& ending = GetParam();
-    TerminalProgram app(programEnvironment());
-    ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\rtype textFieldUserName demo\rtype textFieldPassword old\r");
-    ASSERT_TRUE(app.frameShows("field textFieldPassword \"***\"")) << app.output();
-
     support::HeldReplies held("signin", service);
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+    TerminalProgram app(programEnvironment());
+    ASSERT_NO_FATAL_FAILURE(tapSignInWhileHeld(app, held));
     const int side = app.openProgramSide();
     ASSERT_GE(side, 0) << std::strerror(errno);
     const std::size_t from = app.output().size();
