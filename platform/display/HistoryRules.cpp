@@ -17,6 +17,14 @@ std::string_view firstWord(std::string_view line) {
     return line.substr(0, line.find_first_of(" \t\r"));
 }
 
+bool takesSecrets(const View& view) {
+    auto* field = dynamic_cast<const TextField*>(&view);
+    if ((field && field->isSecureTextEntry()) || view.isSecretInput()) return true;
+    for (auto at = view.superview(); at; at = at->superview())
+        if (at->isSecretInput()) return true;
+    return false;
+}
+
 }  // namespace
 
 HistoryRules::HistoryRules(std::string_view line, const ScreenCommands& screen) {
@@ -30,14 +38,6 @@ HistoryRules::HistoryRules(std::string_view line, const ScreenCommands& screen) 
     const auto found = screen.find(id);
     slip_ = !found;
     secret_ = found && takesSecrets(*found.view);
-}
-
-bool HistoryRules::takesSecrets(const View& view) {
-    auto* field = dynamic_cast<const TextField*>(&view);
-    if ((field && field->isSecureTextEntry()) || view.isSecretInput()) return true;
-    for (auto at = view.superview(); at; at = at->superview())
-        if (at->isSecretInput()) return true;
-    return false;
 }
 
 }  // namespace platform

@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WaitingLineEnding{"CtrlC", "hunter2\r\x03s3cret\r", 0, -1, SIGINT},
                       WaitingLineEnding{"CtrlD", "hunter2\r\x04s3cret\r", 0, 0, 0},
                       WaitingLineEnding{"Terminate", "hunter2\r", SIGTERM, -1, SIGTERM}),
-    [](const ::testing::TestParamInfo<WaitingLineEnding>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<WaitingLineEnding>& ending) { return ending.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     LateReplies, TerminalAtOnceTest,
