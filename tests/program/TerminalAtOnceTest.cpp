@@ -1,5 +1,6 @@
 // member-app at a terminal while a reply is late: what a command does shows at once, the
-// member types meanwhile, and a line typed ahead waits for the answer.
+// member types meanwhile, a line typed ahead waits for the answer, and the program still ends
+// at once while it waits.
 
 #include <gtest/gtest.h>
 #include <signal.h>
