@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -15,10 +16,10 @@
 namespace platform {
 
 enum class DisplayMode {
-    automatic,  // terminal when reading standard input from a terminal and writing to stdout
+    automatic,  // at the process's own terminal (standard input and output both a terminal):
+                // redrawn on its alternate screen, with a line editor for the prompt; piped
+                // otherwise
     piped,      // a dump after each command, for scripts
-    terminal,   // the screen is redrawn (cleared, then the dump and a prompt); at the process's
-                // own terminal on its alternate screen, with a line editor for the prompt
 };
 
 struct DisplayOptions {
@@ -40,7 +41,9 @@ struct DisplayOptions {
 // member types at a line editor (LineEditor) that keeps the half-typed line across redraws,
 // completes with Tab and pages a tall screen (Pager). Between commands at a terminal it
 // sleeps until the member types or the main loop runs something, and redraws only a changed
-// screen. Main thread only.
+// screen: the frame (TerminalFrame) and the running of each line (LineRunner, with the
+// history's rules, HistoryRules) are parts of their own. Piped, a line is at most longestLine
+// bytes; a longer one is an error. Main thread only.
 //
 //   Application::shared().launch(delegate, "SplashStoryboard");
 //   return Display::run(Application::shared().keyWindow(), std::cin, std::cout);
@@ -70,24 +73,17 @@ class Display {
     ScreenCommands& commands() { return commands_; }
     bool isTerminal(const std::istream& in, const std::ostream& out) const;
 
-  private:
-    int runPiped(std::istream& in, std::ostream& out);
-    int runTerminal(std::istream& in, std::ostream& out);
-    int runLineEditor(std::ostream& out);
     // A failed command's `error: ...` line; at a terminal `columns` wide, its hint's line too.
     static void reportFailure(const CommandResult& result, std::ostream& out, int columns);
-    // Runs what the program needs before a frame is drawn; the time until which the next line
-    // waits for the program to become quiet.
-    TimePoint beforeDrawing();
-    // Whether the command types into a secure field on the screen.
-    bool typesIntoSecureField(const ScreenCommand& command) const;
-    // The secure field that `type ID` without a text names at a terminal, or "".
-    std::string secretField(const ScreenCommand& command) const;
-    // Whether a line acts on a view that takes secrets (a secure field, a PIN pad's key) on
-    // the screen now: the view it names or, when that is missing, the nearest name (a slip).
-    // Unknown (nullopt) when nothing on the screen is near the name: the line may have come
-    // ahead of the screen that has the view.
-    std::optional<bool> holdsSecret(std::string_view line) const;
+
+    // The longest piped line taken: generous for the longest legitimate line, a support
+    // message typed with `type` (tens of thousands of characters, each even written as a
+    // ten-byte `\u{...}` escape), while an endless line without a newline costs no more memory.
+    static constexpr std::size_t longestLine = 1024 * 1024;
+
+  private:
+    int runPiped(std::istream& in, std::ostream& out);
+    int runLineEditor(std::ostream& out);
 
     ScreenCommands commands_;
     DisplayOptions options_;

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -33,6 +34,18 @@ namespace {
 
 constexpr char enterAlternateScreen[] = "\x1b[?1049h";
 constexpr char leaveAlternateScreen[] = "\x1b[?1049l";
+constexpr char interruptKey = '\x03';  // Ctrl-C
+constexpr char endKey = '\x04';        // Ctrl-D
+
+bool isLineEnd(char key) {
+    return key == '\r' || key == '\n';
+}
+
+// Whether the member typed something (or the input ended) that can be read without blocking.
+bool terminalHasInput() {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0;
+}
 
 // Readline's callback takes no context: the one editor alive.
 LineEditor* activeLineEditor = nullptr;
@@ -220,6 +233,9 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_completion_display_matches_hook = &LineEditor::listMatches;
     rl_prep_term_function = &LineEditor::prepareTerminal;
     rl_filename_stat_hook = &statFromStartFolder;
+    // Keys held while reading was paused come first.
+    rl_getc_function = &LineEditor::nextKey;
+    rl_input_available_hook = &LineEditor::keyWaiting;
     // The editor counts characters as the program does: in UTF-8, whatever locale the
     // environment names. The main thread alone takes the UTF-8 character type (uselocale):
     // whatever readline sets for the process when it starts a line, this thread's counts stay
@@ -241,6 +257,12 @@ LineEditor::~LineEditor() {
     // Ending from a suspension: readline must not put back modes the shell now owns.
     if (terminalGivenBack) rl_deprep_term_function = nullptr;
     rl_callback_handler_remove();
+    // What was typed and never read (a secret typed ahead among it) is not left for the shell;
+    // a suspended program's terminal is the shell's, and is left alone.
+    if (!terminalGivenBack) ::tcflush(STDIN_FILENO, TCIFLUSH);
+    std::fill(held_.begin(), held_.end(), '\0');
+    rl_getc_function = rl_getc;
+    rl_input_available_hook = nullptr;
     rl_deprep_term_function = rl_deprep_terminal;
     rl_attempted_completion_function = nullptr;
     rl_completion_display_matches_hook = nullptr;
@@ -258,9 +280,22 @@ LineEditor::~LineEditor() {
     terminalGivenBack = 0;
 }
 
-bool LineEditor::inputReady() {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&fd, 1, 0) > 0;
+bool LineEditor::hasInput() const {
+    if (!held_.empty() && !paused()) return true;
+    return inputDescriptor() >= 0 && terminalHasInput();
+}
+
+int LineEditor::nextKey(FILE* stream) {
+    LineEditor* editor = activeLineEditor;
+    if (!editor || editor->held_.empty()) return rl_getc(stream);
+    const auto key = static_cast<unsigned char>(editor->held_.front());
+    editor->held_.pop_front();
+    return key;
+}
+
+int LineEditor::keyWaiting() {
+    LineEditor* editor = activeLineEditor;
+    return (editor && !editor->held_.empty()) || terminalHasInput();
 }
 
 void LineEditor::acceptLine(char* line) {
@@ -290,14 +325,103 @@ void LineEditor::readAvailable() {
     // The terminal is the shell's: reading it would stop the program.
     if (terminalGivenBack) return;
     // Bounded, so that a flood of input cannot hold the screen still.
-    for (int i = 0; i < 4096 && !ended_ && !paused() && inputReady(); ++i) {
-        rl_callback_read_char();
+    for (int i = 0; i < 4096 && !ended_; ++i) {
+        if (dropping_) {
+            if (!dropTyped()) return;
+        } else if (paused()) {
+            if (!holdTyped()) return;
+        } else if (!held_.empty() || terminalHasInput()) {
+            rl_callback_read_char();
+        } else {
+            return;
+        }
     }
 }
 
+// While reading is paused: what is typed is taken off the terminal unseen, a key at a time as
+// the editor reads it, for the editor to read once the line that paused it has been taken.
+// Ctrl-C and Ctrl-D at the start of a line act at once, as on an empty line; elsewhere they are
+// keys of their line like any other.
+bool LineEditor::holdTyped() {
+    if (held_.size() >= heldLimit || !terminalHasInput()) return false;
+    char key = 0;
+    const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        ended_ = true;  // the terminal went away
+        return false;
+    }
+    if (got != 1) return true;
+    const bool lineStart = held_.empty() || isLineEnd(held_.back());
+    if (lineStart && key == interruptKey) {
+        ::raise(SIGINT);
+        return false;
+    }
+    if (lineStart && key == endKey) {
+        endWhilePaused();
+        return false;
+    }
+    held_.push_back(key);
+    return true;
+}
+
+// Ctrl-D while a line waits for what is typed after it: the input ends there. The lines that
+// wait before that one still run; it and what was held after it are dropped, as nothing can
+// answer it now.
+void LineEditor::endWhilePaused() {
+    std::fill(held_.begin(), held_.end(), '\0');
+    held_.clear();
+    for (auto line = lines_.begin(); line != lines_.end(); ++line) {
+        if (!line->secret && pauseAfter_(line->text)) {
+            lines_.erase(line, lines_.end());
+            break;
+        }
+    }
+    ended_ = true;
+}
+
+bool LineEditor::dropLineTypedAhead() {
+    if (held_.empty() && !terminalHasInput()) return false;
+    dropping_ = true;
+    dropTyped();
+    return true;
+}
+
+// Drops what was typed up to the end of its line; false when nothing more can be read now.
+// Ctrl-C and Ctrl-D end the drop and are left to the editor, which acts on them as on an empty
+// line.
+bool LineEditor::dropTyped() {
+    while (!held_.empty()) {
+        const char key = held_.front();
+        if (key == interruptKey || key == endKey) {
+            dropping_ = false;
+            return true;
+        }
+        held_.pop_front();
+        if (isLineEnd(key)) {
+            dropping_ = false;
+            return true;
+        }
+    }
+    if (!terminalHasInput()) return false;
+    char key = 0;
+    const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        dropping_ = false;  // the editor reads the end of the input
+    } else if (got == 1 && (key == interruptKey || key == endKey)) {
+        held_.push_back(key);
+        dropping_ = false;
+    } else if (got == 1 && isLineEnd(key)) {
+        dropping_ = false;
+    }
+    return true;
+}
+
 // Readline's own preparation, and Ctrl-C read as a key (see interrupt) rather than sent as a
-// signal. Readline puts the terminal's own modes back at its end.
+// signal. Readline puts the terminal's own modes back at its end. A paste comes as typed keys,
+// not as one bracketed block put on the prompt line whole: its lines run one after another,
+// and a line after `type ID` stays unseen (a member's inputrc read just before is overruled).
 void LineEditor::prepareTerminal(int meta) {
+    rl_variable_bind("enable-bracketed-paste", "off");
     rl_prep_terminal(meta);
     termios modes{};
     if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
@@ -370,7 +494,8 @@ bool LineEditor::needsRedraw() const {
 int LineEditor::inputDescriptor() const {
     // Given back to end, the terminal is not read again: waiting on it (readable once it hangs
     // up) would keep the loop from ever taking the ending signal.
-    return ended_ || paused() || terminalGivenBack ? -1 : STDIN_FILENO;
+    if (ended_ || terminalGivenBack) return -1;
+    return paused() && held_.size() >= heldLimit ? -1 : STDIN_FILENO;
 }
 
 bool LineEditor::paused() const {

@@ -2,6 +2,9 @@
 
 #include <locale.h>
 
+#include <cstddef>
+#include <cstdio>
+
 #include <deque>
 #include <functional>
 #include <string>
@@ -53,20 +56,29 @@ class LineEditor {
     void remember(const std::string& line);
 
     // Reading stops after a finished line for which this holds, until that line is taken: what
-    // is typed after it may answer a question it asks (a secret), and is left unread till then.
+    // is typed after it may answer a question it asks (a secret). Meanwhile what is typed is
+    // held unseen (up to heldLimit bytes; the rest waits at the terminal), and handed to the
+    // editor once the line has been taken; Ctrl-C and Ctrl-D at the start of a line act at
+    // once, as on an empty line (Ctrl-D drops the waiting line: nothing can answer it now).
     using PauseAfter = std::function<bool(const std::string& line)>;
     void setPauseAfter(PauseAfter pause) { pauseAfter_ = std::move(pause); }
+    static constexpr std::size_t heldLimit = 64 * 1024;
+    // The line typed after one that paused reading, when that line asked nothing after all: it
+    // is dropped unread, up to its end (which may come later). Whether anything was typed
+    // after it to drop.
+    bool dropLineTypedAhead();
 
     // The next line is read at `prompt` without showing what is typed, and kept out of the
     // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
     void askSecret(std::string prompt);
     bool askingSecret() const { return secret_; }
 
-    // Whether something typed (or the end of the input) can be read without blocking.
-    static bool inputReady();
+    // Whether readAvailable has something to take now: what was held while reading was paused,
+    // or what the member typed (or the end of the input).
+    bool hasInput() const;
     // The descriptor the member types at, or -1 once the input has ended (a descriptor at its
-    // end stays readable), while reading is paused, and once the terminal was left to the shell
-    // to end.
+    // end stays readable), while reading is paused with as much held as it keeps, and once the
+    // terminal was left to the shell to end.
     int inputDescriptor() const;
     // Hands everything typed so far to the editor; finished lines are collected.
     void readAvailable();
@@ -110,8 +122,13 @@ class LineEditor {
     static int interrupt(int count, int key);
     static void prepareTerminal(int meta);
     static void redisplaySecret();
+    static int nextKey(FILE* stream);
+    static int keyWaiting();
     void endSecret();
     bool paused() const;
+    bool holdTyped();
+    bool dropTyped();
+    void endWhilePaused();
 
     std::string prompt_;
     locale_t utf8_ = static_cast<locale_t>(nullptr);  // this thread's, while the editor runs
@@ -125,6 +142,8 @@ class LineEditor {
         bool secret = false;
     };
     std::deque<Line> lines_;
+    std::deque<char> held_;  // typed while reading was paused, not shown yet
+    bool dropping_ = false;  // dropping a line typed ahead until its end
     bool ended_ = false;
     Completer completer_;
     std::vector<std::string> candidates_;  // of the completion under way

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,48 @@ TEST_F(ScriptTest, HelpAndDashDashHelpNameTheHiddenPromptOfTypeWithoutText) {
     EXPECT_NE(output.find("field textFieldPassword \"\"\n", last), std::string::npos)
         << output.substr(last);
     EXPECT_EQ(output.find("error: "), std::string::npos) << output;
+}
+
+// The most memory the program has held at once so far (its peak resident set), in KiB; -1
+// when it cannot be read.
+long peakResidentKib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A piped line without its newline for 32 MiB is an error, dropped up to its newline without
+// being kept (the program's peak memory grows by far less than the line), and the next line
+// runs.
+TEST_F(ScriptTest, ALineTooLongIsAnErrorDroppedUnkeptAndTheNextLineRuns) {
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment());
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.readUntil(
+        [](const std::string& output) {
+            return output.find("screen SplashBtnViewController\n") != std::string::npos;
+        },
+        scriptPatience))
+        << app.output();
+    const long before = peakResidentKib(app.pid());
+    ASSERT_GT(before, 0);
+    app.write(std::string(32 << 20, 'x') + "\ntap btnSignin\n");
+    ASSERT_TRUE(app.readUntil(
+        [](const std::string& output) {
+            return output.find("screen SignInViewController\n") != std::string::npos;
+        },
+        scriptPatience))
+        << app.output().substr(0, 4096);
+    EXPECT_LT(peakResidentKib(app.pid()) - before, 16 * 1024);
+    app.closeInput();
+    EXPECT_EQ(app.waitForExit(scriptPatience), 0);
+    const std::string error =
+        "error: line too long (more than 1048576 bytes): dropped up to its newline\n";
+    const auto at = app.output().find(error);
+    ASSERT_NE(at, std::string::npos) << app.output().substr(0, 4096);
+    EXPECT_TRUE(
+        app.output().substr(at + error.size()).starts_with("screen SplashBtnViewController\n"))
+        << app.output().substr(at);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // member-app at a terminal while a reply is late: what a command does shows at once, the
-// member types meanwhile, and a line typed ahead waits for the answer.
+// member types meanwhile, a line typed ahead waits for the answer, and the program still ends
+// at once while it waits.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,21 +147,26 @@ TEST_F(TerminalTypedAheadTest, LinesPastedWhileAReplyIsOutWaitAboveThePromptThen
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
-// A secret typed ahead of the `type ID` that asks for it, while a reply is out: it is read
-// only once the question is asked, so it is never shown, run nor kept in the history.
-TEST_F(TerminalTypedAheadTest, ASecretTypedAheadOfItsQuestionStaysUnseen) {
-    TerminalProgram app(programEnvironment());
+// From the first screen to the sign-in screen, a name and a password typed, then the sign-in
+// tapped while the double holds its reply: the busy overlay is up.
+void tapSignInWhileHeld(TerminalProgram& app, const support::HeldReplies& held) {
     ASSERT_TRUE(app.started()) << std::strerror(errno);
     ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
     app.type("tap btnSignin\r");
     ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
     app.type("type textFieldUserName demo\rtype textFieldPassword old\r");
     ASSERT_TRUE(app.frameShows("field textFieldPassword \"***\"")) << app.output();
-
-    service.then("signin", support::refused({"Wrong password"}));
-    support::HeldReplies held("signin", service);
     app.type("tap btnSignin\r");
     ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+}
+
+// A secret typed ahead of the `type ID` that asks for it, while a reply is out: it is read
+// only once the question is asked, so it is never shown, run nor kept in the history.
+TEST_F(TerminalTypedAheadTest, ASecretTypedAheadOfItsQuestionStaysUnseen) {
+    service.then("signin", support::refused({"Wrong password"}));
+    support::HeldReplies held("signin", service);
+    TerminalProgram app(programEnvironment());
+    ASSERT_NO_FATAL_FAILURE(tapSignInWhileHeld(app, held));
     const std::size_t from = app.output().size();
     app.type("type textFieldPassword\rhunter2\r");
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
@@ -182,6 +192,95 @@ TEST_F(TerminalTypedAheadTest, ASecretTypedAheadOfItsQuestionStaysUnseen) {
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
+
+// The first screen is drawn at once while the request it started is out, busy state and all,
+// and follows it: the answer is drawn when it comes.
+TEST_F(TerminalTypedAheadTest, TheFirstScreenIsDrawnAtOnceWhileItsRequestIsOut) {
+    support::HeldReplies held("dashboard", service);
+    TerminalProgram app(programEnvironment(signedIn));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+    ASSERT_TRUE(app.frameShows("busy spinner ")) << app.output();
+    EXPECT_TRUE(contains(app.lastFrame(), "tab 0 MainPageViewController")) << app.lastFrame();
+    EXPECT_TRUE(contains(app.lastFrame(), "label labelAmount \"Loading...\"")) << app.lastFrame();
+    const std::size_t from = app.output().size();
+    held.release();
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        const std::string frame = app.lastFrame();
+        return output.find(terminalClear, from) != std::string::npos &&
+               contains(frame, "tab 0 MainPageViewController") && !contains(frame, "busy ") &&
+               !contains(frame, "Loading...");
+    })) << app.output();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// How the program ends while `type ID` without a text waits for its answer (a reply is out):
+// Ctrl-C and Ctrl-D at the start of a line typed meanwhile act at once, as on an empty line,
+// and so does a terminate signal. The question is never asked, nothing typed is shown, and
+// what the program left unread is not left in the terminal's input queue for the shell.
+struct WaitingLineEnding {
+    const char* name;
+    std::string keys;  // typed after the waiting line
+    int signal;        // sent by the test after the keys (0: none)
+    int status;        // the exit status, or -1 for an end by a signal
+    int endedBy;       // that signal
+};
+
+void PrintTo(const WaitingLineEnding& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+// Whether a child process has ended (it is not reaped yet).
+bool hasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto name = text.rfind(") ");
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'Z';
+}
+
+class TerminalWaitingLineTest : public TerminalTest,
+                                public ::testing::WithParamInterface<WaitingLineEnding> {};
+
+TEST_P(TerminalWaitingLineTest, EndsAtOnceAndLeavesNothingUnreadForTheShell) {
+    const WaitingLineEnding& ending = GetParam();
+    support::HeldReplies held("signin", service);
+    TerminalProgram app(programEnvironment());
+    ASSERT_NO_FATAL_FAILURE(tapSignInWhileHeld(app, held));
+    const int side = app.openProgramSide();
+    ASSERT_GE(side, 0) << std::strerror(errno);
+    const std::size_t from = app.output().size();
+    app.type("type textFieldPassword\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return output.find(terminalClear, from) != std::string::npos &&
+               app.lastFrame().ends_with("\n> type textFieldPassword\r\n> ");
+    })) << app.output();
+    app.type(ending.keys);
+    if (ending.signal != 0) ::kill(app.pid(), ending.signal);
+
+    // Once the program has ended, before the test's own descriptor goes and the terminal with
+    // it: what is left in its input queue.
+    const bool ended = app.readUntil([&](const std::string&) { return hasEnded(app.pid()); });
+    int unread = -1;
+    EXPECT_EQ(::ioctl(side, FIONREAD, &unread), 0) << std::strerror(errno);
+    ::close(side);
+    ASSERT_TRUE(ended) << app.output();
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(app.waitForExit(), ending.status) << app.output();
+    EXPECT_EQ(app.endingSignal(), ending.endedBy);
+    EXPECT_FALSE(contains(app.output(), "(hidden)")) << app.output();
+    EXPECT_FALSE(contains(app.output(), "hunter2")) << app.output();
+    EXPECT_FALSE(contains(app.output(), "s3cret")) << app.output();
+    EXPECT_EQ(service.count("signin"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TerminalWaitingLineTest,
+    ::testing::Values(WaitingLineEnding{"CtrlC", "hunter2\r\x03s3cret\r", 0, -1, SIGINT},
+                      WaitingLineEnding{"CtrlD", "hunter2\r\x04s3cret\r", 0, 0, 0},
+                      WaitingLineEnding{"Terminate", "hunter2\r", SIGTERM, -1, SIGTERM}),
+    [](const ::testing::TestParamInfo<WaitingLineEnding>& ending) { return ending.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     LateReplies, TerminalAtOnceTest,

@@ -126,12 +126,19 @@ class TerminalProgram {
     // The modes of the program's side of the terminal, read through a descriptor of the test's
     // own (closed again, so that the terminal still ends with the program).
     std::optional<termios> programSideModes() const {
-        const int side = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int side = openProgramSide();
         if (side < 0) return std::nullopt;
         termios modes{};
         const bool read = ::tcgetattr(side, &modes) == 0;
         ::close(side);
         return read ? std::optional<termios>(modes) : std::nullopt;
+    }
+
+    // A descriptor of the test's own on the program's side of the terminal (the caller closes
+    // it): held while the program ends, it keeps what the program left unread in the
+    // terminal's input queue, where a shell would read it next.
+    int openProgramSide() const {
+        return ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
 
     // Reads until the frame drawn last shows `part` and has its prompt line below the screen

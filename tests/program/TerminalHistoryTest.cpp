@@ -1,6 +1,6 @@
-// member-app at a terminal: what the line editor's history gives back. A line that held a
-// secret (a password, the PIN lock's digits) stays out of it, judged by the screen the line
-// met; the other lines come back with Up in the order they ran.
+// member-app at a terminal: what the line editor's history gives back. A line that may hold a
+// secret (a password, the PIN lock's digits, a slip) stays out of it, judged by the screen the
+// line met; the other lines come back with Up in the order they ran.
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,6 @@
 namespace {
 
 using namespace terminal;
-
-struct HistoryCase {
-    const char* name;
-    const char* settings;              // the stored settings the program starts with ("" for none)
-    const char* firstScreen;           // what the first frame shows before anything is typed
-    std::vector<std::string> lines;    // typed in one go, as a paste
-    const char* lastShows;             // what the frame shows once the last line has run
-    std::vector<std::string> history;  // what Up gives back, oldest first
-};
-
-void PrintTo(const HistoryCase& test, std::ostream* out) {
-    *out << test.name;
-}
 
 // One Up, then Ctrl-L: the editor clears the terminal and draws its prompt and line alone,
 // which no frame of the display does. The line Up gave back, from that drawing; "" when no
@@ -56,72 +43,44 @@ std::string upGivesBack(TerminalProgram& app, const std::vector<std::string>& ty
     return shown;
 }
 
-class TerminalHistoryTest : public TerminalTest,
-                            public ::testing::WithParamInterface<HistoryCase> {};
+using TerminalHistoryTest = TerminalTest;
 
-TEST_P(TerminalHistoryTest, UpGivesBackTheLinesThatHeldNoSecretInTheirOrder) {
-    const HistoryCase& test = GetParam();
-    TerminalProgram app(programEnvironment(test.settings));
+// Slips stay out of the history (the table of lines and screens is HistoryRulesTest): a
+// password typed ahead of its screen, a slipped command or field name on the sign-in screen.
+// The line typed after a `type ID` without a text that opens no hidden prompt (a slipped
+// name) was meant as that text: it is dropped unseen, and the error says so.
+TEST_F(TerminalHistoryTest, UpGivesBackTheLinesThatHeldNoSecretInTheirOrder) {
+    TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows(test.firstScreen)) << app.output();
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    const std::vector<std::string> typed = {"type textFieldPassword s3cret",
+                                            "tap btnSignin",
+                                            "typ textFieldPassword slip7",
+                                            "type Password slip4",
+                                            "type textFieldUserName ann",
+                                            "type textFieldPasword",
+                                            "hunter2"};
+    app.type(typed[0] + "\r" + typed[1] + "\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
     std::string paste;
-    for (const auto& line : test.lines) paste += line + "\r";
+    for (std::size_t i = 2; i < typed.size(); ++i) paste += typed[i] + "\r";
     app.type(paste);
-    ASSERT_TRUE(app.frameShows(test.lastShows)) << app.lastFrame();
+    ASSERT_TRUE(app.frameShows("the line typed after it was dropped unseen\r\n> ")) << app.output();
+    EXPECT_TRUE(contains(app.lastFrame(), "field textFieldUserName \"ann\"")) << app.lastFrame();
+    EXPECT_TRUE(contains(app.lastFrame(),
+                         "\r\nerror: no view \"textFieldPasword\" on the screen "
+                         "SignInViewController"))
+        << app.lastFrame();
+    EXPECT_FALSE(contains(app.output(), "hunter2")) << app.output();
+    // A terminal's paste comes as typed keys too: the program never asks for pastes bracketed,
+    // which the line editor would put on the prompt line whole, shown, to run as one line.
+    EXPECT_FALSE(contains(app.output(), "\x1b[?2004h")) << app.output();
 
     // Newest first; one Up more stays at the oldest.
-    std::vector<std::string> expected(test.history.rbegin(), test.history.rend());
-    expected.push_back(test.history.front());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(upGivesBack(app, test.lines), expected[i]) << "Up " << i + 1;
+    for (const char* expected : {"type textFieldUserName ann", "tap btnSignin", "tap btnSignin"})
+        EXPECT_EQ(upGivesBack(app, typed), expected);
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
-
-constexpr const char* pinLock = R"({"USER_ID": "1001", "LOGIN_TYPE": "2", "LOGIN_PIN": "123456"})";
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TerminalHistoryTest,
-    ::testing::Values(
-        // The PIN pad's taps are the PIN.
-        HistoryCase{"PinPadTaps",
-                    pinLock,
-                    "screen LoginPinViewController",
-                    {"show", "tap btn1", "tap btn2", "tap btn3", "tap btn4", "tap btn5", "tap btn6",
-                     "tab 1"},
-                    "\ntab 1 ",
-                    {"show", "tab 1"}},
-        // A slip in a secure field's name: the hint names the field, the line holds its text.
-        HistoryCase{"SlippedSecureFieldName",
-                    "",
-                    "screen SplashBtnViewController",
-                    {"tap btnSignin", "type textFieldPasword s3cret", "type textFieldUserName ann"},
-                    "field textFieldUserName \"ann\"",
-                    {"tap btnSignin", "type textFieldUserName ann"}},
-        // A password whose quoting is malformed types nothing, and still is the password.
-        HistoryCase{
-            "MalformedTextForASecureField",
-            "",
-            "screen SplashBtnViewController",
-            {"tap btnSignin", "type textFieldPassword \"s3cret", "type textFieldUserName ann"},
-            "field textFieldUserName \"ann\"",
-            {"tap btnSignin", "type textFieldUserName ann"}},
-        // Pasted on the first screen, run once the sign-in screen has come.
-        HistoryCase{
-            "PastedAheadOfTheSignInScreen",
-            "",
-            "screen SplashBtnViewController",
-            {"tap btnSignin", "type textFieldUserName ann", "type textFieldPassword s3cret"},
-            "field textFieldPassword \"******\"",
-            {"tap btnSignin", "type textFieldUserName ann"}},
-        // Run before the sign-in screen was there: judged by the screen the next line led to.
-        HistoryCase{"FailedBeforeItsScreenCame",
-                    "",
-                    "screen SplashBtnViewController",
-                    {"tap nowhere", "type textFieldPassword s3cret", "tap btnSignin",
-                     "type textFieldUserName ann"},
-                    "field textFieldUserName \"ann\"",
-                    {"tap nowhere", "tap btnSignin", "type textFieldUserName ann"}}),
-    [](const ::testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
 
 }  // namespace

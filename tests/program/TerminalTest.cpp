@@ -229,7 +229,8 @@ TEST_F(TerminalTest, HelpIsWrappedToTheTerminalAndPaged) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
-// The first screen's status line names help; a mistyped view gets the nearest name.
+// The first screen's status line names help; a mistyped view gets the nearest name, shown
+// until the next command.
 TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) {
     TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
@@ -241,6 +242,15 @@ TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) 
     EXPECT_TRUE(contains(app.lastFrame(), "\r\ndid you mean \"btnSignin\"?\r\n> "))
         << app.lastFrame();
     EXPECT_FALSE(contains(app.lastFrame(), "-- help lists the commands --")) << app.lastFrame();
+    // The error stays below the screen until the next command, which takes it away.
+    const std::size_t from = app.output().size();
+    app.type("show\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        const std::string frame = app.lastFrame();
+        return output.find(terminalClear, from) != std::string::npos &&
+               contains(frame, "screen SplashBtnViewController") && !contains(frame, "error:") &&
+               !contains(frame, "> show") && frame.ends_with("\n> ");
+    })) << app.output();
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }

@@ -96,11 +96,11 @@ class DisplayTest : public uitest::UiTest {
         window = showInWindow(Storyboard::instantiate(screentest::storyboard, "tabs"));
     }
 
-    std::string run(const std::string& script, DisplayMode mode = DisplayMode::piped) {
+    std::string run(const std::string& script) {
         std::istringstream in(script);
         std::ostringstream out;
         DisplayOptions options;
-        options.mode = mode;
+        options.mode = DisplayMode::piped;
         options.settleLimit = std::chrono::seconds(5);
         EXPECT_EQ(Display::run(window, in, out, options), 0);
         return out.str();
@@ -634,20 +634,27 @@ TEST_F(DisplayTest, BlankLinesAndCommentsAreNoCommands) {
     EXPECT_EQ(run("\n   \n# a comment\r\nshow\r\n"), sampleDump + sampleDump);
 }
 
+// A piped line is at most Display::longestLine bytes: a longer one is an error and is not run,
+// and the next line runs; a line of the bound itself is taken.
+TEST_F(DisplayTest, APipedLineLongerThanTheBoundIsAnError) {
+    showSample();
+    const std::string typed = "type textFieldName ";
+    const std::string longest = typed + std::string(Display::longestLine - typed.size(), 'y');
+    const std::string output =
+        run(std::string(Display::longestLine + 1, 'x') + "\ntap btnSend\n" + longest + "\n");
+    const auto errors = errorLines(output);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].substr(0, 100),
+              "error: line too long (more than 1048576 bytes): dropped up to its newline");
+    EXPECT_EQ(countDumps(output), 4);
+    EXPECT_EQ(sample->journal.front(), "send");
+    EXPECT_EQ(sample->textFieldName->text().size(), Display::longestLine - typed.size());
+}
+
 TEST_F(DisplayTest, QuitStopsReadingWithoutAnotherDump) {
     showSample();
     EXPECT_EQ(run("quit\ntap btnSend\n"), sampleDump);
     EXPECT_TRUE(sample->journal.empty());
-}
-
-TEST_F(DisplayTest, ATerminalIsRedrawnWithThePromptAndTheLastError) {
-    showSample();
-    const std::string clear = "\x1b[H\x1b[2J";
-    const std::string output = run("tap nothing\nshow\n", DisplayMode::terminal);
-    EXPECT_EQ(output, clear + sampleDump + "> " + clear + sampleDump +
-                          "error: no view \"nothing\" on the screen SampleViewController (show "
-                          "prints the screen, help lists the commands)\n> " +
-                          clear + sampleDump + "> \n");
 }
 
 // What the word under the cursor completes to, by the words before it.

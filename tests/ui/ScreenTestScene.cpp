@@ -149,6 +149,27 @@ std::shared_ptr<View> buildTabs(const std::shared_ptr<SampleTabBarController>& c
     return nullptr;
 }
 
+std::shared_ptr<View> buildPinPad(const std::shared_ptr<PinPadViewController>& c) {
+    auto root = std::make_shared<View>(Rect{0, 0, 375, 667});
+    c->keypad = makeView<View>("keypad", Rect{20, 100, 335, 44});
+    c->keypad->setSecretInput(true);
+    root->addSubview(c->keypad);
+    for (int digit = 1; digit <= 4; ++digit) {
+        auto key =
+            makeView<Button>("btn" + std::to_string(digit), Rect{(digit - 1) * 80.0, 0, 80, 44});
+        key->setTitle(std::to_string(digit));
+        key->addTarget(c, "keyTapped", &PinPadViewController::keyTapped,
+                       ControlEvent::touchUpInside);
+        c->keypad->addSubview(key);
+    }
+    c->btnBack = makeView<Button>("btnBack", Rect{20, 400, 100, 44});
+    c->btnBack->setTitle("Back");
+    c->btnBack->addTarget(c, "btnBackClick", &PinPadViewController::btnBackClick,
+                          ControlEvent::touchUpInside);
+    root->addSubview(c->btnBack);
+    return root;
+}
+
 }  // namespace
 
 void registerScenes() {
@@ -156,6 +177,7 @@ void registerScenes() {
     Storyboard::registerScene<FirstTabViewController>(storyboard, "first", buildFirst);
     Storyboard::registerScene<SecondTabViewController>(storyboard, "second", buildSecond);
     Storyboard::registerScene<SampleTabBarController>(storyboard, "tabs", buildTabs);
+    Storyboard::registerScene<PinPadViewController>(storyboard, "pinPad", buildPinPad);
 }
 
 void SampleViewController::viewDidLoad() {

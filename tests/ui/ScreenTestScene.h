@@ -22,7 +22,7 @@
 
 // Small scenes for the display and the screen driver, registered in the storyboard
 // "ScreenTestStoryboard": "sample" (one screen with a widget of every kind), "tabs" (a tab bar
-// with "first" and "second").
+// with "first" and "second"), "pinPad" (keys that take a secret).
 namespace screentest {
 
 inline const std::string storyboard = "ScreenTestStoryboard";
@@ -147,6 +147,17 @@ class SecondTabViewController : public platform::ViewController,
 };
 
 class SampleTabBarController : public platform::TabBarController {};
+
+// A PIN pad: the keys btn1 to btn4 inside `keypad` take a secret (View::setSecretInput);
+// btnBack does not.
+class PinPadViewController : public platform::ViewController {
+  public:
+    std::shared_ptr<platform::View> keypad;
+    std::shared_ptr<platform::Button> btnBack;
+    std::string entered;
+    void keyTapped(platform::Button& sender) { entered += sender.title().value_or(""); }
+    void btnBackClick() { entered.clear(); }
+};
 
 // A tiny PNG picture of the given size, written to a new file.
 std::string writePicture(int width, int height);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/display/Display.h"
+
+namespace platform {
+
+// Runs the member's lines at a terminal: each command through the display, the question of a
+// `type ID` without a text (a secure field's text, asked for on a hidden prompt and typed as
+// it was typed, never run as a command), and what the history keeps (HistoryRules). It knows
+// nothing of the terminal: the display's loop takes the lines from the line editor and does
+// what each outcome asks. Main thread only.
+class LineRunner {
+  public:
+    // `dropTypedAhead` drops the line typed after a `type ID` without a text that asked for
+    // nothing, and says whether one was typed (LineEditor::dropLineTypedAhead).
+    LineRunner(Display& display, std::function<bool()> dropTypedAhead)
+        : display_(display), dropTypedAhead_(std::move(dropTypedAhead)) {}
+
+    struct Outcome {
+        Display::Step step = Display::Step::skipped;
+        std::string said;   // the error with the lines that help, or help's text
+        std::string asks;   // the hidden prompt of the question the line asks, if it asks one
+        bool kept = false;  // the history keeps the line
+    };
+    // A command line, at a terminal `columns` wide. A question left open is forgotten (Ctrl-C
+    // cancelled it).
+    Outcome run(const std::string& line, int columns);
+    // The text the last question asked for, typed unseen.
+    Outcome answer(const std::string& text, int columns);
+
+    // Whether reading stops after `line` until it has run: a `type ID` without a text may ask
+    // for a secret, and what is typed after it is that secret's text.
+    static bool waitsForText(const std::string& line);
+
+    // Below the error of a `type ID` without a text that asked for nothing, when a line was
+    // typed after it.
+    static constexpr std::string_view droppedNote = "the line typed after it was dropped unseen";
+
+  private:
+    Display& display_;
+    std::function<bool()> dropTypedAhead_;
+    std::string secretFor_;  // the secure field whose text is being asked for
+};
+
+}  // namespace platform

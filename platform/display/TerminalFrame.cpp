@@ -1,0 +1,99 @@
+#include "platform/display/TerminalFrame.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view clearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view commandPrompt = "> ";
+// What the first screen's status line tells a newcomer.
+constexpr std::string_view firstNote = "help lists the commands";
+// The lines typed ahead shown above the prompt; a long paste is counted, so the screen fits.
+constexpr std::size_t waitingShown = 5;
+
+// How a list of matches is shown: each match from the last '/' of what they all share (the
+// folder or the row typed so far), up to and including its next '/', once each; so a row's
+// views are listed by their own names and a list inside the row once, as `LIST/`.
+std::vector<std::string> shownMatches(const std::vector<std::string>& matches) {
+    if (matches.empty()) return {};
+    std::string_view shared = matches.front();
+    for (const auto& match : matches) {
+        std::size_t same = 0;
+        while (same < shared.size() && same < match.size() && shared[same] == match[same]) ++same;
+        shared = shared.substr(0, same);
+    }
+    const auto slash = shared.rfind('/');
+    const std::size_t from = slash == std::string_view::npos ? 0 : slash + 1;
+    std::vector<std::string> shown;
+    for (const auto& match : matches) {
+        std::string item = match.substr(std::min(from, match.size()));
+        if (const auto next = item.find('/'); next != std::string::npos && next + 1 < item.size())
+            item.resize(next + 1);
+        if (item.empty()) continue;
+        if (std::find(shown.begin(), shown.end(), item) == shown.end()) shown.push_back(item);
+    }
+    return shown;
+}
+
+}  // namespace
+
+TerminalFrame::TerminalFrame() {
+    pager_.setNote(std::string(firstNote));
+}
+
+std::string TerminalFrame::waitingText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < waitingShown; ++i)
+        text.append(commandPrompt).append(lines[i]).append("\n");
+    if (lines.size() > waitingShown)
+        text += "-- " + std::to_string(lines.size() - waitingShown) + " more waiting --\n";
+    return text;
+}
+
+std::string TerminalFrame::make(std::string dump, const Typing& typing) {
+    shown_ = std::move(dump);
+    waiting_ = waitingText(typing.waiting);
+    promptRows_ = Pager::promptRows(typing.promptLine, typing.columns);
+    pager_.setPromptLine(typing.promptLine);
+    return std::string(clearScreen) + pager_.frame(shown_, reading_, message_ + waiting_, matches_,
+                                                   typing.rows, typing.columns);
+}
+
+bool TerminalFrame::outdated(const Typing& typing) const {
+    return waitingText(typing.waiting) != waiting_ ||
+           Pager::promptRows(typing.promptLine, typing.columns) != promptRows_;
+}
+
+void TerminalFrame::offer(const std::vector<std::string>& matches, int columns) {
+    if (matches.empty()) return;
+    matches_ = Pager::inColumns(shownMatches(matches), columns);
+    pager_.toListing();
+}
+
+void TerminalFrame::startCommand() {
+    if (toReading_) {
+        pager_.toReading();
+    } else {
+        pager_.toTop();
+    }
+}
+
+void TerminalFrame::said(std::string text, bool toRead) {
+    pager_.setNote({});
+    toReading_ = toRead;
+    message_ = toRead ? std::string() : text;
+    reading_ = toRead ? std::move(text) : std::string();
+    matches_.clear();
+}
+
+void TerminalFrame::clearSaid() {
+    message_.clear();
+    reading_.clear();
+    matches_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,191 @@
+// The parts of the display's loop at a terminal, each on its own: the history's rules (a
+// table of lines and screens), the running of a line with the question of `type ID` without a
+// text, and the frame. The loop itself runs at a real terminal in tests/program.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ScreenTestScene.h"
+#include "UiTestFixture.h"
+#include "platform/display/Display.h"
+#include "platform/display/HistoryRules.h"
+#include "platform/display/LineRunner.h"
+#include "platform/display/TerminalFrame.h"
+#include "platform/ui/Storyboard.h"
+
+using namespace platform;
+using screentest::SampleViewController;
+
+namespace {
+
+class DisplayTerminalTest : public uitest::UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        screentest::registerScenes();
+    }
+
+    // A scene of the test storyboard, alone in a new window.
+    std::shared_ptr<Window> show(const std::string& scene) {
+        auto controller = Storyboard::instantiate(screentest::storyboard, scene);
+        sample = std::dynamic_pointer_cast<SampleViewController>(controller);
+        return showInWindow(controller);
+    }
+
+    std::shared_ptr<SampleViewController> sample;
+};
+
+struct HistoryCase {
+    const char* screen;  // a scene: "sample" has a secure field, "pinPad" secret keys
+    const char* line;
+    bool fails;  // as the line runs on that screen
+    bool kept;   // in the history
+};
+
+void PrintTo(const HistoryCase& c, std::ostream* out) {
+    *out << c.screen << ": " << c.line;
+}
+
+class HistoryRulesTest : public DisplayTerminalTest,
+                         public ::testing::WithParamInterface<HistoryCase> {};
+
+TEST_P(HistoryRulesTest, KeepsTheLinesThatCannotHoldASecret) {
+    const HistoryCase& c = GetParam();
+    Display display(show(c.screen));
+    const HistoryRules rules(c.line, display.commands());
+    std::ostringstream said;
+    const auto step = display.execute(c.line, said, 80);
+    ASSERT_EQ(step == Display::Step::failed, c.fails) << said.str();
+    EXPECT_EQ(rules.keeps(step == Display::Step::failed), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HistoryRulesTest,
+    ::testing::Values(
+        HistoryCase{"sample", "show", false, true},
+        HistoryCase{"sample", "tap btnSend", false, true},
+        HistoryCase{"sample", "type textFieldName ann", false, true},
+        HistoryCase{"sample", "help tap", false, true},
+        // A failure that holds nothing secret: the view is there, or the command names none.
+        HistoryCase{"sample", "tap btnOff", true, true},
+        HistoryCase{"sample", "select tableView 9", true, true},
+        HistoryCase{"sample", "wait 5000", true, true},
+        HistoryCase{"sample", "type textFieldName \"ann", true, true},
+        // A secure field's text, typed, malformed or asked for.
+        HistoryCase{"sample", "type textFieldPassword s3cret", false, false},
+        HistoryCase{"sample", "type textFieldPassword \"s3cret", true, false},
+        // Slips: a command or a field's name, or a password on its own line.
+        HistoryCase{"sample", "type textFieldPasword s3cret", true, false},
+        HistoryCase{"sample", "typ textFieldPassword slip7", true, false},
+        HistoryCase{"sample", "type Password slip4", true, false},
+        HistoryCase{"sample", "hunter2", true, false},
+        // The PIN pad's keys are the PIN, and so are slips on it.
+        HistoryCase{"pinPad", "tap btn4", false, false},
+        HistoryCase{"pinPad", "tap btn4 5", true, false},
+        HistoryCase{"pinPad", "tap bnt4", true, false},
+        HistoryCase{"pinPad", "tp btn5", true, false},
+        HistoryCase{"pinPad", "tap btnBack", false, true},
+        // Typed ahead of the screen it was meant for.
+        HistoryCase{"tabs", "type textFieldPassword s3cret", true, false},
+        HistoryCase{"tabs", "tab 1", false, true}));
+
+// `type ID` without a text at a terminal: a secure field's text is asked for on a hidden
+// prompt and typed as typed; any other `type ID` asks nothing, fails, and drops the line
+// typed after it, which was meant as the text.
+TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndNothingElse) {
+    Display display(show("sample"));
+    int drops = 0;
+    bool typedAhead = true;
+    LineRunner runner(display, [&] {
+        ++drops;
+        return typedAhead;
+    });
+    EXPECT_TRUE(LineRunner::waitsForText("type textFieldPassword"));
+    EXPECT_TRUE(LineRunner::waitsForText("type textFieldPasword"));
+    EXPECT_FALSE(LineRunner::waitsForText("type textFieldPassword s3cret"));
+    EXPECT_FALSE(LineRunner::waitsForText("type textFieldPassword \"\""));
+    EXPECT_FALSE(LineRunner::waitsForText("tap btnSend"));
+
+    auto asked = runner.run("type textFieldPassword", 80);
+    EXPECT_EQ(asked.asks, "text for textFieldPassword (hidden): ");
+    EXPECT_FALSE(asked.kept);
+    const auto typed = runner.answer("s3 \"cr\\u{41}t", 80);
+    EXPECT_EQ(typed.step, Display::Step::done);
+    EXPECT_EQ(sample->textFieldPassword->text(), "s3 \"cr\\u{41}t");
+    // Answered once: a second answer types nothing.
+    EXPECT_EQ(runner.answer("again", 80).step, Display::Step::skipped);
+    // A command after the question (Ctrl-C cancelled it) forgets it.
+    runner.run("type textFieldPassword", 80);
+    runner.run("show", 80);
+    EXPECT_EQ(runner.answer("again", 80).step, Display::Step::skipped);
+    EXPECT_EQ(drops, 0);
+
+    const std::string note = "the line typed after it was dropped unseen\n";
+    const auto slipped = runner.run("type textFieldPasword", 80);
+    EXPECT_EQ(slipped.step, Display::Step::failed);
+    EXPECT_TRUE(slipped.asks.empty());
+    EXPECT_EQ(slipped.said,
+              "error: no view \"textFieldPasword\" on the screen SampleViewController (show prints "
+              "the screen, help lists the commands)\ndid you mean \"textFieldPassword\"?\n" +
+                  note);
+    EXPECT_FALSE(slipped.kept);
+    const auto plain = runner.run("type textFieldName", 80);
+    EXPECT_EQ(plain.said,
+              "error: \"textFieldName\" is not a secure field: its text goes on the line (type "
+              "textFieldName TEXT)\n" +
+                  note);
+    EXPECT_TRUE(runner.run("type textViewNote", 80)
+                    .said.starts_with("error: \"textViewNote\" is not a secure field: "));
+    EXPECT_TRUE(
+        runner.run("type btnSend", 80).said.ends_with(", not a field or text view\n" + note));
+    EXPECT_EQ(drops, 4);
+    // Nothing typed after it: nothing to say about it.
+    typedAhead = false;
+    EXPECT_FALSE(runner.run("type textFieldName", 80).said.ends_with(note));
+    EXPECT_EQ(sample->textFieldName->text(), "");
+    EXPECT_EQ(sample->textViewNote->text(), "Note");
+}
+
+// What a frame holds: the screen, the last command's error until the next command says
+// something else, help's text to read, the lines typed ahead (a long paste counted), the
+// matches a second Tab offered; and when it is out of date.
+TEST(TerminalFrameTest, ShowsWhatTheLastCommandSaidAndTheLinesThatWait) {
+    const std::string clear = "\x1b[H\x1b[2J";
+    const std::string screen = "screen SampleViewController\nlabel labelStatus \"Ready\"\n";
+    TerminalFrame frame;
+    TerminalFrame::Typing typing{{}, "> ", 24, 80};
+    EXPECT_EQ(frame.make(screen, typing), clear + screen + "-- help lists the commands --\n");
+
+    frame.said("error: no view \"nothing\"\n", false);
+    frame.startCommand();
+    EXPECT_EQ(frame.make(screen, typing), clear + screen + "error: no view \"nothing\"\n");
+    // Drawn again meanwhile: the error stays, and the lines that wait follow it.
+    typing.waiting = {"tab 1", "tab 2", "tab 3", "tab 4", "tab 0", "show", "tab 1"};
+    EXPECT_TRUE(frame.outdated(typing));
+    EXPECT_EQ(frame.make(screen, typing),
+              clear + screen +
+                  "error: no view \"nothing\"\n> tab 1\n> tab 2\n> tab 3\n> tab 4\n> tab 0\n"
+                  "-- 2 more waiting --\n");
+    EXPECT_FALSE(frame.outdated(typing));
+    EXPECT_FALSE(frame.outdated(screen));
+    EXPECT_TRUE(frame.outdated(screen + "toast \"Sent\"\n"));
+    // A half-typed line that wraps to a second row.
+    typing.promptLine = "> " + std::string(80, 'x');
+    EXPECT_TRUE(frame.outdated(typing));
+
+    typing = {{}, "> ", 24, 80};
+    frame.offer({"tableView/1/btnMore", "tableView/1/labelRow"}, 80);
+    EXPECT_EQ(frame.make(screen, typing),
+              clear + screen + "error: no view \"nothing\"\nbtnMore   labelRow\n");
+    frame.said("commands:\n", true);
+    frame.startCommand();
+    EXPECT_EQ(frame.make(screen, typing), clear + screen + "commands:\n");
+    frame.clearSaid();
+    EXPECT_EQ(frame.make(screen, typing), clear + screen);
+}
+
+}  // namespace
