@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/display/HandedTerminalModes.h"
 #include "platform/display/LineEditor.h"
 #include "platform/display/Pager.h"
 #include "platform/ui/Application.h"
@@ -119,7 +120,11 @@ bool Display::isTerminal(const std::istream& in, const std::ostream& out) const 
 int Display::run(std::istream& in, std::ostream& out) {
     MainLoop::shared().adoptCurrentThread();
     commands_.setPageWait(options_.settleLimit);  // a list hidden while its page loads
-    if (!isTerminal(in, out)) return runPiped(in, out);
+    if (!isTerminal(in, out)) {
+        // Read as plain lines: a terminal shows what is typed with its own echo again.
+        giveBackHandedTerminalModes();
+        return runPiped(in, out);
+    }
     // The line editor works on the process's own terminal; other streams get plain lines.
     if (&in == &std::cin && &out == &std::cout && ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))
         return runLineEditor(out);
