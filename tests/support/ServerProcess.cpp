@@ -62,7 +62,8 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     pid_ = ::fork();
     if (pid_ == 0) {
         // Only what is safe between fork and exec in a process with threads.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(126);
         if (out >= 0) {
             ::dup2(out, STDOUT_FILENO);
@@ -73,6 +74,7 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
         ::execvp(program.c_str(), args);
         ::_exit(127);
     }
+    if (pid_ > 0) ::setpgid(pid_, pid_);  // either side may come first
     if (out >= 0) ::close(out);
     ::close(execed[1]);
     if (pid_ > 0) {
@@ -112,15 +114,17 @@ void ServerProcess::stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
+    // Waited for without being reaped: until then its process id is its group's and no other
+    // process's, so the group's SIGKILL reaches only what the server started.
+    const auto ended = [&] {
+        siginfo_t child{};
+        return ::waitid(P_PID, static_cast<id_t>(pid_), &child, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+               child.si_pid != 0;
+    };
+    while (!ended() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
 }
 
