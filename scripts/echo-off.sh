@@ -4,13 +4,16 @@
 # double's start) are not shown, and stay in the terminal's input for the program. The modes
 # from before go to the program in MEMBER_APP_TERMINAL_MODES (those a starter handed over
 # already are kept), and the program gives them back as it lets the terminal go; an end of the
-# script before the program starts (a failure, Ctrl-C) gives them back here. The script's own
-# trap on EXIT is this one.
+# script before the program starts (a failure, Ctrl-C) gives them back here, in
+# give_terminal_back, the script's trap on EXIT (a script that needs a trap of its own calls it
+# from there).
+give_terminal_back() { :; }
 if [ -t 0 ]; then
   if [ -z "${MEMBER_APP_TERMINAL_MODES:-}" ]; then
     MEMBER_APP_TERMINAL_MODES=$(stty -g)
     export MEMBER_APP_TERMINAL_MODES
   fi
-  trap 'stty "$MEMBER_APP_TERMINAL_MODES" 2>/dev/null || true' EXIT
+  give_terminal_back() { stty "$MEMBER_APP_TERMINAL_MODES" 2>/dev/null || true; }
   stty -echo
 fi
+trap give_terminal_back EXIT
