@@ -90,9 +90,8 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     // Ready once every port accepts and is the process's own; a process that ended has failed.
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (ended()) {
+            const int status = reap();
             problem = WIFEXITED(status) && WEXITSTATUS(status) == 127
                           ? "no " + program + " program found"
                           : contentOf(output);
@@ -114,18 +113,25 @@ void ServerProcess::stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-    // Waited for without being reaped: until then its process id is its group's and no other
-    // process's, so the group's SIGKILL reaches only what the server started.
-    const auto ended = [&] {
-        siginfo_t child{};
-        return ::waitid(P_PID, static_cast<id_t>(pid_), &child, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-               child.si_pid != 0;
-    };
     while (!ended() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    reap();
+}
+
+// Not reaped: until then its process id is its group's and no other process's, so that the
+// group's SIGKILL reaches only what the server started.
+bool ServerProcess::ended() const {
+    siginfo_t child{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &child, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           child.si_pid != 0;
+}
+
+int ServerProcess::reap() {
     ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    return status;
 }
 
 }  // namespace support

@@ -37,6 +37,11 @@ class ServerProcess {
     pid_t pid() const { return pid_; }
 
   private:
+    // Whether the server has ended (it is left unreaped).
+    bool ended() const;
+    // SIGKILL to every process left in the server's group, then the server reaped: its status.
+    int reap();
+
     pid_t pid_ = -1;
 };
 
