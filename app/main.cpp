@@ -11,6 +11,7 @@
 #include "app/storyboards/Storyboards.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/Display.h"
+#include "platform/display/HandedTerminalModes.h"
 #include "platform/display/ScreenCommand.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv) {
     // First, while the main thread is the only one: every later thread starts with the ending
     // signals blocked.
     platform::MainLoop::shared().endOnSignals();
+    // An end before the display reads its input (a setting that cannot work) gives the terminal
+    // back the modes its starter handed over.
+    std::atexit(platform::giveBackHandedTerminalModes);
     platform::DisplayOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];

@@ -35,6 +35,7 @@
 #include "platform/foundation/CurlTransfer.h"
 #include "platform/foundation/ExtraCertificates.h"
 #include "tests/support/ServiceDouble.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -453,8 +454,7 @@ int measureHttpsApart(int argc, char** argv, std::vector<char*>& args) {
         ::waitpid(child, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     }
-    char folder[] = "/tmp/member-app-envelope-https-XXXXXX";
-    if (!::mkdtemp(folder)) std::_Exit(1);
+    const auto folder = support::makeTempDir("envelope-https");
     auto certificate = support::TestCertificate::make(folder);
     const std::string base = startDouble(&certificate);
     if (base.empty()) std::_Exit(1);
@@ -463,7 +463,7 @@ int measureHttpsApart(int argc, char** argv, std::vector<char*>& args) {
     scheme.extra = std::make_unique<platform::ExtraCertificates>(certificate.certFile.string());
     ::setenv("MEMBER_APP_BASE_URL", base.c_str(), 1);
     ::setenv("MEMBER_APP_CA_FILE", certificate.certFile.string().c_str(), 1);
-    ::setenv("MEMBER_APP_DATA_DIR", (std::string(folder) + "/data").c_str(), 1);
+    ::setenv("MEMBER_APP_DATA_DIR", (folder / "data").c_str(), 1);
     static std::string onlyRoundTrips =
         "--benchmark_filter=^(EnvelopeRoundTrip|BareCurlRoundTrip|BareCurlKeptAliveRoundTrip|"
         "SessionRoundTrip|HandedOverBarePost)";
@@ -483,8 +483,8 @@ int main(int argc, char** argv) {
         std::printf("--- over HTTPS\n");
     } else {
         std::printf("--- over HTTP\n");
-        char folder[] = "/tmp/member-app-envelope-XXXXXX";
-        const std::string base = ::mkdtemp(folder) ? startDouble(nullptr) : std::string();
+        const auto folder = support::makeTempDir("envelope");
+        const std::string base = startDouble(nullptr);
         if (base.empty()) {
             std::fprintf(stderr, "the service double did not start\n");
             return 1;
@@ -492,7 +492,7 @@ int main(int argc, char** argv) {
         scheme.endpointUrl = base + "/api/index.php";
         // Before anything reads the base address.
         ::setenv("MEMBER_APP_BASE_URL", base.c_str(), 1);
-        ::setenv("MEMBER_APP_DATA_DIR", (std::string(folder) + "/data").c_str(), 1);
+        ::setenv("MEMBER_APP_DATA_DIR", (folder / "data").c_str(), 1);
     }
     std::fflush(stdout);
     curl_global_init(CURL_GLOBAL_DEFAULT);

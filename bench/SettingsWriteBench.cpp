@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -24,7 +25,10 @@ class Folder {
         fs::path base = home ? fs::path(home) / ".cache" : fs::temp_directory_path();
         fs::create_directories(base);
         std::string pattern = (base / "member-app-settings-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
+        if (mkdtemp(pattern.data())) {
+            path_ = pattern;
+            support::removeAfterThisProcess(path_);  // a run cut short too
+        }
     }
     ~Folder() {
         std::error_code ignored;

@@ -37,6 +37,7 @@
 #include "platform/ui/Storyboard.h"
 #include "tests/support/ScreenDriver.h"
 #include "tests/support/ServiceDouble.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -251,9 +252,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Before any thread of this process exists.
-    char folderName[] = "/tmp/member-app-pictures-XXXXXX";
-    if (!::mkdtemp(folderName)) return 1;
-    const std::filesystem::path folder = folderName;
+    const std::filesystem::path folder = support::makeTempDir("pictures");
     const auto certificate = support::TestCertificate::make(folder);
     auto child = bench::DoubleProcess::start(scriptItem, &certificate, countOf);
     if (!child) {

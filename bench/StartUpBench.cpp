@@ -34,6 +34,7 @@
 #include "tests/support/NginxProxy.h"
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -211,11 +212,7 @@ bool judge(const bench::RatioReporter& reporter, const char* protocol, const cha
 
 int main(int argc, char** argv) {
     // The member's stored settings live there too: a folder on a disk like a member's.
-    const char* temporary = std::getenv("TMPDIR");
-    std::string folder =
-        std::string(temporary ? temporary : "/tmp") + "/member-app-start-up-XXXXXX";
-    if (!::mkdtemp(folder.data())) return 1;
-    workFolder = folder;
+    workFolder = support::makeTempDir("start-up");
     if (!bench::findWanProxy()) {
         std::fprintf(stderr,
                      "no wan_proxy.py: name it with MEMBER_APP_WAN_PROXY (shared/tools/ beside "
@@ -236,6 +233,5 @@ int main(int argc, char** argv) {
     ok = ok && reporter.failed.empty();
     std::fflush(stdout);
     benchmark::Shutdown();
-    fs::remove_all(workFolder);
     return ok ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/display/HandedTerminalModes.h"
 #include "platform/display/LineEditor.h"
 #include "platform/display/LineRunner.h"
 #include "platform/display/TerminalFrame.h"
@@ -284,6 +285,8 @@ int Display::run(std::istream& in, std::ostream& out) {
     MainLoop::shared().adoptCurrentThread();
     commands_.setPageWait(options_.settleLimit);  // a list hidden while its page loads
     if (isTerminal(in, out)) return runLineEditor(out);
+    // Read as plain lines: a terminal shows what is typed with its own echo again.
+    giveBackHandedTerminalModes();
     return runPiped(in, out);
 }
 

@@ -25,6 +25,7 @@
 #include <readline/readline.h>
 
 #include "platform/dispatch/MainLoop.h"
+#include "platform/display/HandedTerminalModes.h"
 #include "platform/display/MemberFiles.h"
 #include "platform/display/Quoting.h"
 
@@ -206,7 +207,10 @@ int statFromStartFolder(char** name) {
 
 LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     activeLineEditor = this;
-    terminalSaved = ::tcgetattr(STDIN_FILENO, &terminalBeforeEditor) == 0;
+    // The modes from before the starter turned echo off, when it handed them over.
+    const auto handed = takeHandedTerminalModes();
+    if (handed) terminalBeforeEditor = *handed;
+    terminalSaved = handed || ::tcgetattr(STDIN_FILENO, &terminalBeforeEditor) == 0;
     lineEditorRedrawAsked = 0;
     lineEditorResizeAsked = 0;
     lineEditorWakeFd = MainLoop::shared().wakeDescriptor();
@@ -423,6 +427,9 @@ bool LineEditor::dropTyped() {
 void LineEditor::prepareTerminal(int meta) {
     rl_variable_bind("enable-bracketed-paste", "off");
     rl_prep_terminal(meta);
+    // Readline shows the line only where the terminal echoed: as it did before the starter
+    // turned echo off for its own wait.
+    if (terminalSaved) rl_tty_set_echoing((terminalBeforeEditor.c_lflag & ECHO) != 0);
     termios modes{};
     if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
     modes.c_cc[VINTR] = _POSIX_VDISABLE;

@@ -26,6 +26,7 @@
 #include "platform/foundation/UrlSession.h"
 #include "tests/support/Exchange.h"
 #include "tests/support/ServiceDouble.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -83,12 +84,6 @@ void expectNoResponse(const std::optional<UrlResult>& result) {
 std::string headerOf(const platform::HttpResponse& response, const std::string& name) {
     auto it = response.headers.find(name);
     return it == response.headers.end() ? std::string("<none>") : it->second;
-}
-
-fs::path makeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "member-app-url-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return {};
-    return pattern;
 }
 
 // A port on which nothing listens.
@@ -270,7 +265,7 @@ TEST_F(UrlSessionTest, PostReachesTheServiceExactlyAsSent) {
 }
 
 TEST_F(UrlSessionTest, RequestHeadersOfOurOwnReplaceNothingAndAreSentOnce) {
-    service.serveFiles(makeTempDir());
+    service.serveFiles(support::makeTempDir("url"));
     UrlRequest request = getRequest(service.baseUrl() + "/anything");
     request.headers = {{"Accept", "application/json"}, {"X-Trace", "1"}};
     auto result = perform(session, request);
@@ -905,7 +900,7 @@ TEST_F(UrlSessionTest, DestroyingASessionAbandonsItsExchanges) {
 }
 
 TEST_F(UrlSessionTest, ReadWholeReadsAServedFile) {
-    const fs::path folder = makeTempDir();
+    const fs::path folder = support::makeTempDir("url");
     std::string picture;
     for (int i = 0; i < 70000; ++i) picture += static_cast<char>(i * 31 % 256);
     std::ofstream(folder / "logo.png", std::ios::binary) << picture;
@@ -1041,7 +1036,7 @@ TEST_F(UrlSessionTest, SlowReadsHoldUpNeitherOtherReadsNorTheEndOfTheSession) {
 class UrlSessionTlsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = makeTempDir();
+        folder = support::makeTempDir("url");
         certificate = support::TestCertificate::make(folder / "trusted");
         stranger = support::TestCertificate::make(folder / "stranger");
         service = std::make_unique<ServiceDouble>(certificate);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
 using platform::UserDefaults;
@@ -130,9 +131,7 @@ class FileWrites {
 class UserDefaultsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "member-app-defaults-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = support::makeTempDir("defaults");
         file = dir / "settings.json";
     }
     void TearDown() override {

@@ -1,12 +1,17 @@
 // The helper servers the keep-alive cases start: one counts as started only once it listens
-// itself, as tests side by side can be handed the same free port.
+// itself, as tests side by side can be handed the same free port; one stopped leaves none of
+// its processes behind.
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/Loopback.h"
 #include "tests/support/ServerProcess.h"
@@ -51,5 +56,46 @@ TEST(ServerProcessTest, APortAnotherServerAnswersOnIsNotTakenForTheProcesssOwn) 
     EXPECT_EQ(problem, "");
     EXPECT_FALSE(support::listensOnLoopback(::getpid(), support::freeLoopbackPort()));
 }
+
+#ifdef SERVICE_DOUBLE_PROGRAM
+// Whether a process runs (one that has ended but is not reaped yet does not).
+bool runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');  // after the command, which may hold anything
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+TEST(ServerProcessTest, StoppedItLeavesNoneOfItsProcessesBehind) {
+    // The server ends at SIGTERM; a worker of its own ignores it and would outlive it, as
+    // Apache's workers did.
+    const int port = support::freeLoopbackPort();
+    const auto folder = support::makeTempDir("server-process");
+    const std::string scenario = (support::sourceDir() / "demo" / "scenario.json").string();
+    support::ServerProcess server;
+    std::string problem;
+    ASSERT_TRUE(server.start(
+        "sh",
+        {"-c",
+         "(trap '' TERM; exec sleep 600) & echo $! >\"$3\"; exec \"$0\" "
+         "--scenario \"$1\" --port \"$2\"",
+         SERVICE_DOUBLE_PROGRAM, scenario, std::to_string(port), (folder / "worker").string()},
+        {port}, folder / "output.log", problem))
+        << problem;
+    pid_t worker = 0;
+    std::ifstream(folder / "worker") >> worker;
+    ASSERT_GT(worker, 0);
+    ASSERT_TRUE(runs(worker));
+
+    server.stop();
+    // SIGKILL has been sent; the worker ends as the system gets to it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (runs(worker) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(runs(worker));
+    if (runs(worker)) ::kill(worker, SIGKILL);
+}
+#endif
 
 }  // namespace

@@ -49,23 +49,26 @@ inline void typeAt(int master, std::string_view keys) {
     }
 }
 
-// member-app on the slave side of a pseudo-terminal; the test holds the master side.
+// member-app on the slave side of a pseudo-terminal; the test holds the master side. Given a
+// command, that runs instead (a script that ends by executing the program).
 class TerminalProgram {
   public:
     explicit TerminalProgram(const std::vector<std::string>& environment, unsigned short rows = 60,
-                             unsigned short columns = 120) {
+                             unsigned short columns = 120,
+                             std::vector<std::string> command = {MEMBER_APP_PROGRAM}) {
         // Everything the child needs is made before the fork: it only executes.
         std::vector<char*> envp;
         for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
         envp.push_back(nullptr);
-        const std::string program = MEMBER_APP_PROGRAM;
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        std::vector<char*> argv;
+        for (auto& word : command) argv.push_back(word.data());
+        argv.push_back(nullptr);
         winsize size{};
         size.ws_row = rows;
         size.ws_col = columns;
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
-            ::execve(argv[0], argv, envp.data());
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
     }

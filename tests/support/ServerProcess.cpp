@@ -62,7 +62,8 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     pid_ = ::fork();
     if (pid_ == 0) {
         // Only what is safe between fork and exec in a process with threads.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(126);
         if (out >= 0) {
             ::dup2(out, STDOUT_FILENO);
@@ -73,6 +74,7 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
         ::execvp(program.c_str(), args);
         ::_exit(127);
     }
+    if (pid_ > 0) ::setpgid(pid_, pid_);  // either side may come first
     if (out >= 0) ::close(out);
     ::close(execed[1]);
     if (pid_ > 0) {
@@ -88,9 +90,8 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     // Ready once every port accepts and is the process's own; a process that ended has failed.
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (ended()) {
+            const int status = reap();
             problem = WIFEXITED(status) && WEXITSTATUS(status) == 127
                           ? "no " + program + " program found"
                           : contentOf(output);
@@ -112,16 +113,25 @@ void ServerProcess::stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            break;
-        }
+    while (!ended() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    reap();
+}
+
+// Not reaped: until then its process id is its group's and no other process's, so that the
+// group's SIGKILL reaches only what the server started.
+bool ServerProcess::ended() const {
+    siginfo_t child{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &child, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           child.si_pid != 0;
+}
+
+int ServerProcess::reap() {
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    return status;
 }
 
 }  // namespace support

@@ -15,7 +15,9 @@ namespace support {
 inline constexpr int kStartAttempts = 3;
 
 // A Debian web server (nginx, Apache) that a test puts in front of the double: run in the
-// foreground as a child of this process (which it does not outlive), its output to a file.
+// foreground as a child of this process, in a process group of its own with the workers it
+// starts, its output to a file. It does not outlive this process: when this process ends, it
+// is sent SIGTERM, and so stops its workers itself.
 class ServerProcess {
   public:
     ServerProcess() = default;
@@ -28,11 +30,18 @@ class ServerProcess {
     bool start(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<int>& ports, const std::filesystem::path& output,
                std::string& problem);
-    // SIGTERM, and SIGKILL when it has not ended within a limit.
+    // SIGTERM (the server's own stop, which ends its workers), then, once it has ended or a
+    // limit has passed, SIGKILL to every process left in its group: a worker that ignores
+    // SIGTERM or that its server left behind.
     void stop();
     pid_t pid() const { return pid_; }
 
   private:
+    // Whether the server has ended (it is left unreaped).
+    bool ended() const;
+    // SIGKILL to every process left in the server's group, then the server reaped: its status.
+    int reap();
+
     pid_t pid_ = -1;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePicker.h"
 #include "platform/ui/Label.h"
+#include "tests/support/TestEnvironment.h"
 
 using namespace platform;
 using uitest::JournalController;
@@ -115,9 +116,7 @@ TEST_F(SheetTest, AnUnavailableSourceOpensNothing) {
 }
 
 TEST_F(SheetTest, ThePickerAnswersWithAPictureANonPictureOrACancel) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("ui-sheet-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = support::makeTempDir("sheet");
     const auto png = dir / "photo.png";
     const auto text = dir / "notes.txt";
     {
