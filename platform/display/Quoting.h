@@ -24,6 +24,9 @@ std::optional<std::string> unquoteText(std::string_view quoted);
 // nullopt for a malformed quoted argument.
 std::optional<std::string> argumentText(std::string_view argument);
 
+// Appends a code point in UTF-8.
+void appendUtf8CodePoint(std::string& out, char32_t c);
+
 // The characters (UTF-8 code points) of a text.
 std::size_t characterCount(std::string_view text);
 

@@ -26,6 +26,7 @@
 
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
+#include "tests/support/TerminalScreen.h"
 #include "tests/support/TestEnvironment.h"
 
 extern char** environ;
@@ -34,10 +35,31 @@ namespace terminal {
 
 using namespace std::chrono_literals;
 
-inline constexpr std::string_view terminalClear = "\x1b[H\x1b[2J";
 // Sanitizer builds start slowly and a toast takes about four seconds to fade: every wait is
 // generous, and each one still has an end.
 inline constexpr auto terminalPatience = 60s;
+
+inline bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Reads what a program writes to a terminal's master side, up to `wait`, into `output` and the
+// terminal's `screen`; false once the terminal has gone (the program ended).
+inline bool readTerminal(int master, std::string& output, support::TerminalScreen& screen,
+                         std::chrono::milliseconds wait) {
+    const std::size_t before = output.size();
+    const bool open = support::readAvailable(master, output, wait);
+    screen.feed(std::string_view(output).substr(before));
+    return open;
+}
+
+// Whether the program began a frame on `screen` after `from` (an offset in its output): each
+// frame, drawn whole or only its changed rows, erases the terminal below it for the prompt's
+// line.
+inline bool frameDrawnAfter(const support::TerminalScreen& screen, std::size_t from) {
+    const auto erased = screen.lastErasure();
+    return erased && *erased > from;
+}
 
 // Writes `keys` to a terminal's master side, as a person types them.
 inline void typeAt(int master, std::string_view keys) {
@@ -49,11 +71,13 @@ inline void typeAt(int master, std::string_view keys) {
     }
 }
 
-// member-app on the slave side of a pseudo-terminal; the test holds the master side.
+// member-app on the slave side of a pseudo-terminal; the test holds the master side, and reads
+// what the program draws on the terminal's screen (TerminalScreen) as a person sees it.
 class TerminalProgram {
   public:
     explicit TerminalProgram(const std::vector<std::string>& environment, unsigned short rows = 60,
-                             unsigned short columns = 120) {
+                             unsigned short columns = 120)
+        : screen_(rows, columns) {
         // Everything the child needs is made before the fork: it only executes.
         std::vector<char*> envp;
         for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -86,7 +110,9 @@ class TerminalProgram {
         winsize size{};
         size.ws_row = rows;
         size.ws_col = columns;
-        return ::ioctl(master_, TIOCSWINSZ, &size) == 0;
+        if (::ioctl(master_, TIOCSWINSZ, &size) != 0) return false;
+        screen_.resize(rows, columns);
+        return true;
     }
     pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
@@ -134,30 +160,37 @@ class TerminalProgram {
         return read ? std::optional<termios>(modes) : std::nullopt;
     }
 
-    // Reads until the frame drawn last shows `part` and has its prompt line below the screen
+    // Reads until a frame the program drew shows `part`, with the cursor on its prompt's line
     // (a half-typed line may follow the prompt).
     bool frameShows(std::string_view part) { return frameShowsAfter(0, part); }
     // The same, for a frame drawn after `from` (an offset in the output): one that follows a
     // command or a reply.
     bool frameShowsAfter(std::size_t from, std::string_view part) {
-        return readUntil([&](const std::string& output) {
-            const std::string frame = lastFrame();
-            return output.find(terminalClear, from) != std::string::npos &&
-                   frame.find(part) != std::string::npos &&
-                   (frame.starts_with("> ") || frame.find("\n> ") != std::string::npos);
+        return readUntil([&](const std::string&) {
+            return frameDrawnAfter(from) && contains(lastFrame(), part) &&
+                   screen_.cursorLine().starts_with("> ");
         });
     }
-
-    // The frame drawn last: what follows the last clear-screen.
-    std::string lastFrame() const {
-        const auto at = output_.rfind(terminalClear);
-        return at == std::string::npos ? output_ : output_.substr(at + terminalClear.size());
+    // Whether the program began a frame after `from` (an offset in the output).
+    bool frameDrawnAfter(std::size_t from) const {
+        return terminal::frameDrawnAfter(screen_, from);
     }
+    // What the terminal showed since `from` (an offset in the output), frame after frame.
+    std::string seenSince(std::size_t from) const { return screen_.seenSince(from); }
+
+    // What the terminal shows now: its lines joined by "\r\n", the prompt's line last.
+    std::string lastFrame() const { return screen_.text(); }
+    // The line the cursor is on, up to the cursor: the prompt and what is typed before it.
+    std::string lineToCursor() const { return screen_.lineToCursor(); }
+    // The rows the terminal's text takes, rows pushed off its top since it was last cleared
+    // included: a frame that fits takes at most the terminal's rows.
+    int frameRows() const { return screen_.rowsUsed(); }
+    const support::TerminalScreen& screen() const { return screen_; }
 
   private:
     // False once the terminal has gone (the program ended).
     bool readSome(std::chrono::milliseconds wait) {
-        return support::readAvailable(master_, output_, wait);
+        return readTerminal(master_, output_, screen_, wait);
     }
 
     pid_t pid_ = -1;
@@ -165,11 +198,8 @@ class TerminalProgram {
     bool exited_ = false;
     int status_ = 0;
     std::string output_;
+    support::TerminalScreen screen_;
 };
-
-inline bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The lines of a frame as the terminal shows them (without the carriage returns).
 inline std::vector<std::string> frameLines(const std::string& frame) {

@@ -66,7 +66,7 @@ TEST_P(TerminalFrameTest, WideCharactersCountAsTheColumnsTheyTake) {
     const std::string frame = app.lastFrame();
     EXPECT_TRUE(frame.starts_with("screen WithdrawalViewController\r\n")) << frame;
     EXPECT_TRUE(contains(frame, "-- lines 1-")) << frame;
-    EXPECT_LE(frameRows(frame, 80), 24) << frame;
+    EXPECT_LE(app.frameRows(), 24) << frame;
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
@@ -82,8 +82,8 @@ TEST_P(TerminalFrameTest, AHalfTypedLineWiderThanTheTerminalKeepsTheFrameInTheWi
     app.type(typed);
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
-        return frame.ends_with("> " + typed) && contains(frame, "-- lines 1-") &&
-               frameRows(frame, 60) <= 15;
+        return frame.ends_with("> " + typed) && app.lineToCursor() == "> " + typed &&
+               contains(frame, "-- lines 1-") && app.frameRows() <= 15;
     })) << app.lastFrame();
     EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
     // Shorter again (24 + 10 * 2 columns): the window takes the row back.
@@ -92,7 +92,7 @@ TEST_P(TerminalFrameTest, AHalfTypedLineWiderThanTheTerminalKeepsTheFrameInTheWi
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
         return frame.ends_with("> type textFieldMessage " + repeated(ideograph, 10)) &&
-               frameRows(frame, 60) <= 15 && lastLineShown(frame) > lastWithTwoRows;
+               app.frameRows() <= 15 && lastLineShown(frame) > lastWithTwoRows;
     })) << app.lastFrame();
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
@@ -116,20 +116,19 @@ TEST_F(TerminalTest, AListOfCompletionsTallerThanTheWindowIsPaged) {
     const std::string typed = "image " + folder.string() + "/picture-";
     app.type(typed + "\t\t");
     std::string first;
-    ASSERT_TRUE(app.readUntil([&](std::string) {
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
         first = app.lastFrame();
-        std::erase(first, '\a');
-        return contains(first, "picture-01.png") && first.ends_with("> " + typed);
+        return contains(first, "picture-01.png") && app.lineToCursor() == "> " + typed;
     })) << app.output();
-    EXPECT_LE(frameRows(first, 60), 15) << first;
+    EXPECT_LE(app.frameRows(), 15) << first;
     EXPECT_TRUE(contains(first, ", more below (Page Up, Page Down)")) << first;
     EXPECT_FALSE(contains(first, "picture-20.png")) << first;
     app.type("\x1b[6~");
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
-        return contains(frame, "picture-20.png") && frame.ends_with("> " + typed);
+        return contains(frame, "picture-20.png") && app.lineToCursor() == "> " + typed;
     })) << app.output();
-    EXPECT_LE(frameRows(app.lastFrame(), 60), 15) << app.lastFrame();
+    EXPECT_LE(app.frameRows(), 15) << app.lastFrame();
     EXPECT_TRUE(contains(app.lastFrame(), "picture-60.png")) << app.lastFrame();
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
