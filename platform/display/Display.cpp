@@ -361,8 +361,7 @@ int Display::runLineEditor(std::ostream& out) {
         const std::string promptLine = editor.promptLine();
         promptRows = Pager::promptRows(promptLine, columns);
         pager.setPromptLine(promptLine);
-        editor.redraw(std::string(clearScreen) +
-                      pager.frame(shown, reading, message + waiting, matches, rows, columns));
+        editor.redraw(pager.frame(shown, reading, message + waiting, matches, rows, columns));
     };
     // The screen is looked at again only when the main loop has run something since the last
     // look, and drawn when it changed or the terminal or the member asks; and when the typed

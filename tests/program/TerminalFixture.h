@@ -178,6 +178,18 @@ class TerminalProgram {
     // What the terminal showed since `from` (an offset in the output), frame after frame.
     std::string seenSince(std::size_t from) const { return screen_.seenSince(from); }
 
+    // Ctrl-L, then the frame it draws whole once it is there with its prompt: what the terminal
+    // showed before, when nothing changed meanwhile.
+    std::string drawnWhole() {
+        const std::size_t asked = output_.size();
+        type("\x0c");
+        readUntil([&](const std::string& output) {
+            return contains(output.substr(asked), "\x1b[2J") && frameDrawnAfter(asked) &&
+                   screen_.cursorLine().starts_with("> ");
+        });
+        return lastFrame();
+    }
+
     // What the terminal shows now: its lines joined by "\r\n", the prompt's line last.
     std::string lastFrame() const { return screen_.text(); }
     // The line the cursor is on, up to the cursor: the prompt and what is typed before it.

@@ -1,7 +1,9 @@
 // member-app at a small terminal: the frame fits the window whatever it holds (wide characters,
-// a long half-typed line, a long list of completions).
+// a long half-typed line, a long list of completions), and a frame that changes rewrites only
+// its rows that changed.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "tests/program/TerminalFixture.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -130,6 +133,64 @@ TEST_F(TerminalTest, AListOfCompletionsTallerThanTheWindowIsPaged) {
     })) << app.output();
     EXPECT_LE(app.frameRows(), 15) << app.lastFrame();
     EXPECT_TRUE(contains(app.lastFrame(), "picture-60.png")) << app.lastFrame();
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// The countdown's time on the screen, and the screen's text with the time left out.
+std::string timeShown(const std::string& frame) {
+    const std::string label = "label timerTime \"";
+    const auto at = frame.find(label);
+    if (at == std::string::npos) return {};
+    const auto from = at + label.size();
+    return frame.substr(from, frame.find('"', from) - from);
+}
+
+std::string withoutTime(std::string frame) {
+    const std::string time = timeShown(frame);
+    if (!time.empty()) frame.erase(frame.find(time), time.size());
+    return frame;
+}
+
+// A countdown's tick rewrites its row alone, the half-typed line kept; the screen it leaves is
+// the one the whole frame shows, which Ctrl-L draws.
+TEST_F(TerminalTest, ACountdownTickRewritesItsRowAndCtrlLDrawsTheFrameWhole) {
+    std::ifstream countdown(support::sourceDir() / "demo" / "countdown.json");
+    service.loadScenario(nlohmann::json::parse(countdown));
+    TerminalProgram app(programEnvironment(), 24, 80);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("label timerTime \"")) << app.output();
+    app.type("tap btnQ");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> tap btnQ";
+    })) << app.output();
+
+    // Ticks, counted by the frames drawn for them.
+    const std::size_t from = app.output().size();
+    const std::string before = timeShown(app.lastFrame());
+    std::string frame;
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        frame = app.lastFrame();
+        return app.frameDrawnAfter(from) && timeShown(frame) != before &&
+               app.lineToCursor() == "> tap btnQ";
+    })) << app.output();
+    const std::string ticks = app.output().substr(from);
+    EXPECT_FALSE(contains(ticks, "\x1b[2J")) << "a tick cleared the screen: " << ticks;
+    std::size_t count = 0;
+    for (auto at = ticks.find("\x1b[J"); at != std::string::npos; at = ticks.find("\x1b[J", at + 1))
+        ++count;
+    ASSERT_GE(count, 1u) << ticks;
+    // The row that changed, a move to it and one to the prompt's line, the prompt's line.
+    const std::string row = "label timerTime \"" + timeShown(frame) + "\"";
+    EXPECT_LE(ticks.size(), count * (row.size() + 32)) << ticks;
+    EXPECT_EQ(app.screen().cursorLine(), "> tap btnQ");
+
+    // Ctrl-L: the frame drawn whole, the half-typed line kept; the screen as the ticks left it,
+    // but for the time.
+    const std::string whole = app.drawnWhole();
+    EXPECT_EQ(app.lineToCursor(), "> tap btnQ");
+    EXPECT_TRUE(whole.starts_with("screen SplashTimerViewController\r\n")) << whole;
+    EXPECT_EQ(withoutTime(whole), withoutTime(frame));
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }

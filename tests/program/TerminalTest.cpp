@@ -115,6 +115,30 @@ TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// An Enter on the terminal's last row scrolls it: the frame after it is drawn whole, as it
+// would be on a clear screen.
+TEST_F(TerminalTest, TheFrameAfterAnEnterOnTheLastRowIsWhole) {
+    TerminalProgram app(programEnvironment(), 8, 80);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    std::size_t from = app.output().size();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "screen SignInViewController")) << app.lastFrame();
+    ASSERT_TRUE(contains(app.lastFrame(), "-- lines 1-")) << app.lastFrame();
+    ASSERT_EQ(app.screen().cursorRow(), 7) << app.lastFrame();
+    from = app.output().size();
+    app.type("type textFieldUserName ann\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "-- lines 1-")) << app.lastFrame();
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return !contains(app.lastFrame(), "> type textFieldUserName ann");
+    })) << app.lastFrame();
+    const std::string rewritten = app.lastFrame();
+    EXPECT_TRUE(rewritten.starts_with("screen SignInViewController\r\n")) << rewritten;
+    EXPECT_EQ(app.drawnWhole(), rewritten);
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
 // Tab completes command names, then the views on the screen; file names only for image.
 TEST_F(TerminalTest, TabCompletesCommandsThenViewsAndFilesOnlyForImage) {
     TerminalProgram app(programEnvironment());
