@@ -286,6 +286,23 @@ std::vector<std::string> shownMatches(const std::vector<std::string>& matches) {
     return shown;
 }
 
+// The view a command acted on, as the pager finds it in the dump: ID, or LIST/ROW for the row
+// selected or scrolled to; "" for a command that touches no view.
+std::string touchedView(const ScreenCommand& command) {
+    switch (command.verb) {
+        case ScreenCommand::Verb::tap:
+        case ScreenCommand::Verb::type:
+        case ScreenCommand::Verb::segment:
+        case ScreenCommand::Verb::pick:
+            return command.target;
+        case ScreenCommand::Verb::select:
+        case ScreenCommand::Verb::scroll:
+            return command.target + "/" + std::to_string(command.first);
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 int Display::runLineEditor(std::ostream& out) {
@@ -385,13 +402,14 @@ int Display::runLineEditor(std::ostream& out) {
         return editor.inputDescriptor();
     });
     bool toReading = false;
+    std::string touched;  // by the last command: its screen shows it
     for (;;) {
         const auto settled = beforeDrawing();
         remember(false);
         if (toReading) {
             pager.toReading();
         } else {
-            pager.toTop();
+            pager.toView(touched);
         }
         draw();
         // The next line (or the end of the input) is taken once the program is quiet or the
@@ -422,8 +440,9 @@ int Display::runLineEditor(std::ostream& out) {
         if (answersSecret) {
             // The text asked for, typed unseen: exactly as typed, no quoting, never a command.
             if (secretFor.empty()) continue;
-            if (auto result = commands_.type(secretFor, line); !result)
-                reportFailure(result, messages, columns);
+            const auto result = commands_.type(secretFor, line);
+            if (!result) reportFailure(result, messages, columns);
+            touched = result ? secretFor : std::string();
             secretFor.clear();
         } else {
             std::string error;
@@ -439,6 +458,7 @@ int Display::runLineEditor(std::ostream& out) {
                 continue;
             }
             step = execute(line, messages, columns);
+            touched = step == Step::done && command ? touchedView(*command) : std::string();
         }
         if (step == Step::quit) break;
         if (step == Step::skipped) continue;

@@ -115,6 +115,41 @@ TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// A command's screen shows the view it touched, until the member pages; a command that
+// touches no view starts at the top.
+TEST_F(TerminalTest, TheWindowShowsTheViewTheCommandTouched) {
+    TerminalProgram app(programEnvironment(signedIn), 50, 200);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    std::size_t from = app.output().size();
+    app.type("tab 1\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "tab 1 MainProfitsViewController")) << app.output();
+    // Once the history has come, the screen is taller than the terminal.
+    ASSERT_TRUE(app.frameShowsAfter(from, ", more below")) << app.lastFrame();
+    ASSERT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
+    from = app.output().size();
+    app.type("scroll tableView 10\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "\r\n  row 10 \"")) << app.lastFrame();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+    // Paged up, the window stays where the member took it.
+    app.type("\x1b[5~");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return !contains(app.lastFrame(), "\r\n  row 10 \"");
+    })) << app.lastFrame();
+
+    app.resize(24, 80);
+    from = app.output().size();
+    app.type("tab 4\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "tab 4 SupportViewController")) << app.lastFrame();
+    EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
+    from = app.output().size();
+    app.type("type textFieldMessage Hello\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "field textFieldMessage \"Hello\"")) << app.lastFrame();
+    EXPECT_TRUE(contains(app.lastFrame(), "-- lines ")) << app.lastFrame();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
 // An Enter on the terminal's last row scrolls it: the frame after it is drawn whole, as it
 // would be on a clear screen.
 TEST_F(TerminalTest, TheFrameAfterAnEnterOnTheLastRowIsWhole) {
@@ -197,7 +232,8 @@ TEST_F(TerminalTest, AToastAndASheetStayInSightOnAScreenTallerThanTheTerminal) {
                        "sheet \"Image Selection\"\r\n"))
         << app.output();
     EXPECT_TRUE(contains(app.lastFrame(), "  action 0 ")) << app.lastFrame();
-    EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
+    // The window shows the button tapped.
+    EXPECT_TRUE(contains(app.lastFrame(), "\nbutton btnAttachClick ")) << app.lastFrame();
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }

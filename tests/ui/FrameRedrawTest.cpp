@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "platform/display/DrawnFrame.h"
+#include "platform/display/Pager.h"
 #include "tests/support/TerminalScreen.h"
 
 namespace {
 
 using platform::DrawnFrame;
+using platform::Pager;
 
 constexpr std::string_view wholeScreen = "\x1b[H\x1b[2J";
 
@@ -119,6 +121,85 @@ TEST(FrameRedrawTest, RowsAreTheTerminalsAfterWrapping) {
     // A size not known: lines as they are.
     EXPECT_EQ(DrawnFrame::rowsOf("0123456789abc\n", 0),
               (std::vector<Row>{{"0123456789abc", false}}));
+}
+
+// A screen of 43 lines: a list of twelve rows, each with its views, between a button and a
+// field.
+std::string touchedScreen(int rows = 12) {
+    std::string screen =
+        "screen MainTabBarController\ntab 1 MainProfitsViewController\n"
+        "button btnWallet \"Wallet\"\ntable tableView rows " +
+        std::to_string(rows) + "\n";
+    for (int row = 0; row < rows; ++row)
+        screen += "  row " + std::to_string(row) + " \"More | " + std::to_string(row) +
+                  "\"\n      button btnMore \"More\"\n      label labelAmount \"" +
+                  std::to_string(row) + "\"\n";
+    return screen +
+           "field textFieldMessage \"\"\n  placeholder \"Message\"\nbutton btnSend \"Send\"\n";
+}
+
+// The lines a frame's window shows: "A-B" of its status line.
+std::string windowOf(const std::string& frame) {
+    const auto at = frame.find("-- lines ");
+    if (at == std::string::npos) return "all";
+    const auto from = at + 9;
+    return frame.substr(from, frame.find(' ', from) - from);
+}
+
+// Twelve rows: a window of ten lines, the status line and the prompt.
+constexpr int pagedRows = 12;
+
+TEST(FrameRedrawTest, TheWindowShowsTheViewTheCommandTouched) {
+    struct Case {
+        const char* path;
+        const char* window;
+    };
+    const Case cases[] = {
+        {"", "1-10"},                            // a command that touches no view
+        {"btnWallet", "1-10"},                   // in the first window already
+        {"tableView/11", "34-43"},               // a row scrolled to, near the end
+        {"tableView/6/labelAmount", "21-30"},    // a view in a row, in the window's middle
+        {"tableView/6/btnMissing", "19-28"},     // not in its row: the row's line
+        {"tableView/40", "1-10"},                // no such row: the list's line
+        {"textFieldMessage", "34-43"},           // a field below the list
+        {"nowhere", "1-10"},                     // gone with the screen the command left
+        {"sheet/1", "1-10"},                     // a sheet's action
+        {"tableView/6/labelAmount/2", "21-30"},  // deeper than the screen goes
+    };
+    const std::string screen = touchedScreen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        Pager pager;
+        pager.frame(screen, "", pagedRows, 80);  // the screen the command met
+        pager.toView(c.path);
+        EXPECT_EQ(windowOf(pager.frame(screen, "", pagedRows, 80)), c.window);
+    }
+    // A screen that fits shows everything, wherever the view.
+    Pager pager;
+    pager.frame(screen, "", 60, 80);
+    pager.toView("textFieldMessage");
+    EXPECT_EQ(windowOf(pager.frame(screen, "", 60, 80)), "all");
+    // The command led to another screen: a view of the same name there is another view.
+    pager.toView("textFieldMessage");
+    std::string other = screen;
+    other.replace(other.find("tab 1 MainProfits"), 17, "tab 4 SupportView");
+    EXPECT_EQ(windowOf(pager.frame(other, "", pagedRows, 80)), "1-10");
+}
+
+TEST(FrameRedrawTest, TheTouchedViewStaysInSightUntilTheMemberPages) {
+    Pager pager;
+    pager.frame(touchedScreen(), "", pagedRows, 80);
+    pager.toView("textFieldMessage");
+    EXPECT_EQ(windowOf(pager.frame(touchedScreen(), "", pagedRows, 80)), "34-43");
+    // The list grows above the field (a page came): the window follows the field.
+    EXPECT_EQ(windowOf(pager.frame(touchedScreen(20), "", pagedRows, 80)), "58-67");
+    // Paged up, the window stays where the member took it.
+    pager.page(-1);
+    EXPECT_EQ(windowOf(pager.frame(touchedScreen(20), "", pagedRows, 80)), "48-57");
+    EXPECT_EQ(windowOf(pager.frame(touchedScreen(21), "", pagedRows, 80)), "48-57");
+    // The next command's screen starts at the top again.
+    pager.toTop();
+    EXPECT_EQ(windowOf(pager.frame(touchedScreen(21), "", pagedRows, 80)), "1-10");
 }
 
 }  // namespace
