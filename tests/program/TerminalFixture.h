@@ -283,6 +283,15 @@ inline int frameRows(const std::string& frame, int columns) {
     return rows;
 }
 
+// The countdown's time a frame shows (`label timerTime "1:02:05"`), or "".
+inline std::string countdownTime(const std::string& frame) {
+    const std::string label = "label timerTime \"";
+    const auto at = frame.find(label);
+    if (at == std::string::npos) return {};
+    const auto from = at + label.size();
+    return frame.substr(from, frame.find('"', from) - from);
+}
+
 // A member signed in before: the program starts at the main page.
 inline constexpr const char* signedIn = R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
 
@@ -298,6 +307,32 @@ inline long long mainThreadWakeUps(pid_t pid) {
     return stats ? slices : -1;
 }
 
+// The environment of member-app at a test's terminal: ours but the program's own variables,
+// the service's address, a data folder of its own, a terminal type, and no certificate file.
+// `settings`, when given, are the stored settings the program starts with. `withoutLocale`
+// leaves the locale's variables out and names the C locale, as on a system where none is set
+// up.
+inline std::vector<std::string> terminalEnvironment(const std::string& baseUrl,
+                                                    const std::string& settings = {},
+                                                    bool withoutLocale = false) {
+    std::vector<std::string> environment;
+    if (withoutLocale) environment.push_back("LC_ALL=C");
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text = *entry;
+        if (text.starts_with("MEMBER_APP_") || text.starts_with("TERM=")) continue;
+        if (withoutLocale &&
+            (text.starts_with("LANG=") || text.starts_with("LC_") || text.starts_with("LANGUAGE=")))
+            continue;
+        environment.emplace_back(text);
+    }
+    environment.push_back("MEMBER_APP_BASE_URL=" + baseUrl);
+    const auto data = support::makeTempDir("terminal");
+    if (!settings.empty()) std::ofstream(data / "settings.json") << settings;
+    environment.push_back("MEMBER_APP_DATA_DIR=" + data.string());
+    environment.push_back("TERM=xterm");
+    return environment;
+}
+
 class TerminalTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -305,29 +340,10 @@ class TerminalTest : public ::testing::Test {
             << "no demo/scenario.json below " << support::sourceDir();
     }
 
-    // The test's environment for the program: the double's address, a data folder of its own,
-    // a terminal type, and no certificate file. `settings`, when given, are the stored
-    // settings the program starts with.
-    // `withoutLocale` leaves the locale's variables out and names the C locale, as on a
-    // system where none is set up.
+    // The test's environment for the program (terminalEnvironment), against its double.
     std::vector<std::string> programEnvironment(const std::string& settings = {},
                                                 bool withoutLocale = false) {
-        std::vector<std::string> environment;
-        if (withoutLocale) environment.push_back("LC_ALL=C");
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string_view text = *entry;
-            if (text.starts_with("MEMBER_APP_") || text.starts_with("TERM=")) continue;
-            if (withoutLocale && (text.starts_with("LANG=") || text.starts_with("LC_") ||
-                                  text.starts_with("LANGUAGE=")))
-                continue;
-            environment.emplace_back(text);
-        }
-        environment.push_back("MEMBER_APP_BASE_URL=" + service.baseUrl());
-        const auto data = support::makeTempDir("terminal");
-        if (!settings.empty()) std::ofstream(data / "settings.json") << settings;
-        environment.push_back("MEMBER_APP_DATA_DIR=" + data.string());
-        environment.push_back("TERM=xterm");
-        return environment;
+        return terminalEnvironment(service.baseUrl(), settings, withoutLocale);
     }
 
     support::ServiceDouble service;

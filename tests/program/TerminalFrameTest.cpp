@@ -137,17 +137,9 @@ TEST_F(TerminalTest, AListOfCompletionsTallerThanTheWindowIsPaged) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
-// The countdown's time on the screen, and the screen's text with the time left out.
-std::string timeShown(const std::string& frame) {
-    const std::string label = "label timerTime \"";
-    const auto at = frame.find(label);
-    if (at == std::string::npos) return {};
-    const auto from = at + label.size();
-    return frame.substr(from, frame.find('"', from) - from);
-}
-
+// The screen's text with the countdown's time left out.
 std::string withoutTime(std::string frame) {
-    const std::string time = timeShown(frame);
+    const std::string time = countdownTime(frame);
     if (!time.empty()) frame.erase(frame.find(time), time.size());
     return frame;
 }
@@ -167,11 +159,11 @@ TEST_F(TerminalTest, ACountdownTickRewritesItsRowAndCtrlLDrawsTheFrameWhole) {
 
     // Ticks, counted by the frames drawn for them.
     const std::size_t from = app.output().size();
-    const std::string before = timeShown(app.lastFrame());
+    const std::string before = countdownTime(app.lastFrame());
     std::string frame;
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         frame = app.lastFrame();
-        return app.frameDrawnAfter(from) && timeShown(frame) != before &&
+        return app.frameDrawnAfter(from) && countdownTime(frame) != before &&
                app.lineToCursor() == "> tap btnQ";
     })) << app.output();
     const std::string ticks = app.output().substr(from);
@@ -181,7 +173,7 @@ TEST_F(TerminalTest, ACountdownTickRewritesItsRowAndCtrlLDrawsTheFrameWhole) {
         ++count;
     ASSERT_GE(count, 1u) << ticks;
     // The row that changed, a move to it and one to the prompt's line, the prompt's line.
-    const std::string row = "label timerTime \"" + timeShown(frame) + "\"";
+    const std::string row = "label timerTime \"" + countdownTime(frame) + "\"";
     EXPECT_LE(ticks.size(), count * (row.size() + 32)) << ticks;
     EXPECT_EQ(app.screen().cursorLine(), "> tap btnQ");
 
