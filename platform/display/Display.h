@@ -18,7 +18,8 @@ enum class DisplayMode {
     automatic,  // terminal when reading standard input from a terminal and writing to stdout
     piped,      // a dump after each command, for scripts
     terminal,   // the screen is redrawn (cleared, then the dump and a prompt); at the process's
-                // own terminal on its alternate screen, with a line editor for the prompt
+                // own terminal on its alternate screen, only its rows that changed, with a
+                // line editor for the prompt
 };
 
 struct DisplayOptions {
