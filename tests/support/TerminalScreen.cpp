@@ -34,7 +34,6 @@ struct TerminalScreen::Callbacks {
     // A row's end written or erased: whatever wrapped from it no longer does.
     static int damaged(VTermRect rect, void* user) {
         auto* self = static_cast<TerminalScreen*>(user);
-        self->changed_ = true;
         if (rect.end_col >= self->columns_)
             for (int row = rect.start_row; row < rect.end_row; ++row) self->wrapped_[row] = false;
         return 1;
@@ -43,7 +42,6 @@ struct TerminalScreen::Callbacks {
     // deleted characters) counts as a change of the cells it reaches.
     static int moved(VTermRect dest, VTermRect src, void* user) {
         auto* self = static_cast<TerminalScreen*>(user);
-        self->changed_ = true;
         if (dest.start_col != 0 || dest.end_col != self->columns_ || src.start_col != 0 ||
             src.end_col != self->columns_)
             return 0;
@@ -113,9 +111,9 @@ void TerminalScreen::writeText(std::string_view text) {
 }
 
 void TerminalScreen::feed(std::string_view bytes) {
-    // Printable runs are watched for wraps; what the screen shows is kept each time the cursor
-    // is placed (CSI H) or the display erased (CSI J, CSI 2 J) after a change, as a frame
-    // begins there; libvterm takes everything.
+    // Printable runs are watched for wraps; what the screen shows is kept when a frame begins
+    // (the cursor placed, CSI H, or the display erased, CSI J, CSI 2 J, for the first time
+    // since a frame ended with an erasure); libvterm takes everything.
     std::size_t from = 0;
     auto flush = [&](std::size_t to) {
         write(bytes.substr(from, to - from));
@@ -151,11 +149,12 @@ void TerminalScreen::feed(std::string_view bytes) {
         const bool erases = c == 'J';
         if (!plain || (!erases && c != 'H' && c != 'f')) continue;
         flush(i);
-        if (changed_) seen_.push_back({fed_, text()});
-        changed_ = false;
+        if (erasedSinceSeen_) seen_.push_back({fed_, text()});
+        erasedSinceSeen_ = false;
         flush(i + 1);
         if (!erases) continue;
         lastErasure_ = fed_;
+        erasedSinceSeen_ = true;
         if (parameters_ == "2" || parameters_ == "3") scrolledOff_ = 0;
     }
     flush(bytes.size());

@@ -42,9 +42,9 @@ class TerminalScreen {
     int cursorColumn() const;
     bool alternate() const { return alternate_; }
 
-    // What the screen showed since `from` (bytes fed) each time the cursor was placed or the
-    // display erased after a change, then what it shows now, one after the other: every frame
-    // a program drew, in turn, as it stood when the next one began over it.
+    // What the screen showed since `from` (bytes fed) each time a frame began (the cursor
+    // placed or the display erased first after an erasure), then what it shows now, one after
+    // the other: every frame a program drew, in turn, as it stood when the next one began.
     std::string seenSince(std::size_t from) const;
 
     // The bytes fed so far.
@@ -99,7 +99,7 @@ class TerminalScreen {
         std::string text;
     };
     std::vector<Seen> seen_;
-    bool changed_ = false;  // since the last of them
+    bool erasedSinceSeen_ = false;
     // An escape sequence under way at the end of what was fed, and a control sequence's
     // parameters so far.
     enum class Escape { none, started, control } escape_ = Escape::none;

@@ -103,9 +103,8 @@ TEST(TerminalScreenTest, ErasuresMarkWhereFramesBeganAndWhatTheyLeft) {
     screen.feed("\x1b[1;1Htwo\x1b[2;1H\x1b[J> ");
     EXPECT_EQ(screen.lastErasure(), screen.fed() - 2);
     EXPECT_EQ(screen.text(), "two\r\n> ");
-    // The first frame when the second began, the second as it stood before the prompt's line
-    // was erased, then what shows now.
-    EXPECT_EQ(screen.seenSince(first.size()), "one\r\n> \r\ntwo\r\n>\r\ntwo\r\n> ");
+    // The first frame as the second began, then what shows now.
+    EXPECT_EQ(screen.seenSince(first.size()), "one\r\n> \r\ntwo\r\n> ");
     const std::string all = screen.seenSince(0);
     EXPECT_LT(all.find("one"), all.find("two")) << all;
 }
