@@ -31,14 +31,15 @@ void PrintTo(const HistoryCase& test, std::ostream* out) {
     *out << test.name;
 }
 
-// One Up, then Ctrl-L, which draws the terminal anew: the line Up gave back, on the prompt's
-// line of that drawing; "" when no typed line shows there in time.
+// One Up, then Ctrl-L, which draws the frame whole after it: the line Up gave back, on the
+// prompt's line of that drawing (not of a frame a reply drew before the keys were read); ""
+// when no typed line shows there in time.
 std::string upGivesBack(TerminalProgram& app, const std::vector<std::string>& typed) {
     const std::size_t mark = app.output().size();
     app.type("\x1b[A\x0c");
     std::string shown;
-    app.readUntil([&](const std::string&) {
-        if (!app.frameDrawnAfter(mark)) return false;
+    app.readUntil([&](const std::string& output) {
+        if (!contains(output.substr(mark), "\x1b[2J")) return false;
         const std::string line = app.screen().cursorLine();
         for (const auto& candidate : typed)
             if (line == "> " + candidate) shown = candidate;
