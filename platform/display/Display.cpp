@@ -184,7 +184,7 @@ class EditorLoop {
     void run() {
         for (;;) {
             const auto settled = beforeDrawing(settleLimit_);
-            frame_.startCommand();
+            frame_.startCommand(touched_);
             draw();
             waitForLine(settled);
             if (!editor_.hasLine() || MainLoop::shared().endingSignal()) return;
@@ -244,6 +244,7 @@ class EditorLoop {
         const auto outcome =
             answersSecret ? runner_.answer(line, columns) : runner_.run(line, columns);
         if (outcome.kept) editor_.remember(line);
+        touched_ = outcome.touched;
         if (!outcome.asks.empty()) {
             editor_.askSecret(outcome.asks);
             frame_.clearSaid();
@@ -261,6 +262,7 @@ class EditorLoop {
     TerminalFrame frame_;
     LineRunner runner_;
     std::uint64_t ranAtDump_ = 0;
+    std::string touched_;  // by the last line: its screen shows it
 };
 
 }  // namespace

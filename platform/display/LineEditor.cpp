@@ -59,6 +59,8 @@ bool terminalSaved = false;
 volatile std::sig_atomic_t terminalGivenBack = 0;
 volatile std::sig_atomic_t lineEditorRedrawAsked = 0;
 volatile std::sig_atomic_t lineEditorResizeAsked = 0;
+// Set when the terminal was given back for a while: what it shows is not the frame any more.
+volatile std::sig_atomic_t lineEditorFrameLost = 0;
 // The main loop's wake descriptor: a handler that asks for a redraw wakes the sleeping loop.
 int lineEditorWakeFd = -1;
 
@@ -163,6 +165,7 @@ void lineEditorSuspendSignal(int) {
         if (editingSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &editing);
         writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);
     }
+    lineEditorFrameLost = 1;
     askForRedraw();
     errno = savedErrno;
 }
@@ -213,6 +216,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     terminalSaved = handed || ::tcgetattr(STDIN_FILENO, &terminalBeforeEditor) == 0;
     lineEditorRedrawAsked = 0;
     lineEditorResizeAsked = 0;
+    lineEditorFrameLost = 0;
     lineEditorWakeFd = MainLoop::shared().wakeDescriptor();
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], nullptr, &actionsBeforeEditor[i]);
@@ -255,6 +259,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_bind_keyseq("\\e[5~", &LineEditor::pageUp);
     rl_bind_keyseq("\\e[6~", &LineEditor::pageDown);
     rl_bind_key('\x03', &LineEditor::interrupt);
+    rl_bind_key('\x0c', &LineEditor::redrawWhole);
 }
 
 LineEditor::~LineEditor() {
@@ -274,6 +279,7 @@ LineEditor::~LineEditor() {
     rl_filename_stat_hook = nullptr;
     rl_redisplay_function = rl_redisplay;
     rl_unbind_key('\x03');
+    rl_bind_key('\x0c', rl_clear_screen);
     std::fflush(stdout);
     restoreTerminal();
     if (utf8_) ::uselocale(localeBefore_);
@@ -312,6 +318,9 @@ void LineEditor::acceptLine(char* line) {
     std::free(line);
     if (!editor) return;
     const bool secret = editor->secret_;
+    // Readline moved below the line it showed, to draw the prompt again there.
+    const std::string shown = secret ? editor->secretPrompt_ : editor->prompt_ + text;
+    editor->promptTop_ += rowCount(shown + ' ', editor->drawnSize_.second);
     if (secret) editor->endSecret();
     editor->lines_.push_back({std::move(text), secret});
 }
@@ -336,6 +345,7 @@ void LineEditor::readAvailable() {
             if (!holdTyped()) return;
         } else if (!held_.empty() || terminalHasInput()) {
             rl_callback_read_char();
+            noteReach();
         } else {
             return;
         }
@@ -555,6 +565,16 @@ void LineEditor::listMatches(char** matches, int count, int) {
     }
 }
 
+// Ctrl-L: the frame drawn again whole, as full-screen programs do, rather than readline's
+// clearing the screen for the prompt alone.
+int LineEditor::redrawWhole(int, int) {
+    if (activeLineEditor) {
+        activeLineEditor->drawn_.forget();
+        activeLineEditor->redrawWanted_ = true;
+    }
+    return 0;
+}
+
 int LineEditor::pageUp(int, int) {
     if (activeLineEditor) --activeLineEditor->paging_;
     return 0;
@@ -584,6 +604,7 @@ std::pair<int, int> LineEditor::screenSize() {
     if (lineEditorResizeAsked) {
         lineEditorResizeAsked = 0;
         rl_reset_screen_size();
+        drawn_.forget();
     }
     int rows = 0;
     int columns = 0;
@@ -591,13 +612,24 @@ std::pair<int, int> LineEditor::screenSize() {
     return {rows, columns};
 }
 
+void LineEditor::noteReach() {
+    const auto [rows, columns] = drawnSize_;
+    if (rows > 0 && columns > 0 && promptTop_ + rowCount(promptLine() + ' ', columns) > rows)
+        drawn_.forget();
+}
+
 void LineEditor::redraw(const std::string& screen) {
-    screenSize();
+    drawnSize_ = screenSize();
     lineEditorRedrawAsked = 0;
     redrawWanted_ = false;
     if (terminalGivenBack) return;  // no frame over the shell's screen
-    std::fwrite(screen.data(), 1, screen.size(), stdout);
-    // The screen ends at the start of a line: readline draws its prompt and line anew there.
+    if (lineEditorFrameLost) {
+        lineEditorFrameLost = 0;
+        drawn_.forget();
+    }
+    const std::string changes = drawn_.update(screen, drawnSize_.first, drawnSize_.second);
+    std::fwrite(changes.data(), 1, changes.size(), stdout);
+    // The frame ends at the start of a blank row: readline draws its prompt and line anew there.
     rl_on_new_line();
     if (secret_) {
         redisplaySecret();
@@ -605,6 +637,8 @@ void LineEditor::redraw(const std::string& screen) {
         rl_redisplay();
     }
     std::fflush(stdout);
+    promptTop_ = drawn_.height();
+    noteReach();
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/DrawnFrame.h"
+
 namespace platform {
 
 // The member's command line at the process's own terminal (standard input and output), kept
@@ -26,6 +28,10 @@ namespace platform {
 // continued with an ending signal waiting (kill %1) it leaves the terminal to the shell;
 // interrupt, hang-up and terminate end the program through the main loop, which ends the
 // editor first. One at a time, main thread only.
+//
+// Frames are drawn in place: only the rows that changed since the last one are rewritten
+// (DrawnFrame); the whole frame after a resize, a suspension, Ctrl-L, and when the prompt's
+// line may have scrolled the terminal (an Enter or a line typed on its last row).
 //
 // Tab completes the word at the cursor from what the completer offers, or file names as
 // `image` reads them (memberFile) (readline's listing of several matches is handed to the
@@ -94,11 +100,13 @@ class LineEditor {
     // every finished line has been taken.
     bool ended() const { return ended_ && lines_.empty(); }
 
-    // Draws `screen` from the cursor's place (the caller starts it with a clear-screen), then
-    // the prompt with the half-typed line and the cursor where they were.
+    // Draws `screen` (lines each ending in '\n') at the top of the terminal, rewriting the rows
+    // that changed since the last one, then the prompt with the half-typed line and the cursor
+    // where they were.
     void redraw(const std::string& screen);
     // Whether the terminal was resized or came back from a suspension since the last redraw,
-    // or the member paged or asked for the list of completions since they were taken.
+    // the member asked for the frame anew (Ctrl-L), or paged or asked for the list of
+    // completions since they were taken.
     bool needsRedraw() const;
 
     // The prompt's line as drawn: the prompt and the half-typed line (the prompt alone while a
@@ -120,6 +128,10 @@ class LineEditor {
     static int pageUp(int count, int key);
     static int pageDown(int count, int key);
     static int interrupt(int count, int key);
+    static int redrawWhole(int count, int key);
+    // Forgets the frame when the prompt's line, which readline draws from the row below it,
+    // may have reached below the terminal's last row and so scrolled the frame.
+    void noteReach();
     static void prepareTerminal(int meta);
     static void redisplaySecret();
     static int nextKey(FILE* stream);
@@ -150,6 +162,9 @@ class LineEditor {
     std::size_t nextCandidate_ = 0;
     std::vector<std::string> matches_;
     int paging_ = 0;
+    DrawnFrame drawn_;
+    std::pair<int, int> drawnSize_;  // the terminal's rows and columns at the last redraw
+    int promptTop_ = 0;              // the row the prompt's line starts on
 };
 
 }  // namespace platform

@@ -16,6 +16,21 @@ bool asksForText(const std::optional<ScreenCommand>& command) {
     return command && command->verb == ScreenCommand::Verb::type && !command->textGiven;
 }
 
+std::string touchedView(const ScreenCommand& command) {
+    switch (command.verb) {
+        case ScreenCommand::Verb::tap:
+        case ScreenCommand::Verb::type:
+        case ScreenCommand::Verb::segment:
+        case ScreenCommand::Verb::pick:
+            return command.target;
+        case ScreenCommand::Verb::select:
+        case ScreenCommand::Verb::scroll:
+            return command.target + "/" + std::to_string(command.first);
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 bool LineRunner::waitsForText(const std::string& line) {
@@ -55,6 +70,7 @@ LineRunner::Outcome LineRunner::run(const std::string& line, int columns) {
         if (dropTypedAhead_()) said << droppedNote << '\n';
     } else {
         outcome.step = display_.execute(line, said, columns);
+        if (outcome.step == Display::Step::done && command) outcome.touched = touchedView(*command);
     }
     outcome.said = said.str();
     outcome.kept = outcome.step != Display::Step::skipped &&
@@ -67,6 +83,7 @@ LineRunner::Outcome LineRunner::answer(const std::string& text, int columns) {
     if (secretFor_.empty()) return outcome;
     // Exactly as typed: no quoting, never a command.
     const auto result = display_.commands().type(secretFor_, text);
+    if (result) outcome.touched = secretFor_;
     secretFor_.clear();
     std::ostringstream said;
     if (!result) Display::reportFailure(result, said, columns);

@@ -25,6 +25,9 @@ class LineRunner {
         std::string said;   // the error with the lines that help, or help's text
         std::string asks;   // the hidden prompt of the question the line asks, if it asks one
         bool kept = false;  // the history keeps the line
+        // The view the line acted on, as the pager finds it in the dump (ID, or LIST/ROW for
+        // the row selected or scrolled to); "" when it touched none.
+        std::string touched;
     };
     // A command line, at a terminal `columns` wide. A question left open is forgotten (Ctrl-C
     // cancelled it).

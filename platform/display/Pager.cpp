@@ -1,6 +1,7 @@
 #include "platform/display/Pager.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -77,6 +78,77 @@ std::vector<bool> overTheScreen(const std::vector<std::string_view>& lines) {
     return over;
 }
 
+std::size_t indentOf(std::string_view line) {
+    return std::min(line.find_first_not_of(' '), line.size());
+}
+
+// The identifier of a dump line `KIND identifier ...`: its second word.
+std::string_view identifierOf(std::string_view line) {
+    line.remove_prefix(indentOf(line));
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos) return {};
+    line.remove_prefix(space + 1);
+    return line.substr(0, line.find(' '));
+}
+
+// The line of the dump that shows the view `path` names: ID among the screen's lines, then
+// for LIST/ROW/... the row's line among the list's (two spaces further in) and the rest of
+// the path among the row's views (four spaces further in than the row). The deepest line
+// found, or nothing when the screen has no such view.
+std::optional<std::size_t> lineOfView(const std::vector<std::string_view>& lines,
+                                      std::string_view path) {
+    std::optional<std::size_t> found;
+    std::size_t from = 0;
+    std::size_t to = lines.size();
+    std::size_t indent = 0;
+    auto nextPart = [&path] {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+        return part;
+    };
+    while (!path.empty()) {
+        const std::string_view id = nextPart();
+        std::size_t view = from;
+        while (view < to && !(indentOf(lines[view]) == indent && identifierOf(lines[view]) == id))
+            ++view;
+        if (view == to) break;
+        found = view;
+        if (path.empty()) break;
+        const std::string rowStart =
+            std::string(indent + 2, ' ') + "row " + std::string(nextPart()) + " ";
+        std::size_t row = view + 1;
+        while (row < to && indentOf(lines[row]) > indent && !lines[row].starts_with(rowStart))
+            ++row;
+        if (row == to || !lines[row].starts_with(rowStart)) break;
+        found = row;
+        from = row + 1;
+        to = from;
+        while (to < lines.size() && indentOf(lines[to]) > indent + 2) ++to;
+        indent += 6;
+    }
+    return found;
+}
+
+// The screen a dump shows, as its first lines name it: `screen ClassName`, and under a tab bar
+// `tab INDEX ClassName`.
+std::string screenNamed(const std::vector<std::string_view>& lines) {
+    std::string screen;
+    for (std::size_t i = 0; i < lines.size() && i < 2; ++i)
+        if (i == 0 || lines[i].starts_with("tab ")) screen.append(lines[i]).append("\n");
+    return screen;
+}
+
+// The first line of a window `rows` high that has line `at` in its middle.
+std::size_t topAround(const std::vector<std::string_view>& lines, std::size_t at, int rows,
+                      int columns) {
+    const int above = (rows - rowsOf(lines[at], columns)) / 2;
+    std::size_t top = at;
+    for (int used = 0; top > 0 && used + rowsOf(lines[top - 1], columns) <= above; --top)
+        used += rowsOf(lines[top - 1], columns);
+    return top;
+}
+
 int columnsOf(std::string_view text) {
     return static_cast<int>(columnCount(text));
 }
@@ -101,6 +173,8 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
     const auto readingLines = linesOf(reading);
     const auto messageLines = linesOf(message);
     const auto listingLines = linesOf(listing);
+    framedScreen_ = screenNamed(screenLines);
+    if (framedScreen_ != viewScreen_) view_.clear();
     if (rows <= 0 || columns <= 0) return screen + reading + noteLine + message + listing;
     const int messageRows = rowsOf(messageLines, 0, messageLines.size(), columns);
     const int listingRows = rowsOf(listingLines, 0, listingLines.size(), columns);
@@ -173,6 +247,15 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
             --back;
         }
         top = back;
+    }
+    // The touched view's line in sight, unless the member has paged since.
+    if (pages != 0) view_.clear();
+    if (const auto at = view_.empty() ? std::nullopt : lineOfView(screenLines, view_);
+        at && !isOver[*at]) {
+        const auto line =
+            *at - static_cast<std::size_t>(std::count(isOver.begin(), isOver.begin() + *at, true));
+        if (line < top || line >= top + fittingFrom(lines, top, window, columns))
+            top = std::min(last, topAround(lines, line, window, columns));
     }
     const std::size_t shown = fittingFrom(lines, top, window, columns);
     // Kept from the last part that begins in the window, so that it stays where it is drawn;

@@ -25,6 +25,19 @@ class Pager {
         pending_ = 0;
         toReading_ = false;
         toListing_ = false;
+        view_.clear();
+    }
+    // The same, but the window shows the line of the view `path` names on the screen framed
+    // last (ID, LIST/ROW for a row, LIST/ROW/ID for a view in a row, as commands name them; the
+    // row's line when the view has none, the list's when the row has none): a command's screen
+    // shows what it touched. The window starts at the first line when that line is in it, and
+    // is moved to have the line in its middle whenever the line would be out of it, until the
+    // member pages or another screen comes (a view of the same name there is another view).
+    // "" is toTop().
+    void toView(std::string path) {
+        toTop();
+        view_ = std::move(path);
+        viewScreen_ = framedScreen_;
     }
     // The next frame starts at the first line of the text to read (help's text), when the
     // frame does not hold everything.
@@ -34,7 +47,10 @@ class Pager {
     }
     // The next frame starts at the first line of the list of completions, when it is paged
     // with the screen.
-    void toListing() { toListing_ = true; }
+    void toListing() {
+        toListing_ = true;
+        view_.clear();
+    }
     // Moves by whole windows when the next frame is made: positive down, negative up.
     void page(int windows) { pending_ += windows; }
     // A note the status line carries (the first screen names help); empty for none. With a
@@ -88,6 +104,10 @@ class Pager {
     bool toListing_ = false;
     std::string note_;
     std::string promptLine_;
+    std::string view_;  // whose line the window shows, until the member pages
+    std::string viewScreen_;
+    // The screen framed last, as its first lines name it (`screen ...`, `tab ...`).
+    std::string framedScreen_;
 };
 
 }  // namespace platform

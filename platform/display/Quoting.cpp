@@ -99,15 +99,6 @@ std::string quoteText(std::string_view text) {
     return out;
 }
 
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void appendUtf8CodePoint(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -124,6 +115,15 @@ void appendUtf8CodePoint(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
 }  // namespace
@@ -213,24 +213,26 @@ locale_t utf8CharacterType() {
 
 namespace {
 
-// The columns each character of `text` takes, in turn, given to `take`. The width table is the
-// UTF-8 character type's, taken for this thread during the count alone.
+// The columns each character of `text` takes, in turn, given to `take` with the character's
+// place in `text`. The width table is the UTF-8 character type's, taken for this thread during
+// the count alone.
 template <typename Take>
 void forEachWidth(std::string_view text, Take take) {
     const locale_t utf8 = utf8CharacterType();
     const locale_t before = utf8 ? ::uselocale(utf8) : static_cast<locale_t>(nullptr);
     for (std::size_t i = 0; i < text.size();) {
         char32_t codePoint = 0;
+        const std::size_t at = i;
         const std::size_t length = utf8SequenceAt(text.substr(i), codePoint);
         if (length == 0) {
-            take(1);
+            take(1, at);
             ++i;
             continue;
         }
         i += length;
         // Unknown to the table (-1): one column, as terminals show it.
         const int width = utf8 ? ::wcwidth(static_cast<wchar_t>(codePoint)) : 1;
-        take(width < 0 ? 1 : width);
+        take(width < 0 ? 1 : width, at);
     }
     if (utf8) ::uselocale(before);
 }
@@ -239,21 +241,43 @@ void forEachWidth(std::string_view text, Take take) {
 
 std::size_t columnCount(std::string_view text) {
     std::size_t columns = 0;
-    forEachWidth(text, [&](int width) { columns += static_cast<std::size_t>(width); });
+    forEachWidth(text, [&](int width, std::size_t) { columns += static_cast<std::size_t>(width); });
     return columns;
 }
 
-int rowCount(std::string_view line, int columns) {
-    if (columns <= 0) return 1;
-    int rows = 1;
+namespace {
+
+// Where the rows of a line at a terminal `columns` wide begin after its first, given to `take`
+// in turn (none when the width is not known).
+template <typename Take>
+void forEachRowStart(std::string_view line, int columns, Take take) {
+    if (columns <= 0) return;
     int used = 0;
-    forEachWidth(line, [&](int width) {
+    forEachWidth(line, [&](int width, std::size_t at) {
         if (used > 0 && used + width > columns) {
-            ++rows;
+            take(at);
             used = 0;
         }
         used += width;
     });
+}
+
+}  // namespace
+
+int rowCount(std::string_view line, int columns) {
+    int rows = 1;
+    forEachRowStart(line, columns, [&](std::size_t) { ++rows; });
+    return rows;
+}
+
+std::vector<std::string_view> wrappedRows(std::string_view line, int columns) {
+    std::vector<std::string_view> rows;
+    std::size_t start = 0;
+    forEachRowStart(line, columns, [&](std::size_t at) {
+        rows.push_back(line.substr(start, at - start));
+        start = at;
+    });
+    rows.push_back(line.substr(start));
     return rows;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,9 @@ std::optional<std::string> unquoteText(std::string_view quoted);
 // nullopt for a malformed quoted argument.
 std::optional<std::string> argumentText(std::string_view argument);
 
+// Appends a code point in UTF-8.
+void appendUtf8CodePoint(std::string& out, char32_t c);
+
 // The characters (UTF-8 code points) of a text.
 std::size_t characterCount(std::string_view text);
 
@@ -40,6 +44,8 @@ std::size_t columnCount(std::string_view text);
 // The rows a line takes at a terminal `columns` wide (one when the width is not known): a wide
 // character that no longer fits on a row starts the next one, as terminals wrap it.
 int rowCount(std::string_view line, int columns);
+// The same rows' texts, in turn.
+std::vector<std::string_view> wrappedRows(std::string_view line, int columns);
 
 // What a secure field shows: one '*' per character.
 std::string maskText(std::string_view text);

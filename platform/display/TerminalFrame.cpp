@@ -8,7 +8,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view clearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view commandPrompt = "> ";
 // What the first screen's status line tells a newcomer.
 constexpr std::string_view firstNote = "help lists the commands";
@@ -59,8 +58,8 @@ std::string TerminalFrame::make(std::string dump, const Typing& typing) {
     waiting_ = waitingText(typing.waiting);
     promptRows_ = Pager::promptRows(typing.promptLine, typing.columns);
     pager_.setPromptLine(typing.promptLine);
-    return std::string(clearScreen) + pager_.frame(shown_, reading_, message_ + waiting_, matches_,
-                                                   typing.rows, typing.columns);
+    return pager_.frame(shown_, reading_, message_ + waiting_, matches_, typing.rows,
+                        typing.columns);
 }
 
 bool TerminalFrame::outdated(const Typing& typing) const {
@@ -74,11 +73,11 @@ void TerminalFrame::offer(const std::vector<std::string>& matches, int columns) 
     pager_.toListing();
 }
 
-void TerminalFrame::startCommand() {
+void TerminalFrame::startCommand(const std::string& touched) {
     if (toReading_) {
         pager_.toReading();
     } else {
-        pager_.toTop();
+        pager_.toView(touched);
     }
 }
 

@@ -24,8 +24,8 @@ class TerminalFrame {
         int columns = 0;
     };
 
-    // The frame for the screen's `dump`, from the terminal's top left corner (a clear-screen
-    // first); what it shows is kept to tell when the next is due.
+    // The frame for the screen's `dump`, from the terminal's top left corner; what it shows is
+    // kept to tell when the next is due.
     std::string make(std::string dump, const Typing& typing);
     // Whether the frame made last is out of date with what the editor holds: the lines that
     // wait changed, or the prompt's line takes more rows or fewer (the frame must still fit).
@@ -39,8 +39,10 @@ class TerminalFrame {
     // the next command, in columns within `columns`.
     void offer(const std::vector<std::string>& matches, int columns);
 
-    // A command's first frame starts at the screen's first line, or at help's when it printed.
-    void startCommand();
+    // A command's first frame starts at help's first line when it printed, otherwise with the
+    // view the command touched in the window (`touched`, as Pager::toView takes it; "" for
+    // the screen's first line).
+    void startCommand(const std::string& touched);
     // What a command said, shown until the next command says something: an error with the
     // lines that help, or help's text to read (`toRead`). The first screen's note goes.
     void said(std::string text, bool toRead);

@@ -72,11 +72,10 @@ TEST_P(TerminalAtOnceTest, ABusyTapShowsAtOnceAndALineTypedMeanwhileRunsAfterThe
     const std::string waiting = "> " + c.ahead + "\r\n";
     from = app.output().size();
     app.type(c.ahead + "\rhel");
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
-        return output.find(terminalClear, from) != std::string::npos &&
-               contains(frame, "busy indicator ") && contains(frame, waiting) &&
-               frame.ends_with("\n> hel");
+        return app.frameDrawnAfter(from) && contains(frame, "busy indicator ") &&
+               contains(frame, waiting) && frame.ends_with("\n> hel");
     })) << app.output();
     EXPECT_EQ(service.count(c.reqType), 1u);
 
@@ -134,12 +133,13 @@ TEST_F(TerminalTypedAheadTest, LinesPastedWhileAReplyIsOutWaitAboveThePromptThen
         return contains(frame, "tab 4 SupportViewController") && !contains(frame, "> tab") &&
                !contains(frame, "waiting") && frame.ends_with("\n> ");
     })) << app.output();
-    EXPECT_FALSE(contains(app.output().substr(from), "error:")) << app.output().substr(from);
+    const std::string seen = app.seenSince(from);
+    EXPECT_FALSE(contains(seen, "error:")) << seen;
     // Each line's screen was drawn in turn.
-    std::size_t at = from;
+    std::size_t at = 0;
     for (const auto& line : pasted) {
-        at = app.output().find("\n" + line + " ", at);
-        ASSERT_NE(at, std::string::npos) << line << "\n" << app.output().substr(from);
+        at = seen.find("\n" + line + " ", at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << seen;
     }
     EXPECT_EQ(service.count("signin"), 1u);
 
@@ -169,22 +169,21 @@ TEST_F(TerminalTypedAheadTest, ASecretTypedAheadOfItsQuestionStaysUnseen) {
     ASSERT_NO_FATAL_FAILURE(tapSignInWhileHeld(app, held));
     const std::size_t from = app.output().size();
     app.type("type textFieldPassword\rhunter2\r");
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
-        return output.find(terminalClear, from) != std::string::npos &&
-               contains(frame, "busy indicator ") &&
+        return app.frameDrawnAfter(from) && contains(frame, "busy indicator ") &&
                frame.ends_with("\n> type textFieldPassword\r\n> ");
     })) << app.output();
 
     held.release();
     ASSERT_TRUE(app.frameShows("field textFieldPassword \"*******\"")) << app.output();
-    EXPECT_TRUE(contains(app.output().substr(from), "toast \"Wrong password")) << app.output();
+    EXPECT_TRUE(contains(app.seenSince(from), "toast \"Wrong password")) << app.output();
     EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
     // Up brings back the sign-in's tap: neither the question nor its answer is in the history.
     const std::size_t mark = app.output().size();
     app.type("\x1b[A");
-    ASSERT_TRUE(app.readUntil([](const std::string& output) {
-        return output.ends_with("tap btnSignin");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> tap btnSignin";
     })) << app.output().substr(mark);
     EXPECT_FALSE(contains(app.output(), "hunter2")) << app.output();
     EXPECT_EQ(service.count("signin"), 1u);
@@ -207,7 +206,7 @@ TEST_F(TerminalTypedAheadTest, TheFirstScreenIsDrawnAtOnceWhileItsRequestIsOut) 
     held.release();
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
         const std::string frame = app.lastFrame();
-        return output.find(terminalClear, from) != std::string::npos &&
+        return app.frameDrawnAfter(from) &&
                contains(frame, "tab 0 MainPageViewController") && !contains(frame, "busy ") &&
                !contains(frame, "Loading...");
     })) << app.output();
@@ -253,7 +252,7 @@ TEST_P(TerminalWaitingLineTest, EndsAtOnceAndLeavesNothingUnreadForTheShell) {
     const std::size_t from = app.output().size();
     app.type("type textFieldPassword\r");
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-        return output.find(terminalClear, from) != std::string::npos &&
+        return app.frameDrawnAfter(from) &&
                app.lastFrame().ends_with("\n> type textFieldPassword\r\n> ");
     })) << app.output();
     app.type(ending.keys);

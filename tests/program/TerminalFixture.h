@@ -26,6 +26,7 @@
 
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
+#include "tests/support/TerminalScreen.h"
 #include "tests/support/TestEnvironment.h"
 
 extern char** environ;
@@ -34,10 +35,31 @@ namespace terminal {
 
 using namespace std::chrono_literals;
 
-inline constexpr std::string_view terminalClear = "\x1b[H\x1b[2J";
 // Sanitizer builds start slowly and a toast takes about four seconds to fade: every wait is
 // generous, and each one still has an end.
 inline constexpr auto terminalPatience = 60s;
+
+inline bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Reads what a program writes to a terminal's master side, up to `wait`, into `output` and the
+// terminal's `screen`; false once the terminal has gone (the program ended).
+inline bool readTerminal(int master, std::string& output, support::TerminalScreen& screen,
+                         std::chrono::milliseconds wait) {
+    const std::size_t before = output.size();
+    const bool open = support::readAvailable(master, output, wait);
+    screen.feed(std::string_view(output).substr(before));
+    return open;
+}
+
+// Whether the program began a frame on `screen` after `from` (an offset in its output): each
+// frame, drawn whole or only its changed rows, erases the terminal below it for the prompt's
+// line.
+inline bool frameDrawnAfter(const support::TerminalScreen& screen, std::size_t from) {
+    const auto erased = screen.lastErasure();
+    return erased && *erased > from;
+}
 
 // Writes `keys` to a terminal's master side, as a person types them.
 inline void typeAt(int master, std::string_view keys) {
@@ -49,13 +71,15 @@ inline void typeAt(int master, std::string_view keys) {
     }
 }
 
-// member-app on the slave side of a pseudo-terminal; the test holds the master side. Given a
+// member-app on the slave side of a pseudo-terminal; the test holds the master side, and reads
+// what the program draws on the terminal's screen (TerminalScreen) as a person sees it. Given a
 // command, that runs instead (a script that ends by executing the program).
 class TerminalProgram {
   public:
     explicit TerminalProgram(const std::vector<std::string>& environment, unsigned short rows = 60,
                              unsigned short columns = 120,
-                             std::vector<std::string> command = {MEMBER_APP_PROGRAM}) {
+                             std::vector<std::string> command = {MEMBER_APP_PROGRAM})
+        : screen_(rows, columns) {
         // Everything the child needs is made before the fork: it only executes.
         std::vector<char*> envp;
         for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -89,7 +113,9 @@ class TerminalProgram {
         winsize size{};
         size.ws_row = rows;
         size.ws_col = columns;
-        return ::ioctl(master_, TIOCSWINSZ, &size) == 0;
+        if (::ioctl(master_, TIOCSWINSZ, &size) != 0) return false;
+        screen_.resize(rows, columns);
+        return true;
     }
     pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
@@ -144,30 +170,49 @@ class TerminalProgram {
         return ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
     }
 
-    // Reads until the frame drawn last shows `part` and has its prompt line below the screen
+    // Reads until a frame the program drew shows `part`, with the cursor on its prompt's line
     // (a half-typed line may follow the prompt).
     bool frameShows(std::string_view part) { return frameShowsAfter(0, part); }
     // The same, for a frame drawn after `from` (an offset in the output): one that follows a
     // command or a reply.
     bool frameShowsAfter(std::size_t from, std::string_view part) {
-        return readUntil([&](const std::string& output) {
-            const std::string frame = lastFrame();
-            return output.find(terminalClear, from) != std::string::npos &&
-                   frame.find(part) != std::string::npos &&
-                   (frame.starts_with("> ") || frame.find("\n> ") != std::string::npos);
+        return readUntil([&](const std::string&) {
+            return frameDrawnAfter(from) && contains(lastFrame(), part) &&
+                   screen_.cursorLine().starts_with("> ");
         });
     }
-
-    // The frame drawn last: what follows the last clear-screen.
-    std::string lastFrame() const {
-        const auto at = output_.rfind(terminalClear);
-        return at == std::string::npos ? output_ : output_.substr(at + terminalClear.size());
+    // Whether the program began a frame after `from` (an offset in the output).
+    bool frameDrawnAfter(std::size_t from) const {
+        return terminal::frameDrawnAfter(screen_, from);
     }
+    // What the terminal showed since `from` (an offset in the output), frame after frame.
+    std::string seenSince(std::size_t from) const { return screen_.seenSince(from); }
+
+    // Ctrl-L, then the frame it draws whole once it is there with its prompt: what the terminal
+    // showed before, when nothing changed meanwhile.
+    std::string drawnWhole() {
+        const std::size_t asked = output_.size();
+        type("\x0c");
+        readUntil([&](const std::string& output) {
+            return contains(output.substr(asked), "\x1b[2J") && frameDrawnAfter(asked) &&
+                   screen_.cursorLine().starts_with("> ");
+        });
+        return lastFrame();
+    }
+
+    // What the terminal shows now: its lines joined by "\r\n", the prompt's line last.
+    std::string lastFrame() const { return screen_.text(); }
+    // The line the cursor is on, up to the cursor: the prompt and what is typed before it.
+    std::string lineToCursor() const { return screen_.lineToCursor(); }
+    // The rows the terminal's text takes, rows pushed off its top since it was last cleared
+    // included: a frame that fits takes at most the terminal's rows.
+    int frameRows() const { return screen_.rowsUsed(); }
+    const support::TerminalScreen& screen() const { return screen_; }
 
   private:
     // False once the terminal has gone (the program ended).
     bool readSome(std::chrono::milliseconds wait) {
-        return support::readAvailable(master_, output_, wait);
+        return readTerminal(master_, output_, screen_, wait);
     }
 
     pid_t pid_ = -1;
@@ -175,11 +220,8 @@ class TerminalProgram {
     bool exited_ = false;
     int status_ = 0;
     std::string output_;
+    support::TerminalScreen screen_;
 };
-
-inline bool contains(const std::string& text, std::string_view part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The lines of a frame as the terminal shows them (without the carriage returns).
 inline std::vector<std::string> frameLines(const std::string& frame) {
@@ -251,6 +293,15 @@ inline int frameRows(const std::string& frame, int columns) {
     return rows;
 }
 
+// The countdown's time a frame shows (`label timerTime "1:02:05"`), or "".
+inline std::string countdownTime(const std::string& frame) {
+    const std::string label = "label timerTime \"";
+    const auto at = frame.find(label);
+    if (at == std::string::npos) return {};
+    const auto from = at + label.size();
+    return frame.substr(from, frame.find('"', from) - from);
+}
+
 // A member signed in before: the program starts at the main page.
 inline constexpr const char* signedIn = R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
 
@@ -266,6 +317,32 @@ inline long long mainThreadWakeUps(pid_t pid) {
     return stats ? slices : -1;
 }
 
+// The environment of member-app at a test's terminal: ours but the program's own variables,
+// the service's address, a data folder of its own, a terminal type, and no certificate file.
+// `settings`, when given, are the stored settings the program starts with. `withoutLocale`
+// leaves the locale's variables out and names the C locale, as on a system where none is set
+// up.
+inline std::vector<std::string> terminalEnvironment(const std::string& baseUrl,
+                                                    const std::string& settings = {},
+                                                    bool withoutLocale = false) {
+    std::vector<std::string> environment;
+    if (withoutLocale) environment.push_back("LC_ALL=C");
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text = *entry;
+        if (text.starts_with("MEMBER_APP_") || text.starts_with("TERM=")) continue;
+        if (withoutLocale &&
+            (text.starts_with("LANG=") || text.starts_with("LC_") || text.starts_with("LANGUAGE=")))
+            continue;
+        environment.emplace_back(text);
+    }
+    environment.push_back("MEMBER_APP_BASE_URL=" + baseUrl);
+    const auto data = support::makeTempDir("terminal");
+    if (!settings.empty()) std::ofstream(data / "settings.json") << settings;
+    environment.push_back("MEMBER_APP_DATA_DIR=" + data.string());
+    environment.push_back("TERM=xterm");
+    return environment;
+}
+
 class TerminalTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -273,29 +350,10 @@ class TerminalTest : public ::testing::Test {
             << "no demo/scenario.json below " << support::sourceDir();
     }
 
-    // The test's environment for the program: the double's address, a data folder of its own,
-    // a terminal type, and no certificate file. `settings`, when given, are the stored
-    // settings the program starts with.
-    // `withoutLocale` leaves the locale's variables out and names the C locale, as on a
-    // system where none is set up.
+    // The test's environment for the program (terminalEnvironment), against its double.
     std::vector<std::string> programEnvironment(const std::string& settings = {},
                                                 bool withoutLocale = false) {
-        std::vector<std::string> environment;
-        if (withoutLocale) environment.push_back("LC_ALL=C");
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string_view text = *entry;
-            if (text.starts_with("MEMBER_APP_") || text.starts_with("TERM=")) continue;
-            if (withoutLocale && (text.starts_with("LANG=") || text.starts_with("LC_") ||
-                                  text.starts_with("LANGUAGE=")))
-                continue;
-            environment.emplace_back(text);
-        }
-        environment.push_back("MEMBER_APP_BASE_URL=" + service.baseUrl());
-        const auto data = support::makeTempDir("terminal");
-        if (!settings.empty()) std::ofstream(data / "settings.json") << settings;
-        environment.push_back("MEMBER_APP_DATA_DIR=" + data.string());
-        environment.push_back("TERM=xterm");
-        return environment;
+        return terminalEnvironment(service.baseUrl(), settings, withoutLocale);
     }
 
     support::ServiceDouble service;

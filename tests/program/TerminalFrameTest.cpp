@@ -1,7 +1,9 @@
 // member-app at a small terminal: the frame fits the window whatever it holds (wide characters,
-// a long half-typed line, a long list of completions).
+// a long half-typed line, a long list of completions), and a frame that changes rewrites only
+// its rows that changed.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "tests/program/TerminalFixture.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -66,7 +69,7 @@ TEST_P(TerminalFrameTest, WideCharactersCountAsTheColumnsTheyTake) {
     const std::string frame = app.lastFrame();
     EXPECT_TRUE(frame.starts_with("screen WithdrawalViewController\r\n")) << frame;
     EXPECT_TRUE(contains(frame, "-- lines 1-")) << frame;
-    EXPECT_LE(frameRows(frame, 80), 24) << frame;
+    EXPECT_LE(app.frameRows(), 24) << frame;
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
@@ -82,8 +85,8 @@ TEST_P(TerminalFrameTest, AHalfTypedLineWiderThanTheTerminalKeepsTheFrameInTheWi
     app.type(typed);
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
-        return frame.ends_with("> " + typed) && contains(frame, "-- lines 1-") &&
-               frameRows(frame, 60) <= 15;
+        return frame.ends_with("> " + typed) && app.lineToCursor() == "> " + typed &&
+               contains(frame, "-- lines 1-") && app.frameRows() <= 15;
     })) << app.lastFrame();
     EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
     // Shorter again (24 + 10 * 2 columns): the window takes the row back.
@@ -92,7 +95,7 @@ TEST_P(TerminalFrameTest, AHalfTypedLineWiderThanTheTerminalKeepsTheFrameInTheWi
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
         return frame.ends_with("> type textFieldMessage " + repeated(ideograph, 10)) &&
-               frameRows(frame, 60) <= 15 && lastLineShown(frame) > lastWithTwoRows;
+               app.frameRows() <= 15 && lastLineShown(frame) > lastWithTwoRows;
     })) << app.lastFrame();
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
@@ -116,21 +119,70 @@ TEST_F(TerminalTest, AListOfCompletionsTallerThanTheWindowIsPaged) {
     const std::string typed = "image " + folder.string() + "/picture-";
     app.type(typed + "\t\t");
     std::string first;
-    ASSERT_TRUE(app.readUntil([&](std::string) {
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
         first = app.lastFrame();
-        std::erase(first, '\a');
-        return contains(first, "picture-01.png") && first.ends_with("> " + typed);
+        return contains(first, "picture-01.png") && app.lineToCursor() == "> " + typed;
     })) << app.output();
-    EXPECT_LE(frameRows(first, 60), 15) << first;
+    EXPECT_LE(app.frameRows(), 15) << first;
     EXPECT_TRUE(contains(first, ", more below (Page Up, Page Down)")) << first;
     EXPECT_FALSE(contains(first, "picture-20.png")) << first;
     app.type("\x1b[6~");
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
-        return contains(frame, "picture-20.png") && frame.ends_with("> " + typed);
+        return contains(frame, "picture-20.png") && app.lineToCursor() == "> " + typed;
     })) << app.output();
-    EXPECT_LE(frameRows(app.lastFrame(), 60), 15) << app.lastFrame();
+    EXPECT_LE(app.frameRows(), 15) << app.lastFrame();
     EXPECT_TRUE(contains(app.lastFrame(), "picture-60.png")) << app.lastFrame();
+    app.type("\x15\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// The screen's text with the countdown's time left out.
+std::string withoutTime(std::string frame) {
+    const std::string time = countdownTime(frame);
+    if (!time.empty()) frame.erase(frame.find(time), time.size());
+    return frame;
+}
+
+// A countdown's tick rewrites its row alone, the half-typed line kept; the screen it leaves is
+// the one the whole frame shows, which Ctrl-L draws.
+TEST_F(TerminalTest, ACountdownTickRewritesItsRowAndCtrlLDrawsTheFrameWhole) {
+    std::ifstream countdown(support::sourceDir() / "demo" / "countdown.json");
+    service.loadScenario(nlohmann::json::parse(countdown));
+    TerminalProgram app(programEnvironment(), 24, 80);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("label timerTime \"")) << app.output();
+    app.type("tap btnQ");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> tap btnQ";
+    })) << app.output();
+
+    // Ticks, counted by the frames drawn for them.
+    const std::size_t from = app.output().size();
+    const std::string before = countdownTime(app.lastFrame());
+    std::string frame;
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        frame = app.lastFrame();
+        return app.frameDrawnAfter(from) && countdownTime(frame) != before &&
+               app.lineToCursor() == "> tap btnQ";
+    })) << app.output();
+    const std::string ticks = app.output().substr(from);
+    EXPECT_FALSE(contains(ticks, "\x1b[2J")) << "a tick cleared the screen: " << ticks;
+    std::size_t count = 0;
+    for (auto at = ticks.find("\x1b[J"); at != std::string::npos; at = ticks.find("\x1b[J", at + 1))
+        ++count;
+    ASSERT_GE(count, 1u) << ticks;
+    // The row that changed, a move to it and one to the prompt's line, the prompt's line.
+    const std::string row = "label timerTime \"" + countdownTime(frame) + "\"";
+    EXPECT_LE(ticks.size(), count * (row.size() + 32)) << ticks;
+    EXPECT_EQ(app.screen().cursorLine(), "> tap btnQ");
+
+    // Ctrl-L: the frame drawn whole, the half-typed line kept; the screen as the ticks left it,
+    // but for the time.
+    const std::string whole = app.drawnWhole();
+    EXPECT_EQ(app.lineToCursor(), "> tap btnQ");
+    EXPECT_TRUE(whole.starts_with("screen SplashTimerViewController\r\n")) << whole;
+    EXPECT_EQ(withoutTime(whole), withoutTime(frame));
     app.type("\x15\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }

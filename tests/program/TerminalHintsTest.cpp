@@ -198,9 +198,8 @@ TEST_F(TerminalHintsTest, PicturesAreReadWhereTheMembersShellWouldReadThem) {
                       {"tap sheet/1", "screen ImagePicker"},
                   });
         app.type("image " + typed + "\t");
-        ASSERT_TRUE(app.readUntil([&](std::string output) {
-            std::erase(output, '\a');
-            return output.ends_with("> image " + completed);
+        ASSERT_TRUE(app.readUntil([&](const std::string&) {
+            return app.lineToCursor() == "> image " + completed;
         })) << app.output();
         walk(app, {{"", "tab 4 SupportViewController"}});
         // The picture taken is named below the screen.
@@ -254,10 +253,9 @@ TEST_F(TerminalHintsTest, AScrollWhosePageNeverComesSaysSo) {
     const std::size_t typed = app.output().size();
     app.type("scroll tableView 9\r");
     // The frame after it ran: the line no longer waits above the prompt.
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-        const auto drawn = output.rfind(terminalClear);
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
-        return drawn != std::string::npos && drawn >= typed && contains(frame, "\n> ") &&
+        return app.frameDrawnAfter(typed) && app.screen().cursorLine() == "> " &&
                !contains(frame, "> scroll tableView 9\r\n");
     })) << app.lastFrame();
     EXPECT_TRUE(contains(app.lastFrame(), "\r\n  row 9 \"")) << app.lastFrame();

@@ -18,27 +18,19 @@ namespace {
 
 using namespace terminal;
 
-// One Up, then Ctrl-L: the editor clears the terminal and draws its prompt and line alone,
-// which no frame of the display does. The line Up gave back, from that drawing; "" when no
-// typed line shows there in time.
+// One Up, then Ctrl-L, which draws the frame whole after it: the line Up gave back, on the
+// prompt's line of that drawing (not of a frame a reply drew before the keys were read); ""
+// when no typed line shows there in time.
 std::string upGivesBack(TerminalProgram& app, const std::vector<std::string>& typed) {
     const std::size_t mark = app.output().size();
     app.type("\x1b[A\x0c");
-    const std::string drawing = std::string(terminalClear) + "> ";
     std::string shown;
     app.readUntil([&](const std::string& output) {
-        for (auto at = output.find(drawing, mark); at != std::string::npos;
-             at = output.find(drawing, at + 1)) {
-            const auto from = at + drawing.size();
-            const auto next = output.find(terminalClear, from);
-            const std::string line =
-                output.substr(from, next == std::string::npos ? std::string::npos : next - from);
-            if (std::find(typed.begin(), typed.end(), line) != typed.end()) {
-                shown = line;
-                return true;
-            }
-        }
-        return false;
+        if (!contains(output.substr(mark), "\x1b[2J")) return false;
+        const std::string line = app.screen().cursorLine();
+        for (const auto& candidate : typed)
+            if (line == "> " + candidate) shown = candidate;
+        return !shown.empty();
     });
     return shown;
 }

@@ -71,7 +71,7 @@ std::vector<pid_t> processesWith(const std::string& entry, pid_t except) {
 // holds the master side and types at the shell as a person does.
 class ShellTerminal {
   public:
-    explicit ShellTerminal(const std::vector<std::string>& environment) {
+    explicit ShellTerminal(const std::vector<std::string>& environment) : screen_(40, 120) {
         std::vector<char*> envp;
         for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
         envp.push_back(nullptr);
@@ -118,7 +118,7 @@ class ShellTerminal {
         const auto end = std::chrono::steady_clock::now() + terminalPatience;
         while (!done(since(mark))) {
             if (std::chrono::steady_clock::now() >= end ||
-                !support::readAvailable(master_, output_, 100ms))
+                !readTerminal(master_, output_, screen_, 100ms))
                 return done(since(mark));
         }
         return true;
@@ -129,20 +129,21 @@ class ShellTerminal {
         return readUntil(mark, [](const std::string& text) { return contains(text, shellPrompt); });
     }
 
-    // The program's frame showing `part` with its prompt, after `mark`.
-    bool frameAfter(std::size_t mark, std::string_view part) {
-        return readUntil(mark, [&](const std::string& text) {
-            const auto at = text.rfind(terminalClear);
-            if (at == std::string::npos) return false;
-            const std::string frame = text.substr(at);
-            return contains(frame, part) && contains(frame, "\n> ");
+    // A frame of the program drawn after `mark` that shows `part`, the cursor on its prompt's
+    // line; with `typed`, the line typed there before the cursor.
+    bool frameAfter(std::size_t mark, std::string_view part, std::string_view typed = {}) {
+        return readUntil(mark, [&](const std::string&) {
+            return frameDrawnAfter(screen_, mark) && contains(screen_.text(), part) &&
+                   screen_.lineToCursor() == "> " + std::string(typed);
         });
     }
+    const support::TerminalScreen& screen() const { return screen_; }
 
   private:
     pid_t pid_ = -1;
     int master_ = -1;
     std::string output_;
+    support::TerminalScreen screen_;
 };
 
 enum class Launch { direct, launcher };
@@ -237,13 +238,10 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
     // work.
     mark = shell.mark();
     shell.type("fg\r");
-    ASSERT_TRUE(shell.readUntil(mark, [](const std::string& text) {
-        const auto at = text.rfind(terminalClear);
-        return at != std::string::npos &&
-               contains(text.substr(at), "tab 0 MainPageViewController") &&
-               text.ends_with("\n> tab 1");
-    })) << shell.since(mark);
+    ASSERT_TRUE(shell.frameAfter(mark, "tab 0 MainPageViewController", "tab 1"))
+        << shell.since(mark);
     EXPECT_TRUE(contains(shell.since(mark), enterAlternate)) << shell.since(mark);
+    EXPECT_TRUE(shell.screen().alternate()) << shell.since(mark);
     mark = shell.mark();
     shell.type("\r");
     ASSERT_TRUE(shell.frameAfter(mark, "tab 1 ")) << shell.since(mark);
@@ -259,7 +257,8 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
         return contains(text, "Stopped");
     })) << shell.since(mark);
     EXPECT_FALSE(contains(shell.since(mark), enterAlternate)) << shell.since(mark);
-    EXPECT_FALSE(contains(shell.since(mark), terminalClear)) << shell.since(mark);
+    EXPECT_FALSE(frameDrawnAfter(shell.screen(), mark)) << shell.since(mark);
+    EXPECT_FALSE(shell.screen().alternate()) << shell.since(mark);
 
     mark = shell.mark();
     if (job.ending == Ending::killWhileStopped) {

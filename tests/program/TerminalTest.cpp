@@ -58,16 +58,17 @@ TEST_F(TerminalTest, AHalfTypedLineOutlivesARedrawAndThenRuns) {
     // Half a command while the toast shows; then the toast fades and the screen is drawn
     // again beneath the line, which stays as typed.
     app.type("type textFieldUserName de");
-    ASSERT_TRUE(app.readUntil([](const std::string& output) {
-        return output.ends_with("type textFieldUserName de");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> type textFieldUserName de";
     })) << app.output();
     ASSERT_TRUE(contains(app.lastFrame(), "toast")) << "the toast faded before the line was typed";
     const std::size_t typed = app.output().size();
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
         const std::string frame = app.lastFrame();
-        return output.find(terminalClear, typed) != std::string::npos &&
-               !contains(frame, "toast") && contains(frame, "placeholder \"User name\"") &&
-               frame.ends_with("> type textFieldUserName de");
+        return app.frameDrawnAfter(typed) && !contains(frame, "toast") &&
+               contains(frame, "placeholder \"User name\"") &&
+               frame.ends_with("> type textFieldUserName de") &&
+               app.lineToCursor() == "> type textFieldUserName de";
     })) << app.output();
 
     app.type("mo\r");
@@ -75,8 +76,8 @@ TEST_F(TerminalTest, AHalfTypedLineOutlivesARedrawAndThenRuns) {
     EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
     // The line is in the history: the up arrow brings it back, Ctrl-U clears it again.
     app.type("\x1b[A");
-    EXPECT_TRUE(app.readUntil([](const std::string& output) {
-        return output.ends_with("type textFieldUserName demo");
+    EXPECT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> type textFieldUserName demo";
     })) << app.output();
     app.type("\x15");
 
@@ -102,15 +103,73 @@ TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
     app.type("\x1b[6~");
     ASSERT_TRUE(app.frameShows("-- lines 19-36 of ")) << app.output();
     EXPECT_FALSE(contains(app.lastFrame(), "screen MainTabBarController")) << app.lastFrame();
-    EXPECT_TRUE(app.readUntil([](const std::string& output) {
-        return output.ends_with("> tab 2");
-    })) << app.output();
+    EXPECT_TRUE(app.readUntil([&](const std::string&) { return app.lineToCursor() == "> tab 2"; }))
+        << app.output();
     app.type("\x1b[5~");
     ASSERT_TRUE(app.frameShows("-- lines 1-18 of ")) << app.output();
     // The command typed meanwhile runs, and its screen starts at the top again.
     app.type("\r");
     ASSERT_TRUE(app.frameShows("tab 2 MainProfileViewController")) << app.output();
     EXPECT_TRUE(contains(app.lastFrame(), "-- lines 1-18 of ")) << app.lastFrame();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// A command's screen shows the view it touched, until the member pages; a command that
+// touches no view starts at the top.
+TEST_F(TerminalTest, TheWindowShowsTheViewTheCommandTouched) {
+    TerminalProgram app(programEnvironment(signedIn), 50, 200);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    std::size_t from = app.output().size();
+    app.type("tab 1\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "tab 1 MainProfitsViewController")) << app.output();
+    // Once the history has come, the screen is taller than the terminal.
+    ASSERT_TRUE(app.frameShowsAfter(from, ", more below")) << app.lastFrame();
+    ASSERT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
+    from = app.output().size();
+    app.type("scroll tableView 10\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "\r\n  row 10 \"")) << app.lastFrame();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+    // Paged up, the window stays where the member took it.
+    app.type("\x1b[5~");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return !contains(app.lastFrame(), "\r\n  row 10 \"");
+    })) << app.lastFrame();
+
+    app.resize(24, 80);
+    from = app.output().size();
+    app.type("tab 4\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "tab 4 SupportViewController")) << app.lastFrame();
+    EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
+    from = app.output().size();
+    app.type("type textFieldMessage Hello\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "field textFieldMessage \"Hello\"")) << app.lastFrame();
+    EXPECT_TRUE(contains(app.lastFrame(), "-- lines ")) << app.lastFrame();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// An Enter on the terminal's last row scrolls it: the frame after it is drawn whole, as it
+// would be on a clear screen.
+TEST_F(TerminalTest, TheFrameAfterAnEnterOnTheLastRowIsWhole) {
+    TerminalProgram app(programEnvironment(), 8, 80);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    std::size_t from = app.output().size();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "screen SignInViewController")) << app.lastFrame();
+    ASSERT_TRUE(contains(app.lastFrame(), "-- lines 1-")) << app.lastFrame();
+    ASSERT_EQ(app.screen().cursorRow(), 7) << app.lastFrame();
+    from = app.output().size();
+    app.type("type textFieldUserName ann\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "-- lines 1-")) << app.lastFrame();
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return !contains(app.lastFrame(), "> type textFieldUserName ann");
+    })) << app.lastFrame();
+    const std::string rewritten = app.lastFrame();
+    EXPECT_TRUE(rewritten.starts_with("screen SignInViewController\r\n")) << rewritten;
+    EXPECT_EQ(app.drawnWhole(), rewritten);
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
@@ -124,8 +183,8 @@ TEST_F(TerminalTest, TabCompletesCommandsThenViewsAndFilesOnlyForImage) {
     app.type("ta\t\t");
     ASSERT_TRUE(app.frameShows("tab  tap\r\n> ta")) << app.output();
     app.type("p btnSi\t");
-    EXPECT_TRUE(app.readUntil([](const std::string& output) {
-        return output.ends_with("tap btnSignin ");
+    EXPECT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> tap btnSignin ";
     })) << app.output();
     app.type("\r");
     ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
@@ -133,10 +192,8 @@ TEST_F(TerminalTest, TabCompletesCommandsThenViewsAndFilesOnlyForImage) {
     // No file names for a view: the Tab changes nothing (it may ring the bell) before the
     // letter typed after it.
     auto endsWithTyped = [&app](const std::string& typed) {
-        return app.readUntil([&](std::string output) {
-            std::erase(output, '\a');
-            return output.ends_with(typed);
-        });
+        return app.readUntil(
+            [&](const std::string&) { return app.lineToCursor() == "> " + typed; });
     };
     const std::string directory = support::sourceDir().string() + "/dem";
     app.type("tap " + directory + "\tX");
@@ -162,7 +219,7 @@ TEST_F(TerminalTest, AToastAndASheetStayInSightOnAScreenTallerThanTheTerminal) {
         app.frameShows(", more below (Page Up, Page Down) --\r\n"
                        "toast \"Your request has been send successfully!\"\r\n> "))
         << app.output();
-    EXPECT_LE(frameRows(app.lastFrame(), 80), 24) << app.lastFrame();
+    EXPECT_LE(app.frameRows(), 24) << app.lastFrame();
 
     app.type("tap btnBackClick\r");
     ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
@@ -175,7 +232,8 @@ TEST_F(TerminalTest, AToastAndASheetStayInSightOnAScreenTallerThanTheTerminal) {
                        "sheet \"Image Selection\"\r\n"))
         << app.output();
     EXPECT_TRUE(contains(app.lastFrame(), "  action 0 ")) << app.lastFrame();
-    EXPECT_TRUE(app.lastFrame().starts_with("screen MainTabBarController\r\n")) << app.lastFrame();
+    // The window shows the button tapped.
+    EXPECT_TRUE(contains(app.lastFrame(), "\nbutton btnAttachClick ")) << app.lastFrame();
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
@@ -194,10 +252,11 @@ TEST_F(TerminalTest, TheFrameAfterAResizeFitsTheNewSize) {
     // the terminal changed may still have the old size: the program hears of the change a
     // moment later and draws again.
     std::string frame;
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-        if (output.find(terminalClear, before) == std::string::npos) return false;
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        if (!app.frameDrawnAfter(before)) return false;
         frame = app.lastFrame();
-        return contains(frame, "\r\n> ") && frameRows(frame, 60) <= 15;
+        return contains(frame, "\r\n> ") && app.screen().cursorLine() == "> " &&
+               app.frameRows() <= 15;
     })) << app.output();
     EXPECT_TRUE(frame.starts_with("screen MainTabBarController\r\n")) << frame;
     EXPECT_TRUE(contains(frame, ", more below (Page Up, Page Down) --")) << frame;
@@ -217,7 +276,7 @@ TEST_F(TerminalTest, HelpIsWrappedToTheTerminalAndPaged) {
     EXPECT_EQ(lines.front(), "commands:") << app.lastFrame();
     for (const auto& line : lines) EXPECT_LE(line.size(), 60u) << line;
     EXPECT_TRUE(contains(app.lastFrame(), ", more below")) << app.lastFrame();
-    EXPECT_LE(frameRows(app.lastFrame(), 60), 15) << app.lastFrame();
+    EXPECT_LE(app.frameRows(), 15) << app.lastFrame();
     // Paged to its end: the last commands and no more below.
     app.type("\x1b[6~\x1b[6~\x1b[6~");
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
@@ -247,7 +306,7 @@ TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) 
     app.type("show\r");
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
         const std::string frame = app.lastFrame();
-        return output.find(terminalClear, from) != std::string::npos &&
+        return app.frameDrawnAfter(from) &&
                contains(frame, "screen SplashBtnViewController") && !contains(frame, "error:") &&
                !contains(frame, "> show") && frame.ends_with("\n> ");
     })) << app.output();
@@ -274,9 +333,8 @@ TEST_F(TerminalTest, ACompletedPictureFileWorksAndAnUnreadableOneSaysWhy) {
     const std::string file =
         (support::sourceDir() / "demo/files/assets/files/attach1.png").string();
     app.type("image " + file.substr(0, file.size() - 5) + "\t");
-    ASSERT_TRUE(app.readUntil([&](std::string output) {
-        std::erase(output, '\a');
-        return output.ends_with(file);
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> image " + file;
     })) << app.output();
     app.type("\r");
     ASSERT_TRUE(app.frameShows("tab 4 SupportViewController")) << app.output();
@@ -308,8 +366,8 @@ TEST_F(TerminalTest, CtrlCCancelsAHalfTypedLineAndQuitsOnAnEmptyOne) {
     ASSERT_TRUE(app.started()) << std::strerror(errno);
     ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
     app.type("tap btnSignin");
-    ASSERT_TRUE(app.readUntil([](const std::string& output) {
-        return output.ends_with("tap btnSignin");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> tap btnSignin";
     })) << app.output();
     app.type("\x03");
     app.type("show\r");
@@ -363,9 +421,10 @@ TEST_F(TerminalTest, ASecureFieldsTextIsTypedUnseenAndKeptOutOfTheHistory) {
     ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
     app.type("tap btnSignin\r");
     ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    const std::string question = "text for textFieldPassword (hidden): ";
     app.type("type textFieldPassword\r");
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-        return output.ends_with("text for textFieldPassword (hidden): \x1b[K");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.screen().cursorLine() == question && app.lineToCursor() == question;
     })) << app.output();
     std::size_t mark = app.output().size();
     app.type("s3cr\xc3\xa9t\r");
@@ -377,8 +436,8 @@ TEST_F(TerminalTest, ASecureFieldsTextIsTypedUnseenAndKeptOutOfTheHistory) {
     mark = app.output().size();
     // Up brings back the line before, not the one with the password.
     app.type("\x1b[A");
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-        return output.ends_with("tap btnSignin");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == "> tap btnSignin";
     })) << app.output().substr(mark);
     EXPECT_FALSE(contains(app.output().substr(mark), "open5esame")) << app.output().substr(mark);
     app.type("\x15");
@@ -386,8 +445,8 @@ TEST_F(TerminalTest, ASecureFieldsTextIsTypedUnseenAndKeptOutOfTheHistory) {
     // Ctrl-C cancels the question: a line that comes with it in one read is a command again,
     // never the secret.
     app.type("type textFieldPassword\r");
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-        return output.ends_with("text for textFieldPassword (hidden): \x1b[K");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.screen().cursorLine() == question && app.lineToCursor() == question;
     })) << app.output();
     app.type("\x03type textFieldUserName kept\r");
     ASSERT_TRUE(app.frameShows("field textFieldUserName \"kept\"")) << app.output();
