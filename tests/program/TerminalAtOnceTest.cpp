@@ -206,9 +206,8 @@ TEST_F(TerminalTypedAheadTest, TheFirstScreenIsDrawnAtOnceWhileItsRequestIsOut) 
     held.release();
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
         const std::string frame = app.lastFrame();
-        return app.frameDrawnAfter(from) &&
-               contains(frame, "tab 0 MainPageViewController") && !contains(frame, "busy ") &&
-               !contains(frame, "Loading...");
+        return app.frameDrawnAfter(from) && contains(frame, "tab 0 MainPageViewController") &&
+               !contains(frame, "busy ") && !contains(frame, "Loading...");
     })) << app.output();
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();

@@ -306,9 +306,8 @@ TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) 
     app.type("show\r");
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
         const std::string frame = app.lastFrame();
-        return app.frameDrawnAfter(from) &&
-               contains(frame, "screen SplashBtnViewController") && !contains(frame, "error:") &&
-               !contains(frame, "> show") && frame.ends_with("\n> ");
+        return app.frameDrawnAfter(from) && contains(frame, "screen SplashBtnViewController") &&
+               !contains(frame, "error:") && !contains(frame, "> show") && frame.ends_with("\n> ");
     })) << app.output();
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();

@@ -154,20 +154,19 @@ TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndNothingEl
 // something else, help's text to read, the lines typed ahead (a long paste counted), the
 // matches a second Tab offered; and when it is out of date.
 TEST(TerminalFrameTest, ShowsWhatTheLastCommandSaidAndTheLinesThatWait) {
-    const std::string clear = "\x1b[H\x1b[2J";
     const std::string screen = "screen SampleViewController\nlabel labelStatus \"Ready\"\n";
     TerminalFrame frame;
     TerminalFrame::Typing typing{{}, "> ", 24, 80};
-    EXPECT_EQ(frame.make(screen, typing), clear + screen + "-- help lists the commands --\n");
+    EXPECT_EQ(frame.make(screen, typing), screen + "-- help lists the commands --\n");
 
     frame.said("error: no view \"nothing\"\n", false);
-    frame.startCommand();
-    EXPECT_EQ(frame.make(screen, typing), clear + screen + "error: no view \"nothing\"\n");
+    frame.startCommand("");
+    EXPECT_EQ(frame.make(screen, typing), screen + "error: no view \"nothing\"\n");
     // Drawn again meanwhile: the error stays, and the lines that wait follow it.
     typing.waiting = {"tab 1", "tab 2", "tab 3", "tab 4", "tab 0", "show", "tab 1"};
     EXPECT_TRUE(frame.outdated(typing));
     EXPECT_EQ(frame.make(screen, typing),
-              clear + screen +
+              screen +
                   "error: no view \"nothing\"\n> tab 1\n> tab 2\n> tab 3\n> tab 4\n> tab 0\n"
                   "-- 2 more waiting --\n");
     EXPECT_FALSE(frame.outdated(typing));
@@ -180,12 +179,12 @@ TEST(TerminalFrameTest, ShowsWhatTheLastCommandSaidAndTheLinesThatWait) {
     typing = {{}, "> ", 24, 80};
     frame.offer({"tableView/1/btnMore", "tableView/1/labelRow"}, 80);
     EXPECT_EQ(frame.make(screen, typing),
-              clear + screen + "error: no view \"nothing\"\nbtnMore   labelRow\n");
+              screen + "error: no view \"nothing\"\nbtnMore   labelRow\n");
     frame.said("commands:\n", true);
-    frame.startCommand();
-    EXPECT_EQ(frame.make(screen, typing), clear + screen + "commands:\n");
+    frame.startCommand("");
+    EXPECT_EQ(frame.make(screen, typing), screen + "commands:\n");
     frame.clearSaid();
-    EXPECT_EQ(frame.make(screen, typing), clear + screen);
+    EXPECT_EQ(frame.make(screen, typing), screen);
 }
 
 }  // namespace
