@@ -52,8 +52,9 @@ inline void typeAt(int master, std::string_view keys) {
 // member-app on the slave side of a pseudo-terminal; the test holds the master side.
 class TerminalProgram {
   public:
+    // The program starts with `ignored` signals ignored (support::startWithSignals).
     explicit TerminalProgram(const std::vector<std::string>& environment, unsigned short rows = 60,
-                             unsigned short columns = 120) {
+                             unsigned short columns = 120, const std::vector<int>& ignored = {}) {
         // Everything the child needs is made before the fork: it only executes.
         std::vector<char*> envp;
         for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -65,6 +66,7 @@ class TerminalProgram {
         size.ws_col = columns;
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
+            support::startWithSignals(ignored);
             ::execve(argv[0], argv, envp.data());
             ::_exit(127);
         }
