@@ -64,11 +64,15 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-void syncDirectory(const fs::path& dir) {
+// False when the folder's entries may not be on disk.
+bool syncDirectory(const fs::path& dir) {
     int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
     close(fd);
+    errno = error;
+    return synced;
 }
 
 std::string systemError() {
@@ -98,16 +102,26 @@ int makeLockedTemporary(const fs::path& file, std::string& temporary) {
     return -1;
 }
 
-// Removes the temporary files beside `file` that no live process is writing.
+// Removes the temporary files beside `file` that no live process is writing. Only a regular
+// file of the member's own is opened, never through a link and never waiting (a FIFO or a
+// device of that name is left alone).
 void removeLeftTemporaries(const fs::path& file) {
     std::error_code error;
     const std::string prefix = temporaryPrefix(file);
     for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
         const fs::path path = entry.path();
         if (!path.filename().string().starts_with(prefix)) continue;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat named {};
+        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != geteuid())
+            continue;
+        const int fd =
+            open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0)
+        struct stat opened {};
+        if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            unlink(path.c_str()) == 0)
             trace("settings: removed " + path.string() + ", left by a write cut short");
         close(fd);
     }
@@ -135,7 +149,8 @@ std::string replaceFileAtomically(const fs::path& file, const std::string& text)
         unlink(temporary.c_str());
         return problem;
     }
-    syncDirectory(dir);
+    // Renamed but not yet on disk until its folder is.
+    if (!syncDirectory(dir)) return "cannot sync the folder: " + systemError();
     return "";
 }
 

@@ -19,8 +19,10 @@ namespace platform {
 // made while the queue is busy are joined into one replacement of the file by the latest
 // values, so the file never goes back to an older state. Each replacement is atomic (temporary
 // file, fsync, rename, folder fsync) with mode 0600, and skipped when the file still holds the
-// values as the store last wrote them. A temporary file that a killed process left behind is
-// removed when a store opens the file. Safe from any thread; no write waits for the disk but
+// values as the store last wrote them; a replacement counts as written only once the file and
+// its folder are synced. A temporary file that a killed process left behind is removed when a
+// store opens the file (only a regular file of the member's own: a FIFO, a link or another's
+// file of that name is left alone). Safe from any thread; no write waits for the disk but
 // saveStrings and flush.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept

@@ -1,7 +1,8 @@
 // member-app ended by a signal keeps what the member did: an interrupt, a hang-up or a
 // terminate ends it as `quit` does, after its settings reach the disk, however slow the disk;
-// a kill inside a settings write leaves the file whole and nothing behind. The disk is held by
-// a preloaded library of the tests (held-disk), so each case meets the worst timing every time.
+// a kill inside a settings write leaves the file whole and nothing behind; a save is confirmed
+// only once its folder is on disk. The disk is held by a preloaded library of the tests
+// (held-disk), so each case meets the worst timing every time.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -157,6 +158,31 @@ TEST_F(EndingTest, AKillInsideTheLocksWriteLeavesTheEarlierLockWhole) {
     EXPECT_EQ(settings.stringForKey("LOGIN_PIN"), "");
     EXPECT_TRUE(temporaries(data).empty());
     EXPECT_EQ(nextStartScreen(), "screen MainTabBarController");
+}
+
+// The lock's Save says it saved only once the file and its folder are on disk: with the
+// folder's sync failing, it says it could not save.
+TEST_F(EndingTest, ASaveIsConfirmedOnlyOnceItsFolderIsOnDisk) {
+    std::ofstream(data / "settings.json") << R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
+    support::HeldDisk disk;
+    disk.failFolderSyncs();
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk));
+    ASSERT_TRUE(app.started());
+    app.write(
+        "tab 2\ntap btnEditText\n"
+        "segment collectionView/1/editSegmentLoginType 2\n"
+        "type collectionView/1/editLoginPin 123456\n"
+        "tap collectionView/1/editSaveApp\n");
+    ASSERT_TRUE(app.readUntil(
+        [](const std::string& output) {
+            return holds(output, "be saved!\"") || holds(output, "saved successfully");
+        },
+        endingPatience))
+        << app.output();
+    EXPECT_TRUE(holds(app.output(), "toast \"Your changes could not be saved!\"")) << app.output();
+    EXPECT_FALSE(holds(app.output(), "saved successfully")) << app.output();
+    app.closeInput();
+    EXPECT_EQ(app.waitForExit(endingPatience), 0);
 }
 
 }  // namespace
