@@ -1,6 +1,3 @@
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -25,31 +22,23 @@ constexpr const char* usage =
     "At a terminal, `type ID` with no text asks for a secure field's text (a password)\n"
     "without showing it.\n";
 
-// Ends the process by the signal that ended the program, as if it had not been caught, so
-// that whoever started it sees that signal (a shell's status 130 for an interrupt).
-[[noreturn]] void endBy(int signal) {
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, signal);
-    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);  // delivered here
-    std::_Exit(128 + signal);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // First, while the main thread is the only one: every later thread starts with the ending
     // signals blocked.
-    platform::MainLoop::shared().endOnSignals();
+    auto& loop = platform::MainLoop::shared();
+    loop.endOnSignals();
+    loop.adoptCurrentThread();
     platform::DisplayOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--bail") {
             options.bail = true;
         } else if (argument == "--help") {
-            std::cout << usage << '\n' << platform::ScreenCommand::help();
+            std::cout << usage << '\n' << platform::ScreenCommand::help() << std::flush;
+            // Its reader gone (`member-app --help | head -1`): ended as by a closed pipe.
+            if (const int signal = loop.endingSignal()) platform::MainLoop::endBy(signal);
             return 0;
         } else {
             std::cerr << "member-app: unknown option \"" << argument
@@ -62,16 +51,17 @@ int main(int argc, char** argv) {
         std::cerr << *problem << '\n';
         return 2;
     }
-    platform::MainLoop::shared().adoptCurrentThread();
     registerStoryboards();
     auto& application = platform::Application::shared();
     application.launch(std::make_shared<AppDelegate>(), "SplashStoryboard");
     int status = platform::Display::run(application.keyWindow(), std::cin, std::cout, options);
+    loop.endingBegins();
     application.delegate()->willTerminate(application);
     // Nobody runs the main queue from here on: release any thread still waiting for it.
-    platform::MainLoop::shared().shutdown();
-    // However the program ends, what the member did is on disk before it goes.
+    loop.shutdown();
+    // However the program ends, what the member did is on disk before it goes (a second
+    // ending signal meanwhile ends it at once).
     platform::UserDefaults::standard().flush();
-    if (const int signal = platform::MainLoop::shared().endingSignal()) endBy(signal);
+    if (const int signal = loop.endingSignal()) platform::MainLoop::endBy(signal);
     return status;
 }

@@ -208,7 +208,9 @@ int Display::runPiped(std::istream& in, std::ostream& out) {
     out << dump() << std::flush;
     CommandInput input(in);
     std::string line;
-    while (input.next(line)) {
+    // Once the output is gone (its reader went away), nothing shows the commands: the rest of
+    // the input is left unread, and the end is a failure.
+    while (out && input.next(line)) {
         const Step step = execute(line, out);
         if (step == Step::quit) break;
         if (step == Step::skipped) continue;
@@ -217,7 +219,7 @@ int Display::runPiped(std::istream& in, std::ostream& out) {
         out << dump() << std::flush;
         if (step == Step::failed && options_.bail) return 1;
     }
-    return 0;
+    return out ? 0 : 1;
 }
 
 int Display::runTerminal(std::istream& in, std::ostream& out) {

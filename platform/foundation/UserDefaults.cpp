@@ -7,13 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <string_view>
 
+#include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Trace.h"
 
@@ -24,6 +28,28 @@ namespace fs = std::filesystem;
 namespace {
 
 using Values = std::map<std::string, std::string>;
+
+// Said when the program's end has waited about a second for the disk.
+constexpr std::string_view slowSaveNote =
+    "member-app: the settings are still being saved (the disk is slow); Ctrl-C again ends "
+    "without them";
+
+// Tells the main thread that the store's queue has come to it: when its block has run, or
+// was dropped unrun.
+class QueueReached {
+  public:
+    explicit QueueReached(std::shared_ptr<std::atomic<bool>> reached)
+        : reached_(std::move(reached)) {}
+    ~QueueReached() {
+        reached_->store(true);
+        MainLoop::shared().wake();
+    }
+    QueueReached(const QueueReached&) = delete;
+    QueueReached& operator=(const QueueReached&) = delete;
+
+  private:
+    std::shared_ptr<std::atomic<bool>> reached_;
+};
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -342,7 +368,16 @@ bool UserDefaults::keep(const Settings& changes, bool& utf8) {
 }
 
 bool UserDefaults::flush() {
-    queue_.sync([] {});
+    auto& loop = MainLoop::shared();
+    if (!loop.isMainThread()) {
+        queue_.sync([] {});
+    } else {
+        // The main thread waits with the ending signals in view: a block queued now runs
+        // after every write made before, and says so whether it runs or is dropped.
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        queue_.async([mark = std::make_shared<QueueReached>(reached)] {});
+        loop.waitUntil([&] { return reached->load(); }, slowSaveNote);
+    }
     std::lock_guard lock(mutex_);
     return !unreadable_ && !unsaved_;
 }

@@ -70,7 +70,10 @@ class UserDefaults {
     bool saveStrings(const Settings& settings);
 
     // Waits until the file holds every write made before the call. False when it could not
-    // be written (or read): the values then last only for this run.
+    // be written (or read): the values then last only for this run. On the main thread the
+    // wait keeps the ending signals in view (MainLoop::waitUntil): once the program is ending
+    // and the disk has kept it about a second, standard error says that the settings are
+    // still being saved and that Ctrl-C again ends without them.
     bool flush();
 
     // Called after every write, on the writing thread (tests watch the order of writes).
