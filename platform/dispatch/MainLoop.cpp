@@ -106,11 +106,20 @@ bool MainLoop::takeEndingSignals() {
     signalfd_siginfo info{};
     while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         const int signal = static_cast<int>(info.ssi_signo);
-        if (signal != SIGPIPE && ending()) endAtOnce(signal);
+        if (isSecondWord(signal)) endAtOnce(signal);
         int none = 0;
         endingSignal_.compare_exchange_strong(none, signal);
     }
     return endingSignal_.load() != 0;
+}
+
+bool MainLoop::isSecondWord(int signal) const {
+    const int first = endingSignal_.load();
+    // A terminal that closes ends the input and hangs up twice (the shell passes its hang-up
+    // on, and the system sends one as the shell goes): one ending, in which nobody is left to
+    // be impatient. A hang-up is a second word only after the member's interrupt or terminate.
+    if (signal == SIGHUP) return first == SIGINT || first == SIGTERM;
+    return signal != SIGPIPE && ending();
 }
 
 int MainLoop::endingSignal() {

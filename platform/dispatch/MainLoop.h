@@ -86,9 +86,10 @@ class MainLoop final : public Queue {
     void endOnSignals();
     // The first ending signal received, or 0; on the main thread, those that arrived are taken
     // first. From then on run() and runUntil() return at once. Once the program is ending (an
-    // ending signal taken, or endingBegins()), a further interrupt, hang-up or terminate ends
-    // it at once, the terminal given back first; a SIGPIPE never does (what the program writes
-    // as it ends may meet the closed pipe again).
+    // ending signal taken, or endingBegins()), a further interrupt or terminate ends it at
+    // once, the terminal given back first, and so does a hang-up after an interrupt or
+    // terminate; a SIGPIPE never does (what the program writes as it ends may meet the closed
+    // pipe again).
     int endingSignal();
     // The program ends without a signal (quit, the end of the input): from here an ending
     // signal is the member's second word.
@@ -150,6 +151,8 @@ class MainLoop final : public Queue {
     std::uint64_t announced() const;
     // Takes the ending signals that arrived (main thread only); true once one has.
     bool takeEndingSignals();
+    // Whether `signal`, taken now, ends the program at once (see endingSignal()).
+    bool isSecondWord(int signal) const;
     // Gives the terminal back and ends the process by `signal`.
     [[noreturn]] void endAtOnce(int signal);
 

@@ -97,6 +97,16 @@ class EndingTest : public ::testing::Test {
         return changes;
     }
 
+    // Signs in: the program comes to the tab bar, the sign-in's write on its way to the disk.
+    static void signIn(support::PipedProgram& app) {
+        ASSERT_TRUE(app.started());
+        app.write(signInWalk);
+        ASSERT_TRUE(app.readUntil(
+            [](const std::string& output) { return holds(output, "screen MainTabBarController"); },
+            endingPatience))
+            << app.output();
+    }
+
     // The screen the next start shows first.
     std::string nextStartScreen() {
         support::PipedProgram again(MEMBER_APP_PROGRAM, environment());
@@ -121,12 +131,7 @@ TEST_P(EndingSignalTest, WaitsForTheSettingsThenEndsByTheSignal) {
     support::HeldDisk disk;
     disk.hold();
     support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk));
-    ASSERT_TRUE(app.started());
-    app.write(signInWalk);
-    ASSERT_TRUE(app.readUntil(
-        [](const std::string& output) { return holds(output, "screen MainTabBarController"); },
-        endingPatience))
-        << app.output();
+    ASSERT_NO_FATAL_FAILURE(signIn(app));
 
     ASSERT_EQ(::kill(app.pid(), signal), 0);
     // The program now waits for the disk, whenever it took the signal.
@@ -181,9 +186,9 @@ TEST_F(EndingTest, SignalsTheStarterIgnoredStayIgnored) {
 
 // The disk holds the sign-in's write as the program ends: past about a second it says so on
 // standard error, and then a second ending signal ends it at once, losing that write alone;
-// without one it ends once the write is on disk, by the first signal. A closed output is an
-// ending signal, never the second one; ignored, it ends the program as the input's end does,
-// with a failure.
+// without one it ends once the write is on disk, by the first signal. A closing terminal (the
+// input's end, then hang-ups) is no second word, nor is a closed output, which ends the program
+// as a signal does; ignored, it ends the program as the input's end does, with a failure.
 enum class Begin { signal, quit, endOfInput, closedOutput };
 
 struct HungCase {
@@ -192,6 +197,7 @@ struct HungCase {
     int first;   // with Begin::signal
     int second;  // sent once the program says it waits, or 0
     std::vector<int> ignored;
+    bool atOnce;       // the second signal ends the program at once, without the write
     int endingSignal;  // expected, or 0
     int status;        // expected when it ends by no signal
 };
@@ -207,12 +213,7 @@ TEST_P(HungDiskTest, TheEndWaitsForTheDiskUntilASecondSignal) {
     support::HeldDisk disk;
     disk.hold();
     support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk), {}, true, hung.ignored);
-    ASSERT_TRUE(app.started());
-    app.write(signInWalk);
-    ASSERT_TRUE(app.readUntil(
-        [](const std::string& output) { return holds(output, "screen MainTabBarController"); },
-        endingPatience))
-        << app.output();
+    ASSERT_NO_FATAL_FAILURE(signIn(app));
 
     switch (hung.begin) {
         case Begin::signal:
@@ -232,27 +233,36 @@ TEST_P(HungDiskTest, TheEndWaitsForTheDiskUntilASecondSignal) {
     ASSERT_TRUE(app.readErrorsUntil(
         [](const std::string& errors) { return holds(errors, slowSaveNote); }, endingPatience))
         << app.errors();
-    const bool atOnce = hung.second != 0 && hung.second != SIGPIPE;
-    if (hung.second) ASSERT_EQ(::kill(app.pid(), hung.second), 0);
-    if (!atOnce) disk.release();
+    // Twice, as a terminal that closes hangs up.
+    for (int round = 0; round < 2 && hung.second; ++round)
+        ASSERT_EQ(::kill(app.pid(), hung.second), 0);
+    if (!hung.atOnce) disk.release();
     const int status = app.waitForExit(endingPatience);
     disk.release();
     EXPECT_EQ(app.endingSignal(), hung.endingSignal);
     if (!hung.endingSignal) EXPECT_EQ(status, hung.status);
     EXPECT_EQ(platform::UserDefaults(data / "settings.json").stringForKey("USER_ID"),
-              atOnce ? "" : "1001");
+              hung.atOnce ? "" : "1001");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, HungDiskTest,
     ::testing::Values(
-        HungCase{"InterruptTwice", Begin::signal, SIGINT, SIGINT, {}, SIGINT, 0},
-        HungCase{"TerminateThenHangUp", Begin::signal, SIGTERM, SIGHUP, {}, SIGHUP, 0},
-        HungCase{"QuitThenInterrupt", Begin::quit, 0, SIGINT, {}, SIGINT, 0},
-        HungCase{"EndOfInputThenTerminate", Begin::endOfInput, 0, SIGTERM, {}, SIGTERM, 0},
-        HungCase{"InterruptThenClosedPipe", Begin::signal, SIGINT, SIGPIPE, {}, SIGINT, 0},
-        HungCase{"ClosedOutput", Begin::closedOutput, 0, 0, {}, SIGPIPE, 0},
-        HungCase{"ClosedOutputWithPipeSignalIgnored", Begin::closedOutput, 0, 0, {SIGPIPE}, 0, 1}),
+        HungCase{"InterruptTwice", Begin::signal, SIGINT, SIGINT, {}, true, SIGINT, 0},
+        HungCase{"TerminateThenHangUp", Begin::signal, SIGTERM, SIGHUP, {}, true, SIGHUP, 0},
+        HungCase{"QuitThenInterrupt", Begin::quit, 0, SIGINT, {}, true, SIGINT, 0},
+        HungCase{"EndOfInputThenTerminate", Begin::endOfInput, 0, SIGTERM, {}, true, SIGTERM, 0},
+        HungCase{"TerminalClosed", Begin::endOfInput, 0, SIGHUP, {}, false, SIGHUP, 0},
+        HungCase{"InterruptThenClosedPipe", Begin::signal, SIGINT, SIGPIPE, {}, false, SIGINT, 0},
+        HungCase{"ClosedOutput", Begin::closedOutput, 0, 0, {}, false, SIGPIPE, 0},
+        HungCase{"ClosedOutputWithPipeSignalIgnored",
+                 Begin::closedOutput,
+                 0,
+                 0,
+                 {SIGPIPE},
+                 false,
+                 0,
+                 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The PIN lock and its PIN are one write: killed while the disk holds it, the program leaves
