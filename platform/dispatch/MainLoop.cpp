@@ -115,9 +115,11 @@ bool MainLoop::takeEndingSignals() {
 
 bool MainLoop::isSecondWord(int signal) const {
     const int first = endingSignal_.load();
-    // A terminal that closes ends the input and hangs up twice (the shell passes its hang-up
-    // on, and the system sends one as the shell goes): one ending, in which nobody is left to
-    // be impatient. A hang-up is a second word only after the member's interrupt or terminate.
+    // A terminal that closes ends the input and hangs up more than once: the shell passes its
+    // hang-up on (and a terminate to a job it saw stopped), and the system sends one as the
+    // shell goes. Nobody is left to be impatient: after a hang-up nothing ends the program at
+    // once, and a hang-up does only after the member's interrupt or terminate.
+    if (first == SIGHUP) return false;
     if (signal == SIGHUP) return first == SIGINT || first == SIGTERM;
     return signal != SIGPIPE && ending();
 }

@@ -89,7 +89,7 @@ class MainLoop final : public Queue {
     // ending signal taken, or endingBegins()), a further interrupt or terminate ends it at
     // once, the terminal given back first, and so does a hang-up after an interrupt or
     // terminate; a SIGPIPE never does (what the program writes as it ends may meet the closed
-    // pipe again).
+    // pipe again), nor anything after a hang-up (a closing terminal's shell sends more).
     int endingSignal();
     // The program ends without a signal (quit, the end of the input): from here an ending
     // signal is the member's second word.

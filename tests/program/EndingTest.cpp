@@ -187,8 +187,9 @@ TEST_F(EndingTest, SignalsTheStarterIgnoredStayIgnored) {
 // The disk holds the sign-in's write as the program ends: past about a second it says so on
 // standard error, and then a second ending signal ends it at once, losing that write alone;
 // without one it ends once the write is on disk, by the first signal. A closing terminal (the
-// input's end, then hang-ups) is no second word, nor is a closed output, which ends the program
-// as a signal does; ignored, it ends the program as the input's end does, with a failure.
+// input's end, hang-ups, a terminate from the shell) says no second word, nor does a closed
+// output, which ends the program as a signal does; ignored, it ends the program as the input's
+// end does, with a failure.
 enum class Begin { signal, quit, endOfInput, closedOutput };
 
 struct HungCase {
@@ -253,6 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         HungCase{"QuitThenInterrupt", Begin::quit, 0, SIGINT, {}, true, SIGINT, 0},
         HungCase{"EndOfInputThenTerminate", Begin::endOfInput, 0, SIGTERM, {}, true, SIGTERM, 0},
         HungCase{"TerminalClosed", Begin::endOfInput, 0, SIGHUP, {}, false, SIGHUP, 0},
+        HungCase{"HangUpThenTerminate", Begin::signal, SIGHUP, SIGTERM, {}, false, SIGHUP, 0},
         HungCase{"InterruptThenClosedPipe", Begin::signal, SIGINT, SIGPIPE, {}, false, SIGINT, 0},
         HungCase{"ClosedOutput", Begin::closedOutput, 0, 0, {}, false, SIGPIPE, 0},
         HungCase{"ClosedOutputWithPipeSignalIgnored",
