@@ -1,6 +1,3 @@
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -26,24 +23,14 @@ constexpr const char* usage =
     "At a terminal, `type ID` with no text asks for a secure field's text (a password)\n"
     "without showing it.\n";
 
-// Ends the process by the signal that ended the program, as if it had not been caught, so
-// that whoever started it sees that signal (a shell's status 130 for an interrupt).
-[[noreturn]] void endBy(int signal) {
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, signal);
-    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);  // delivered here
-    std::_Exit(128 + signal);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     // First, while the main thread is the only one: every later thread starts with the ending
     // signals blocked.
-    platform::MainLoop::shared().endOnSignals();
+    auto& loop = platform::MainLoop::shared();
+    loop.endOnSignals();
+    loop.adoptCurrentThread();
     // An end before the display reads its input (a setting that cannot work) gives the terminal
     // back the modes its starter handed over.
     std::atexit(platform::giveBackHandedTerminalModes);
@@ -53,7 +40,9 @@ int main(int argc, char** argv) {
         if (argument == "--bail") {
             options.bail = true;
         } else if (argument == "--help") {
-            std::cout << usage << '\n' << platform::ScreenCommand::help();
+            std::cout << usage << '\n' << platform::ScreenCommand::help() << std::flush;
+            // Its reader gone (`member-app --help | head -1`): ended as by a closed pipe.
+            if (const int signal = loop.endingSignal()) platform::MainLoop::endBy(signal);
             return 0;
         } else {
             std::cerr << "member-app: unknown option \"" << argument
@@ -66,16 +55,17 @@ int main(int argc, char** argv) {
         std::cerr << *problem << '\n';
         return 2;
     }
-    platform::MainLoop::shared().adoptCurrentThread();
     registerStoryboards();
     auto& application = platform::Application::shared();
     application.launch(std::make_shared<AppDelegate>(), "SplashStoryboard");
     int status = platform::Display::run(application.keyWindow(), std::cin, std::cout, options);
+    loop.endingBegins();
     application.delegate()->willTerminate(application);
     // Nobody runs the main queue from here on: release any thread still waiting for it.
-    platform::MainLoop::shared().shutdown();
-    // However the program ends, what the member did is on disk before it goes.
+    loop.shutdown();
+    // However the program ends, what the member did is on disk before it goes (a second
+    // ending signal meanwhile ends it at once).
     platform::UserDefaults::standard().flush();
-    if (const int signal = platform::MainLoop::shared().endingSignal()) endBy(signal);
+    if (const int signal = loop.endingSignal()) platform::MainLoop::endBy(signal);
     return status;
 }

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace platform {
 
@@ -16,6 +18,10 @@ namespace {
 
 // Without a wake descriptor nothing can interrupt a sleep: it is cut into short ones.
 constexpr auto sleepWithoutWakeDescriptor = std::chrono::milliseconds(20);
+// How long an ending program waits quietly before it says why it has not ended yet.
+constexpr auto slowWait = std::chrono::seconds(1);
+
+constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 }  // namespace
 
@@ -79,21 +85,95 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
 }
 
 void MainLoop::endOnSignals() {
+    if (signalFd_ >= 0) return;
     sigset_t ending;
     sigemptyset(&ending);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    if (signalFd_ < 0) signalFd_ = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
+    for (int signal : endingSignals) {
+        struct sigaction inherited {};
+        // Ignored by the starter (nohup, a script's background job): left as it is. Blocked,
+        // even an ignored signal would wait to be read.
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        sigaddset(&ending, signal);
+    }
+    // Blocked only once they can be read: otherwise they keep their default action.
+    signalFd_ = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signalFd_ >= 0) pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
 
 bool MainLoop::takeEndingSignals() {
-    if (signalFd_ < 0) return endingSignal_.load() != 0;
+    if (signalFd_ < 0 || !isCurrent()) return endingSignal_.load() != 0;
     signalfd_siginfo info{};
     while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        const int signal = static_cast<int>(info.ssi_signo);
+        if (isSecondWord(signal)) endAtOnce(signal);
         int none = 0;
-        endingSignal_.compare_exchange_strong(none, static_cast<int>(info.ssi_signo));
+        endingSignal_.compare_exchange_strong(none, signal);
     }
     return endingSignal_.load() != 0;
+}
+
+bool MainLoop::isSecondWord(int signal) const {
+    const int first = endingSignal_.load();
+    // A terminal that closes ends the input and hangs up more than once: the shell passes its
+    // hang-up on (and a terminate to a job it saw stopped), and the system sends one as the
+    // shell goes. Nobody is left to be impatient: after a hang-up nothing ends the program at
+    // once, and a hang-up does only after the member's interrupt or terminate.
+    if (first == SIGHUP) return false;
+    if (signal == SIGHUP) return first == SIGINT || first == SIGTERM;
+    return signal != SIGPIPE && ending();
+}
+
+int MainLoop::endingSignal() {
+    takeEndingSignals();
+    return endingSignal_.load();
+}
+
+void MainLoop::endingBegins() {
+    endingBegun_.store(true);
+}
+
+void MainLoop::endAtOnce(int signal) {
+    if (terminalHolder_) terminalHolder_(TerminalStep::givingBack);
+    endBy(signal);
+}
+
+void MainLoop::endBy(int signal) {
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal);
+    pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);  // delivered here
+    std::_Exit(128 + signal);
+}
+
+void MainLoop::waitUntil(const std::function<bool()>& done, std::string_view slowNote) {
+    const auto sayAt = SteadyClock::now() + slowWait;
+    const TerminalHolder holder = terminalHolder_;
+    if (holder) holder(TerminalStep::waiting);
+    for (;;) {
+        // Taken before `done` is read: a wake() after it keeps the loop from sleeping.
+        const std::uint64_t seen = announced();
+        if (done()) break;
+        takeEndingSignals();
+        std::optional<TimePoint> until;
+        if (ending() && !slowNoteSaid_) {
+            if (SteadyClock::now() < sayAt) {
+                until = sayAt;
+            } else {
+                slowNoteSaid_ = true;
+                if (terminalHolder_) terminalHolder_(TerminalStep::givingBack);
+                const std::string line = std::string(slowNote) + "\n";
+                [[maybe_unused]] const auto written =
+                    ::write(STDERR_FILENO, line.data(), line.size());
+                continue;
+            }
+        }
+        std::unique_lock lock(mutex_);
+        sleepLocked(lock, seen, until, -1);
+    }
+    if (holder) holder(TerminalStep::reading);
 }
 
 void MainLoop::wake() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "platform/dispatch/Clock.h"
@@ -76,13 +77,45 @@ class MainLoop final : public Queue {
     // state looks again only when it has grown.
     std::uint64_t ranCount() const { return ran_.load(std::memory_order_relaxed); }
 
-    // SIGINT, SIGTERM and SIGHUP become events of the loop instead of ending the process at
-    // once, so the program can end as it does when the member quits: they are blocked in every
-    // thread from here on and read from a descriptor the loop sleeps on. Call on the main thread
-    // before any other thread starts (threads take the blocked set when they start).
+    // SIGINT, SIGTERM, SIGHUP and SIGPIPE become events of the loop instead of ending the
+    // process at once, so the program can end as it does when the member quits: they are
+    // blocked in every thread from here on and read from a descriptor the loop sleeps on. One
+    // that the starter set to be ignored stays ignored and is left alone; when the descriptor
+    // cannot be made, none is blocked. Call on the main thread before any other thread starts
+    // (threads take the blocked set when they start).
     void endOnSignals();
-    // The first ending signal received, or 0. From then on run() and runUntil() return at once.
-    int endingSignal() const { return endingSignal_.load(); }
+    // The first ending signal received, or 0; on the main thread, those that arrived are taken
+    // first. From then on run() and runUntil() return at once. Once the program is ending (an
+    // ending signal taken, or endingBegins()), a further interrupt or terminate ends it at
+    // once, the terminal given back first, and so does a hang-up after an interrupt or
+    // terminate; a SIGPIPE never does (what the program writes as it ends may meet the closed
+    // pipe again), nor anything after a hang-up (a closing terminal's shell sends more).
+    int endingSignal();
+    // The program ends without a signal (quit, the end of the input): from here an ending
+    // signal is the member's second word.
+    void endingBegins();
+    bool ending() const { return endingSignal_.load() != 0 || endingBegun_.load(); }
+
+    // Waits on the main thread until `done` holds, running no block and no timer (a button's
+    // handler waits for the disk without running anything else); whatever makes it hold calls
+    // wake(). The ending signals stay in view, the terminal's interrupt key among them (see
+    // TerminalStep): the first is kept, as at any time. Once the program is ending and the wait
+    // has lasted about a second, the terminal is given back and `slowNote` said on standard
+    // error, once; a further ending signal ends the program at once, as above.
+    void waitUntil(const std::function<bool()>& done, std::string_view slowNote);
+
+    // What whoever holds the program's terminal does for a wait of the main thread (waitUntil):
+    // `waiting`, the terminal's own interrupt key sends its signal again (nothing reads the
+    // keys meanwhile); `reading`, the holder takes its keys back; `givingBack`, the terminal's
+    // normal screen and modes come back for good.
+    enum class TerminalStep { waiting, reading, givingBack };
+    using TerminalHolder = void (*)(TerminalStep);
+    // Main thread; nullptr when nobody holds the terminal.
+    void setTerminalHolder(TerminalHolder holder) { terminalHolder_ = holder; }
+
+    // Ends the process by `signal` at its default action, as if it had not been caught, so
+    // that whoever started it sees that signal (a shell's status 130 for an interrupt).
+    [[noreturn]] static void endBy(int signal);
 
     // Background work in flight (requests, picture reads). The display waits for none.
     void beginActivity();
@@ -116,13 +149,20 @@ class MainLoop final : public Queue {
     void sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
                      std::optional<TimePoint> until, int input);
     std::uint64_t announced() const;
-    // Takes the ending signals that arrived; true once one has.
+    // Takes the ending signals that arrived (main thread only); true once one has.
     bool takeEndingSignals();
+    // Whether `signal`, taken now, ends the program at once (see endingSignal()).
+    bool isSecondWord(int signal) const;
+    // Gives the terminal back and ends the process by `signal`.
+    [[noreturn]] void endAtOnce(int signal);
 
     mutable std::mutex mutex_;
     const int wakeFd_;
     int signalFd_ = -1;
     std::atomic<int> endingSignal_{0};
+    std::atomic<bool> endingBegun_{false};
+    TerminalHolder terminalHolder_ = nullptr;  // main thread only
+    bool slowNoteSaid_ = false;                // main thread only
     // Changes announced so far, read without the lock by a loop about to sleep.
     std::atomic<std::uint64_t> announced_{0};
     std::atomic<int> sleepers_{0};  // loops in ppoll, or about to be

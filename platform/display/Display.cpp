@@ -330,7 +330,9 @@ int Display::runPiped(std::istream& in, std::ostream& out) {
     CommandInput input(in);
     std::string line;
     bool tooLong = false;
-    while (input.next(line, tooLong)) {
+    // Once the output is gone (its reader went away), nothing shows the commands: the rest of
+    // the input is left unread, and the end is a failure.
+    while (out && input.next(line, tooLong)) {
         Step step = Step::failed;
         if (tooLong) {
             reportFailure(
@@ -347,7 +349,7 @@ int Display::runPiped(std::istream& in, std::ostream& out) {
         out << dump() << std::flush;
         if (step == Step::failed && options_.bail) return 1;
     }
-    return 0;
+    return out ? 0 : 1;
 }
 
 int Display::runLineEditor(std::ostream& out) {

@@ -55,7 +55,7 @@ class Display {
     static int run(std::shared_ptr<Window> window, std::istream& in, std::ostream& out,
                    DisplayOptions options = {});
     // Reads commands until `quit` or the end of the input. Returns 0, or 1 when it bailed out
-    // at a failed command.
+    // at a failed command or, piped, its output could no longer be written.
     int run(std::istream& in, std::ostream& out);
 
     // Runs the main loop until the program is quiescent or the settle limit passes.

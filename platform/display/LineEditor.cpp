@@ -104,14 +104,58 @@ void setHandler(int signal, void (*handler)(int)) {
     ::sigaction(signal, &action, nullptr);
 }
 
+// Whether the signal is the fault of the instruction that was running: the kernel raises it
+// again when the handler returns, as it was before. Every other signal (Ctrl-\ from the
+// terminal, an abort, one sent by a process) comes once.
+bool isFaultOfTheProgram(int signal, const siginfo_t* info) {
+    const bool fault =
+        signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+    return fault && info && info->si_code > 0;
+}
+
 // Quit, a fatal error: the terminal as it was, then what the signal did before the editor (its
-// own end, or a sanitizer's report). A fault the program made happens again on return; a
-// signal sent from outside is sent again.
+// own end, or a sanitizer's report). A fault the program made happens again on return; any
+// other signal is sent again.
 void lineEditorEndingSignal(int signal, siginfo_t* info, void*) {
     restoreTerminal();
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         if (lineEditorSignals[i] == signal) ::sigaction(signal, &actionsBeforeEditor[i], nullptr);
-    if (!info || info->si_code <= 0) ::raise(signal);  // delivered when the handler returns
+    if (!isFaultOfTheProgram(signal, info)) ::raise(signal);  // delivered when the handler returns
+}
+
+// Quit, suspend and resize keep the starter's wish when it was to ignore them; a fault or an
+// abort ends the program in any case, and gives the terminal back first.
+bool ignoredByTheStarter(int signal) {
+    if (signal != SIGQUIT && signal != SIGTSTP && signal != SIGWINCH) return false;
+    for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
+        if (lineEditorSignals[i] == signal) return actionsBeforeEditor[i].sa_handler == SIG_IGN;
+    return false;
+}
+
+void setInterruptKey(cc_t key) {
+    termios modes{};
+    if (::tcgetattr(STDIN_FILENO, &modes) != 0 || modes.c_cc[VINTR] == key) return;
+    modes.c_cc[VINTR] = key;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
+// While the main thread waits without reading the keys (a save the member is told about), the
+// terminal's own interrupt key sends its signal, which the wait takes; the editor reads Ctrl-C
+// as a key again after it. Given back, the terminal is the shell's and stays as it was.
+void lineEditorTerminalStep(MainLoop::TerminalStep step) {
+    if (terminalGivenBack) return;
+    switch (step) {
+        case MainLoop::TerminalStep::waiting:
+            setInterruptKey(terminalSaved ? terminalBeforeEditor.c_cc[VINTR] : cc_t{'\x03'});
+            break;
+        case MainLoop::TerminalStep::reading:
+            setInterruptKey(_POSIX_VDISABLE);
+            break;
+        case MainLoop::TerminalStep::givingBack:
+            restoreTerminal();
+            terminalGivenBack = 1;
+            break;
+    }
 }
 
 // Stops the process by `signal` at its default action, until a SIGCONT.
@@ -221,14 +265,16 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], nullptr, &actionsBeforeEditor[i]);
     for (int signal : lineEditorFatalSignals) {
+        if (ignoredByTheStarter(signal)) continue;
         struct sigaction action {};
         action.sa_sigaction = lineEditorEndingSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         ::sigaction(signal, &action, nullptr);
     }
-    setHandler(SIGTSTP, lineEditorSuspendSignal);
-    setHandler(SIGWINCH, lineEditorResized);
+    if (!ignoredByTheStarter(SIGTSTP)) setHandler(SIGTSTP, lineEditorSuspendSignal);
+    if (!ignoredByTheStarter(SIGWINCH)) setHandler(SIGWINCH, lineEditorResized);
+    MainLoop::shared().setTerminalHolder(&lineEditorTerminalStep);
     // The handlers above keep the terminal right; readline's own would act only when it
     // next reads.
     rl_catch_signals = 0;
@@ -283,6 +329,7 @@ LineEditor::~LineEditor() {
     std::fflush(stdout);
     restoreTerminal();
     if (utf8_) ::uselocale(localeBefore_);
+    MainLoop::shared().setTerminalHolder(nullptr);
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         ::sigaction(lineEditorSignals[i], &actionsBeforeEditor[i], nullptr);
     clear_history();
@@ -440,10 +487,7 @@ void LineEditor::prepareTerminal(int meta) {
     // Readline shows the line only where the terminal echoed: as it did before the starter
     // turned echo off for its own wait.
     if (terminalSaved) rl_tty_set_echoing((terminalBeforeEditor.c_lflag & ECHO) != 0);
-    termios modes{};
-    if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
-    modes.c_cc[VINTR] = _POSIX_VDISABLE;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    setInterruptKey(_POSIX_VDISABLE);
 }
 
 // Ctrl-C: a half-typed line (or a secret being asked for) is dropped, as shells do; on an

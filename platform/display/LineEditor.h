@@ -27,7 +27,9 @@ namespace platform {
 // (Ctrl-Z); continued in the background (bg) it stops again before it takes the terminal, and
 // continued with an ending signal waiting (kill %1) it leaves the terminal to the shell;
 // interrupt, hang-up and terminate end the program through the main loop, which ends the
-// editor first. One at a time, main thread only.
+// editor first. Quit, suspend and resize signals that the starter ignored stay ignored. While
+// the main thread waits without reading (MainLoop::waitUntil), the terminal's interrupt key
+// sends its signal again. One at a time, main thread only.
 //
 // Frames are drawn in place: only the rows that changed since the last one are rewritten
 // (DrawnFrame); the whole frame after a resize, a suspension, Ctrl-L, and when the prompt's

@@ -7,13 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <string_view>
 
+#include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Trace.h"
 
@@ -24,6 +28,28 @@ namespace fs = std::filesystem;
 namespace {
 
 using Values = std::map<std::string, std::string>;
+
+// Said when the program's end has waited about a second for the disk.
+constexpr std::string_view slowSaveNote =
+    "member-app: the settings are still being saved (the disk is slow); Ctrl-C again ends "
+    "without them";
+
+// Tells the main thread that the store's queue has come to it: when its block has run, or
+// was dropped unrun.
+class QueueReached {
+  public:
+    explicit QueueReached(std::shared_ptr<std::atomic<bool>> reached)
+        : reached_(std::move(reached)) {}
+    ~QueueReached() {
+        reached_->store(true);
+        MainLoop::shared().wake();
+    }
+    QueueReached(const QueueReached&) = delete;
+    QueueReached& operator=(const QueueReached&) = delete;
+
+  private:
+    std::shared_ptr<std::atomic<bool>> reached_;
+};
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -64,11 +90,15 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-void syncDirectory(const fs::path& dir) {
+// False when the folder's entries may not be on disk.
+bool syncDirectory(const fs::path& dir) {
     int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
     close(fd);
+    errno = error;
+    return synced;
 }
 
 std::string systemError() {
@@ -98,16 +128,26 @@ int makeLockedTemporary(const fs::path& file, std::string& temporary) {
     return -1;
 }
 
-// Removes the temporary files beside `file` that no live process is writing.
+// Removes the temporary files beside `file` that no live process is writing. Only a regular
+// file of the member's own is opened, never through a link and never waiting (a FIFO or a
+// device of that name is left alone).
 void removeLeftTemporaries(const fs::path& file) {
     std::error_code error;
     const std::string prefix = temporaryPrefix(file);
     for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
         const fs::path path = entry.path();
         if (!path.filename().string().starts_with(prefix)) continue;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat named {};
+        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != geteuid())
+            continue;
+        const int fd =
+            open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0)
+        struct stat opened {};
+        if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            unlink(path.c_str()) == 0)
             trace("settings: removed " + path.string() + ", left by a write cut short");
         close(fd);
     }
@@ -135,7 +175,8 @@ std::string replaceFileAtomically(const fs::path& file, const std::string& text)
         unlink(temporary.c_str());
         return problem;
     }
-    syncDirectory(dir);
+    // Renamed but not yet on disk until its folder is.
+    if (!syncDirectory(dir)) return "cannot sync the folder: " + systemError();
     return "";
 }
 
@@ -327,7 +368,16 @@ bool UserDefaults::keep(const Settings& changes, bool& utf8) {
 }
 
 bool UserDefaults::flush() {
-    queue_.sync([] {});
+    auto& loop = MainLoop::shared();
+    if (!loop.isMainThread()) {
+        queue_.sync([] {});
+    } else {
+        // The main thread waits with the ending signals in view: a block queued now runs
+        // after every write made before, and says so whether it runs or is dropped.
+        auto reached = std::make_shared<std::atomic<bool>>(false);
+        queue_.async([mark = std::make_shared<QueueReached>(reached)] {});
+        loop.waitUntil([&] { return reached->load(); }, slowSaveNote);
+    }
     std::lock_guard lock(mutex_);
     return !unreadable_ && !unsaved_;
 }

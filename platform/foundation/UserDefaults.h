@@ -19,8 +19,10 @@ namespace platform {
 // made while the queue is busy are joined into one replacement of the file by the latest
 // values, so the file never goes back to an older state. Each replacement is atomic (temporary
 // file, fsync, rename, folder fsync) with mode 0600, and skipped when the file still holds the
-// values as the store last wrote them. A temporary file that a killed process left behind is
-// removed when a store opens the file. Safe from any thread; no write waits for the disk but
+// values as the store last wrote them; a replacement counts as written only once the file and
+// its folder are synced. A temporary file that a killed process left behind is removed when a
+// store opens the file (only a regular file of the member's own: a FIFO, a link or another's
+// file of that name is left alone). Safe from any thread; no write waits for the disk but
 // saveStrings and flush.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
@@ -68,7 +70,10 @@ class UserDefaults {
     bool saveStrings(const Settings& settings);
 
     // Waits until the file holds every write made before the call. False when it could not
-    // be written (or read): the values then last only for this run.
+    // be written (or read): the values then last only for this run. On the main thread the
+    // wait keeps the ending signals in view (MainLoop::waitUntil): once the program is ending
+    // and the disk has kept it about a second, standard error says that the settings are
+    // still being saved and that Ctrl-C again ends without them.
     bool flush();
 
     // Called after every write, on the writing thread (tests watch the order of writes).

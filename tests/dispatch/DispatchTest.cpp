@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <latch>
@@ -217,6 +220,25 @@ TEST_F(DispatchTest, GlobalQueueWorkCountsAsActivityUntilItReturns) {
     EXPECT_TRUE(loop.runUntilQuiescent(5s));
     EXPECT_TRUE(delivered);
     EXPECT_EQ(loop.activity(), 0);
+}
+
+// Without a descriptor to read them from, the ending signals keep their default actions: a
+// terminate ends the process at once instead of waiting, blocked, for a read that never comes.
+TEST(MainLoopDeathTest, WithoutASignalDescriptorTheEndingSignalsEndTheProcessAsBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Made, and looked at once (the undefined-behaviour sanitizer checks a type once,
+            // with a descriptor), while descriptors can still be made.
+            MainLoop& loop = MainLoop::shared();
+            static_cast<void>(loop.hasMainThread());
+            const rlimit noDescriptors{};
+            ::setrlimit(RLIMIT_NOFILE, &noDescriptors);
+            loop.endOnSignals();
+            ::raise(SIGTERM);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -778,6 +779,38 @@ TEST_F(UserDefaultsTest, ATemporaryFileLeftByAKilledWriteIsRemovedAndALiveOneKep
     UserDefaults again(file);
     EXPECT_FALSE(fs::exists(live));
     EXPECT_EQ(siblings("settings.json.tmp-"), std::vector<fs::path>{});
+}
+
+// Beside the file, a FIFO, a link, a folder or another member's file named like a temporary
+// file is none of the store's: opening the store neither waits on it nor removes it, nor
+// touches what a link names.
+TEST_F(UserDefaultsTest, OddFilesNamedLikeATemporaryAreLeftAlone) {
+    const fs::path fifo = dir / "settings.json.tmp-Fifo01";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path target = dir / "elsewhere.json";
+    writeFile(target, "{}");
+    const fs::path link = dir / "settings.json.tmp-Link01";
+    fs::create_symlink(target, link);
+    const fs::path folder = dir / "settings.json.tmp-Dir001";
+    fs::create_directory(folder);
+    // Only a member who may give a file away (root) makes another's.
+    const fs::path others = dir / "settings.json.tmp-Other1";
+    writeFile(others, "{}");
+    const bool othersMade = ::chown(others.c_str(), 65534, 65534) == 0;
+
+    auto opened = std::async(std::launch::async, [&] { UserDefaults defaults(file); });
+    if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // The store waits on the FIFO for a writer: one lets it go, so the case ends.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        opened.wait();
+        if (writer >= 0) ::close(writer);
+        FAIL() << "opening the store waited on a FIFO";
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(readFile(target), "{}");
+    EXPECT_TRUE(fs::is_directory(folder));
+    if (othersMade) EXPECT_TRUE(fs::exists(others));
 }
 
 // The program ends while its first file write is slow, with two more writes pending: the end

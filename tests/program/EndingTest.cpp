@@ -1,7 +1,10 @@
-// member-app ended by a signal keeps what the member did: an interrupt, a hang-up or a
-// terminate ends it as `quit` does, after its settings reach the disk, however slow the disk;
-// a kill inside a settings write leaves the file whole and nothing behind. The disk is held by
-// a preloaded library of the tests (held-disk), so each case meets the worst timing every time.
+// member-app ended by a signal keeps what the member did: an interrupt, a hang-up, a
+// terminate or a closed output ends it as `quit` does, after its settings reach the disk,
+// however slow the disk, and at the next command at the latest; a second signal ends it at
+// once; a signal its starter ignored stays ignored; a kill inside a settings write leaves the
+// file whole and nothing behind; a save is confirmed only once its folder is on disk. The disk
+// is held by a preloaded library of the tests (held-disk), so each case meets the worst timing
+// every time.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -45,6 +49,27 @@ std::string readText(const fs::path& file) {
     return text.str();
 }
 
+// What the program says on standard error once its end has waited about a second for the disk.
+constexpr std::string_view slowSaveNote = "Ctrl-C again ends without them";
+
+// Whether `signal`, sent to the process, waits for it to take it.
+bool waitsToBeTaken(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("ShdPnd:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// How many dumps the output holds.
+std::size_t dumps(const std::string& output) {
+    std::size_t count = 0;
+    for (auto at = output.find("screen "); at != std::string::npos;
+         at = output.find("\nscreen ", at + 1))
+        ++count;
+    return count;
+}
+
 // The temporary settings files in the folder.
 std::vector<fs::path> temporaries(const fs::path& dir) {
     std::vector<fs::path> found;
@@ -72,6 +97,16 @@ class EndingTest : public ::testing::Test {
         return changes;
     }
 
+    // Signs in: the program comes to the tab bar, the sign-in's write on its way to the disk.
+    static void signIn(support::PipedProgram& app) {
+        ASSERT_TRUE(app.started());
+        app.write(signInWalk);
+        ASSERT_TRUE(app.readUntil(
+            [](const std::string& output) { return holds(output, "screen MainTabBarController"); },
+            endingPatience))
+            << app.output();
+    }
+
     // The screen the next start shows first.
     std::string nextStartScreen() {
         support::PipedProgram again(MEMBER_APP_PROGRAM, environment());
@@ -96,12 +131,7 @@ TEST_P(EndingSignalTest, WaitsForTheSettingsThenEndsByTheSignal) {
     support::HeldDisk disk;
     disk.hold();
     support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk));
-    ASSERT_TRUE(app.started());
-    app.write(signInWalk);
-    ASSERT_TRUE(app.readUntil(
-        [](const std::string& output) { return holds(output, "screen MainTabBarController"); },
-        endingPatience))
-        << app.output();
+    ASSERT_NO_FATAL_FAILURE(signIn(app));
 
     ASSERT_EQ(::kill(app.pid(), signal), 0);
     // The program now waits for the disk, whenever it took the signal.
@@ -115,6 +145,127 @@ TEST_P(EndingSignalTest, WaitsForTheSettingsThenEndsByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGINT, SIGHUP, SIGTERM),
                          [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
+
+// Thousands of quick commands queued at once, more than the output's pipe holds dumps of: a
+// signal ends the program at the next command, with the signal's status, however many wait.
+TEST_F(EndingTest, ASignalEndsTheProgramAtTheNextCommandWhileLinesWait) {
+    constexpr std::size_t queued = 5000;
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment());
+    ASSERT_TRUE(app.started());
+    std::string lines;
+    for (std::size_t i = 0; i < queued; ++i) lines += "show\n";
+    app.write(lines);
+    app.closeInput();
+    ASSERT_TRUE(app.readUntil([](const std::string& output) { return holds(output, "screen "); },
+                              endingPatience));
+
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    EXPECT_EQ(app.waitForExit(endingPatience), -1);
+    EXPECT_EQ(app.endingSignal(), SIGTERM);
+    EXPECT_LT(dumps(app.output()), queued);
+}
+
+// Started with the ending signals ignored (nohup, a script's background job), the program
+// keeps them so.
+TEST_F(EndingTest, SignalsTheStarterIgnoredStayIgnored) {
+    const std::vector<int> ignored = {SIGINT, SIGHUP, SIGTERM};
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(), {}, false, ignored);
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.readUntil([](const std::string& output) { return holds(output, "screen "); },
+                              endingPatience));
+
+    for (int signal : ignored) ASSERT_EQ(::kill(app.pid(), signal), 0);
+    const auto end = std::chrono::steady_clock::now() + endingPatience;
+    for (int signal : ignored)
+        while (waitsToBeTaken(app.pid(), signal) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+    app.write("show\nquit\n");
+    EXPECT_EQ(app.waitForExit(endingPatience), 0) << app.output();
+    EXPECT_EQ(dumps(app.output()), 2u) << app.output();
+}
+
+// The disk holds the sign-in's write as the program ends: past about a second it says so on
+// standard error, and then a second ending signal ends it at once, losing that write alone;
+// without one it ends once the write is on disk, by the first signal. A closing terminal (the
+// input's end, hang-ups, a terminate from the shell) says no second word, nor does a closed
+// output, which ends the program as a signal does; ignored, it ends the program as the input's
+// end does, with a failure.
+enum class Begin { signal, quit, endOfInput, closedOutput };
+
+struct HungCase {
+    const char* name;
+    Begin begin;
+    int first;   // with Begin::signal
+    int second;  // sent once the program says it waits, or 0
+    std::vector<int> ignored;
+    bool atOnce;       // the second signal ends the program at once, without the write
+    int endingSignal;  // expected, or 0
+    int status;        // expected when it ends by no signal
+};
+
+void PrintTo(const HungCase& hung, std::ostream* out) {
+    *out << hung.name;
+}
+
+class HungDiskTest : public EndingTest, public ::testing::WithParamInterface<HungCase> {};
+
+TEST_P(HungDiskTest, TheEndWaitsForTheDiskUntilASecondSignal) {
+    const HungCase& hung = GetParam();
+    support::HeldDisk disk;
+    disk.hold();
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk), {}, true, hung.ignored);
+    ASSERT_NO_FATAL_FAILURE(signIn(app));
+
+    switch (hung.begin) {
+        case Begin::signal:
+            ASSERT_EQ(::kill(app.pid(), hung.first), 0);
+            break;
+        case Begin::quit:
+            app.write("quit\n");
+            break;
+        case Begin::endOfInput:
+            app.closeInput();
+            break;
+        case Begin::closedOutput:
+            app.closeOutput();
+            app.write("show\n");
+            break;
+    }
+    ASSERT_TRUE(app.readErrorsUntil(
+        [](const std::string& errors) { return holds(errors, slowSaveNote); }, endingPatience))
+        << app.errors();
+    // Twice, as a terminal that closes hangs up.
+    for (int round = 0; round < 2 && hung.second; ++round)
+        ASSERT_EQ(::kill(app.pid(), hung.second), 0);
+    if (!hung.atOnce) disk.release();
+    const int status = app.waitForExit(endingPatience);
+    disk.release();
+    EXPECT_EQ(app.endingSignal(), hung.endingSignal);
+    if (!hung.endingSignal) EXPECT_EQ(status, hung.status);
+    EXPECT_EQ(platform::UserDefaults(data / "settings.json").stringForKey("USER_ID"),
+              hung.atOnce ? "" : "1001");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, HungDiskTest,
+    ::testing::Values(
+        HungCase{"InterruptTwice", Begin::signal, SIGINT, SIGINT, {}, true, SIGINT, 0},
+        HungCase{"TerminateThenHangUp", Begin::signal, SIGTERM, SIGHUP, {}, true, SIGHUP, 0},
+        HungCase{"QuitThenInterrupt", Begin::quit, 0, SIGINT, {}, true, SIGINT, 0},
+        HungCase{"EndOfInputThenTerminate", Begin::endOfInput, 0, SIGTERM, {}, true, SIGTERM, 0},
+        HungCase{"TerminalClosed", Begin::endOfInput, 0, SIGHUP, {}, false, SIGHUP, 0},
+        HungCase{"HangUpThenTerminate", Begin::signal, SIGHUP, SIGTERM, {}, false, SIGHUP, 0},
+        HungCase{"InterruptThenClosedPipe", Begin::signal, SIGINT, SIGPIPE, {}, false, SIGINT, 0},
+        HungCase{"ClosedOutput", Begin::closedOutput, 0, 0, {}, false, SIGPIPE, 0},
+        HungCase{"ClosedOutputWithPipeSignalIgnored",
+                 Begin::closedOutput,
+                 0,
+                 0,
+                 {SIGPIPE},
+                 false,
+                 0,
+                 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The PIN lock and its PIN are one write: killed while the disk holds it, the program leaves
 // the lock it had, whole, and no temporary file; the state it was writing had both.
@@ -157,6 +308,31 @@ TEST_F(EndingTest, AKillInsideTheLocksWriteLeavesTheEarlierLockWhole) {
     EXPECT_EQ(settings.stringForKey("LOGIN_PIN"), "");
     EXPECT_TRUE(temporaries(data).empty());
     EXPECT_EQ(nextStartScreen(), "screen MainTabBarController");
+}
+
+// The lock's Save says it saved only once the file and its folder are on disk: with the
+// folder's sync failing, it says it could not save.
+TEST_F(EndingTest, ASaveIsConfirmedOnlyOnceItsFolderIsOnDisk) {
+    std::ofstream(data / "settings.json") << R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
+    support::HeldDisk disk;
+    disk.failFolderSyncs();
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk));
+    ASSERT_TRUE(app.started());
+    app.write(
+        "tab 2\ntap btnEditText\n"
+        "segment collectionView/1/editSegmentLoginType 2\n"
+        "type collectionView/1/editLoginPin 123456\n"
+        "tap collectionView/1/editSaveApp\n");
+    ASSERT_TRUE(app.readUntil(
+        [](const std::string& output) {
+            return holds(output, "be saved!\"") || holds(output, "saved successfully");
+        },
+        endingPatience))
+        << app.output();
+    EXPECT_TRUE(holds(app.output(), "toast \"Your changes could not be saved!\"")) << app.output();
+    EXPECT_FALSE(holds(app.output(), "saved successfully")) << app.output();
+    app.closeInput();
+    EXPECT_EQ(app.waitForExit(endingPatience), 0);
 }
 
 }  // namespace

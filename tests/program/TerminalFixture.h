@@ -76,9 +76,11 @@ inline void typeAt(int master, std::string_view keys) {
 // command, that runs instead (a script that ends by executing the program).
 class TerminalProgram {
   public:
+    // The program starts with `ignored` signals ignored (support::startWithSignals).
     explicit TerminalProgram(const std::vector<std::string>& environment, unsigned short rows = 60,
                              unsigned short columns = 120,
-                             std::vector<std::string> command = {MEMBER_APP_PROGRAM})
+                             std::vector<std::string> command = {MEMBER_APP_PROGRAM},
+                             const std::vector<int>& ignored = {})
         : screen_(rows, columns) {
         // Everything the child needs is made before the fork: it only executes.
         std::vector<char*> envp;
@@ -92,6 +94,7 @@ class TerminalProgram {
         size.ws_col = columns;
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
+            support::startWithSignals(ignored);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }

@@ -81,6 +81,7 @@ class ShellTerminal {
         size.ws_col = 120;
         pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
+            support::startWithSignals({});
             ::execve(argv[0], const_cast<char**>(argv), envp.data());
             ::_exit(127);
         }

@@ -39,6 +39,13 @@ namespace {
 using namespace std::chrono_literals;
 using namespace terminal;
 
+// The data folder the program's environment names.
+std::filesystem::path dataFolder(const std::vector<std::string>& environment) {
+    for (const auto& entry : environment)
+        if (entry.starts_with("MEMBER_APP_DATA_DIR=")) return entry.substr(entry.find('=') + 1);
+    return {};
+}
+
 TEST_F(TerminalTest, AHalfTypedLineOutlivesARedrawAndThenRuns) {
     TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
@@ -388,9 +395,7 @@ TEST_F(TerminalTest, CtrlCCancelsAHalfTypedLineAndQuitsOnAnEmptyOne) {
 // reaches the disk first, however slow the disk (a preloaded library holds its writes).
 TEST_F(TerminalTest, CtrlCOnAnEmptyLineEndsAfterTheSettingsAreOnDisk) {
     auto environment = programEnvironment();
-    std::filesystem::path data;
-    for (const auto& entry : environment)
-        if (entry.starts_with("MEMBER_APP_DATA_DIR=")) data = entry.substr(entry.find('=') + 1);
+    const std::filesystem::path data = dataFolder(environment);
     support::HeldDisk disk;
     disk.hold();
     for (auto& change : disk.environment()) environment.push_back(std::move(change));
@@ -479,11 +484,22 @@ TEST_F(TerminalTest, CompletionsAreListedByTheirLastPartInColumns) {
 }
 
 // A program ended by a signal, an abort or a bad access for a fatal error among them, first gives
-// the terminal its normal screen and modes back.
-class TerminalEndingTest : public TerminalTest, public ::testing::WithParamInterface<int> {};
+// the terminal its normal screen and modes back; so does Ctrl-\ (a quit from the terminal
+// itself), which ends the program as the quit signal does.
+struct TerminalEnding {
+    int signal;
+    const char* keys;  // typed at the terminal instead of sending the signal, or nullptr
+};
+
+void PrintTo(const TerminalEnding& ending, std::ostream* out) {
+    *out << ::sigabbrev_np(ending.signal) << (ending.keys ? " typed" : " sent");
+}
+
+class TerminalEndingTest : public TerminalTest,
+                           public ::testing::WithParamInterface<TerminalEnding> {};
 
 TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
-    const int signal = GetParam();
+    const int signal = GetParam().signal;
     // The terminal's line modes, which the line editor turns off while it reads.
     constexpr tcflag_t lineModes = ICANON | ECHO;
     // The program inherits the limit: an abort leaves no core file behind.
@@ -498,7 +514,11 @@ TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
     ASSERT_TRUE(editing) << std::strerror(errno);
     ASSERT_NE(editing->c_lflag & lineModes, lineModes);
 
-    ASSERT_EQ(::kill(app.pid(), signal), 0);
+    if (GetParam().keys) {
+        app.type(GetParam().keys);
+    } else {
+        ASSERT_EQ(::kill(app.pid(), signal), 0);
+    }
     const int status = app.waitForExit();
     if (signal == SIGSEGV && status > 0) {
         // A sanitizer took the bad access over, with its report and its own exit status.
@@ -514,9 +534,87 @@ TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
         << app.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalEndingTest,
-                         ::testing::Values(SIGINT, SIGHUP, SIGTERM, SIGABRT, SIGSEGV),
-                         [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminalEndingTest,
+    ::testing::Values(TerminalEnding{SIGINT, nullptr}, TerminalEnding{SIGHUP, nullptr},
+                      TerminalEnding{SIGTERM, nullptr}, TerminalEnding{SIGABRT, nullptr},
+                      TerminalEnding{SIGSEGV, nullptr}, TerminalEnding{SIGQUIT, "\x1c"}),
+    [](const auto& info) {
+        return std::string(::sigabbrev_np(info.param.signal)) + (info.param.keys ? "Key" : "");
+    });
+
+// Started with quit and suspend ignored (a script's background job), Ctrl-\ and Ctrl-Z leave
+// the program and its screen as they are.
+TEST_F(TerminalTest, QuitAndSuspendKeysStayIgnoredWhenTheStarterIgnoredThem) {
+    TerminalProgram app(programEnvironment(), 60, 120, {MEMBER_APP_PROGRAM}, {SIGQUIT, SIGTSTP});
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    const std::size_t mark = app.output().size();
+    app.type("\x1c\x1a");
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShowsAfter(mark, "screen SignInViewController")) << app.output();
+    EXPECT_FALSE(contains(app.output().substr(mark), "\x1b[?1049l")) << app.output().substr(mark);
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// The lock's Save waits for the disk, a save the member is told about; Ctrl-C is taken
+// meanwhile. It ends the program once the lock is on disk; as the disk keeps it, the terminal is
+// given back and says why the program waits, and a second Ctrl-C ends it at once, without the
+// lock.
+class TerminalSaveTest : public TerminalTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TerminalSaveTest, CtrlCDuringTheLocksSaveIsTaken) {
+    const bool secondInterrupt = GetParam();
+    auto environment = programEnvironment(signedIn);
+    const std::filesystem::path data = dataFolder(environment);
+    support::HeldDisk disk(R"("LOGIN_TYPE":"2")");
+    for (auto& change : disk.environment()) environment.push_back(std::move(change));
+    TerminalProgram app(environment);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    app.type("tab 2\r");
+    ASSERT_TRUE(app.frameShows("tab 2 MainProfileViewController")) << app.output();
+    app.type("tap btnEditText\r");
+    ASSERT_TRUE(app.frameShows("editSaveApp")) << app.output();
+
+    disk.hold();
+    app.type(
+        "segment collectionView/1/editSegmentLoginType 2\r"
+        "type collectionView/1/editLoginPin 123456\r"
+        "tap collectionView/1/editSaveApp\r");
+    // The Save waits for the disk: meanwhile the terminal's own Ctrl-C interrupts again.
+    const auto end = std::chrono::steady_clock::now() + terminalPatience;
+    for (auto modes = app.programSideModes();
+         !(modes && modes->c_cc[VINTR] == '\x03') && std::chrono::steady_clock::now() < end;
+         modes = app.programSideModes())
+        std::this_thread::sleep_for(5ms);
+    const std::size_t mark = app.output().size();
+    app.type("\x03");
+    constexpr std::string_view note = "Ctrl-C again ends without them";
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return output.find(note, mark) != std::string::npos;
+    })) << app.output().substr(mark);
+    const std::string after = app.output().substr(mark);
+    EXPECT_LT(after.find("\x1b[?1049l"), after.find(note)) << after;
+
+    if (secondInterrupt) app.type("\x03");
+    if (!secondInterrupt) disk.release();
+    EXPECT_EQ(app.waitForExit(), -1) << app.output().substr(mark);
+    disk.release();
+    EXPECT_EQ(app.endingSignal(), SIGINT);
+    const auto modes = app.programSideModes();
+    ASSERT_TRUE(modes) << std::strerror(errno);
+    EXPECT_EQ(modes->c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+    std::ifstream settings(data / "settings.json");
+    const auto stored = nlohmann::json::parse(settings, nullptr, false);
+    ASSERT_TRUE(stored.is_object());
+    EXPECT_EQ(stored.value("LOGIN_TYPE", ""), secondInterrupt ? "0" : "2") << stored.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalSaveTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "SecondCtrlCEndsAtOnce" : "EndsOnceTheLockIsOnDisk");
+});
 
 // Idle at the main page, the program sleeps: nothing wakes its main thread while nothing
 // happens (before, it woke about fifty times a second to look for changes).

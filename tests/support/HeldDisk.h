@@ -11,7 +11,8 @@ namespace support {
 
 // A slow disk for member-app under test: the held-disk library, preloaded, holds every sync of
 // a settings write while the disk is held (with `containing`, only of a write whose file holds
-// that text). Built beside the test binaries that use it (HELD_DISK_LIBRARY).
+// that text), and fails every sync of a folder when asked to. Built beside the test binaries
+// that use it (HELD_DISK_LIBRARY).
 class HeldDisk {
   public:
     explicit HeldDisk(std::string containing = {})
@@ -25,8 +26,11 @@ class HeldDisk {
         std::vector<std::string> changes = {std::string("LD_PRELOAD=") + HELD_DISK_LIBRARY,
                                             "HELD_FSYNC_WHILE=" + hold_.string()};
         if (!containing_.empty()) changes.push_back("HELD_FSYNC_CONTAINING=" + containing_);
+        if (folderSyncFails_) changes.push_back("HELD_FOLDER_FSYNC_FAILS=1");
         return changes;
     }
+    // From the program's start on, the sync of a folder fails with EIO (taken at the start).
+    void failFolderSyncs() { folderSyncFails_ = true; }
     void hold() { std::ofstream(hold_) << "held"; }
     void release() {
         std::error_code ignored;
@@ -36,6 +40,7 @@ class HeldDisk {
   private:
     std::filesystem::path hold_;
     std::string containing_;
+    bool folderSyncFails_ = false;
 };
 
 }  // namespace support

@@ -20,6 +20,12 @@ std::string nameOf(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
 
+constexpr int starterSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGTSTP};
+
+bool isIn(const std::vector<int>& signals, int signal) {
+    return std::find(signals.begin(), signals.end(), signal) != signals.end();
+}
+
 std::vector<std::string> changedEnvironment(const std::vector<std::string>& changes) {
     std::vector<std::string> result;
     for (char** entry = environ; *entry; ++entry) {
@@ -36,9 +42,14 @@ std::vector<std::string> changedEnvironment(const std::vector<std::string>& chan
 
 }  // namespace
 
+void startWithSignals(const std::vector<int>& ignored) {
+    for (int signal : starterSignals) ::signal(signal, isIn(ignored, signal) ? SIG_IGN : SIG_DFL);
+}
+
 PipedProgram::PipedProgram(const std::string& path,
                            const std::vector<std::string>& environmentChanges,
-                           const std::vector<std::string>& arguments) {
+                           const std::vector<std::string>& arguments, bool readErrors,
+                           const std::vector<int>& ignored) {
     const auto environment = changedEnvironment(environmentChanges);
     std::vector<char*> envp;
     for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -46,11 +57,10 @@ PipedProgram::PipedProgram(const std::string& path,
     std::vector<char*> argv = {const_cast<char*>(path.c_str())};
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    int in[2], out[2];
+    int in[2], out[2] = {-1, -1}, err[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0) return;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
+    if (::pipe2(out, O_CLOEXEC) != 0 || (readErrors && ::pipe2(err, O_CLOEXEC) != 0)) {
+        for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
         return;
     }
     // Spawned, not forked: copying this (threaded, often large) process's page tables would
@@ -59,18 +69,37 @@ PipedProgram::PipedProgram(const std::string& path,
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    if (readErrors) ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    // A spawned program inherits what this process ignores and nothing else it set: the
+    // signals to ignore are ignored here for the moment of the spawn.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : starterSignals)
+        if (!isIn(ignored, signal)) sigaddset(&defaults, signal);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<struct sigaction> before(ignored.size());
+    for (std::size_t i = 0; i < ignored.size(); ++i) ::sigaction(ignored[i], nullptr, &before[i]);
+    for (int signal : ignored) ::signal(signal, SIG_IGN);
     pid_t child = -1;
-    if (::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
+    if (::posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0)
         pid_ = child;
+    for (std::size_t i = 0; i < ignored.size(); ++i) ::sigaction(ignored[i], &before[i], nullptr);
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
+    if (readErrors) ::close(err[1]);
     input_ = in[1];
     output_fd_ = out[0];
+    errors_fd_ = err[0];
     if (pid_ < 0) {
         closeInput();
-        ::close(output_fd_);
-        output_fd_ = -1;
+        closeOutput();
+        if (errors_fd_ >= 0) ::close(errors_fd_);
+        errors_fd_ = -1;
     }
 }
 
@@ -80,7 +109,8 @@ PipedProgram::~PipedProgram() {
         ::waitpid(pid_, nullptr, 0);
     }
     closeInput();
-    if (output_fd_ >= 0) ::close(output_fd_);
+    closeOutput();
+    if (errors_fd_ >= 0) ::close(errors_fd_);
 }
 
 void PipedProgram::write(std::string_view text) {
@@ -97,15 +127,36 @@ void PipedProgram::closeInput() {
     input_ = -1;
 }
 
-bool PipedProgram::readUntil(const std::function<bool(const std::string&)>& done,
-                             std::chrono::milliseconds patience) {
+void PipedProgram::closeOutput() {
+    if (output_fd_ >= 0) ::close(output_fd_);
+    output_fd_ = -1;
+}
+
+namespace {
+
+// Reads `fd` into `text` until `done` holds for it, the patience ends or the text ends.
+bool readUntilOn(int fd, std::string& text, const std::function<bool(const std::string&)>& done,
+                 std::chrono::milliseconds patience) {
     const auto end = std::chrono::steady_clock::now() + patience;
-    while (!done(output_)) {
+    while (!done(text)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
-        if (left <= std::chrono::milliseconds::zero() || !readSome(left)) return done(output_);
+        if (left <= std::chrono::milliseconds::zero() || !readAvailable(fd, text, left))
+            return done(text);
     }
     return true;
+}
+
+}  // namespace
+
+bool PipedProgram::readUntil(const std::function<bool(const std::string&)>& done,
+                             std::chrono::milliseconds patience) {
+    return readUntilOn(output_fd_, output_, done, patience);
+}
+
+bool PipedProgram::readErrorsUntil(const std::function<bool(const std::string&)>& done,
+                                   std::chrono::milliseconds patience) {
+    return readUntilOn(errors_fd_, errors_, done, patience);
 }
 
 int PipedProgram::waitForExit(std::chrono::milliseconds patience) {

@@ -2,7 +2,8 @@
 // temporary settings file while the file named by HELD_FSYNC_WHILE exists and, when
 // HELD_FSYNC_CONTAINING is set, the file being synced holds that text. At most a minute.
 // HELD_FSYNC_DELAY_MS slows each of those syncs by that many milliseconds (a slow disk for
-// measurements by hand).
+// measurements by hand). With HELD_FOLDER_FSYNC_FAILS set, the sync of any folder fails with
+// EIO (a disk that cannot confirm a rename).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,11 +46,20 @@ bool isHeld(int fd) {
     return text.find(containing) != std::string::npos;
 }
 
+bool isFolder(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 extern "C" int fsync(int fd) {
     using Fsync = int (*)(int);
     static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    if (std::getenv("HELD_FOLDER_FSYNC_FAILS") && isFolder(fd)) {
+        errno = EIO;
+        return -1;
+    }
     if (const char* delay = std::getenv("HELD_FSYNC_DELAY_MS"); delay && isSettings(fd)) {
         const long milliseconds = std::strtol(delay, nullptr, 10);
         const timespec pause{milliseconds / 1000, milliseconds % 1000 * 1000000};
