@@ -16,6 +16,7 @@
 #include "platform/foundation/IdleConnections.h"
 #include "platform/foundation/UrlSession.h"
 #include "tests/support/ApacheProxy.h"
+#include "tests/support/Delayer.h"
 #include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
 #include "tests/support/ScriptedReplies.h"
@@ -261,9 +262,6 @@ TEST(ApacheKeepAliveTest, ActionsAfterPausesAroundTheAnnouncedLimitReachTheServi
 class Http2KeepAliveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto found = support::findWanProxy(MEMBER_APP_SOURCE_DIR);
-        if (!found) GTEST_SKIP() << "no wan_proxy.py (MEMBER_APP_WAN_PROXY names it)";
-        wanProxy = *found;
         platform::MainLoop::shared().reset();
         platform::MainLoop::shared().adoptCurrentThread();
         certificate = support::TestCertificate::make(support::makeTempDir("http2"));
@@ -283,14 +281,9 @@ class Http2KeepAliveTest : public ::testing::Test {
         options.keepaliveTimeout = 30s;  // no idle close in these cases
         options.keepaliveRequests = requestsPerConnection;
         proxy = std::make_unique<NginxProxy>(options);
-        const int port = support::freeLoopbackPort();
-        std::string problem;
-        ASSERT_TRUE(wide.start("python3",
-                               {wanProxy, std::to_string(port), std::to_string(proxy->port()),
-                                std::to_string(kOneWayMs)},
-                               {port}, support::makeTempDir("wan") / "output.log", problem))
-            << problem;
-        endpoint = "https://127.0.0.1:" + std::to_string(port) + "/api/index.php";
+        wide = std::make_unique<support::Delayer>(proxy->port(), kOneWay,
+                                                  support::makeTempDir("wide"));
+        endpoint = "https://127.0.0.1:" + std::to_string(wide->port()) + "/api/index.php";
     }
 
     // Actions started side by side, each on a thread of its own.
@@ -318,12 +311,11 @@ class Http2KeepAliveTest : public ::testing::Test {
         EXPECT_EQ(loggedPosts(*proxy, total), total);
     }
 
-    static constexpr int kOneWayMs = 100;
-    std::string wanProxy;
+    static constexpr auto kOneWay = 100ms;
     ServiceDouble service;
     support::TestCertificate certificate;
     std::unique_ptr<NginxProxy> proxy;
-    support::ServerProcess wide;  // the wide-area round trip in front of nginx
+    std::unique_ptr<support::Delayer> wide;  // the wide-area round trip in front of nginx
     std::string endpoint;
     std::unique_ptr<UrlSession> session;
 };
