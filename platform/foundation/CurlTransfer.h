@@ -62,10 +62,6 @@ class CurlTransfer {
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-    // Has a handle trust the system's certificate authorities the way every transfer does
-    // (a handle of its own that must pay for a new connection what the session pays).
-    static CURLcode trustSystemAuthorities(CURL* easy);
-
     CURL* handle() const { return easy_; }
     // False when the handle could not be set up; the exchange then fails without sending.
     bool ready() const { return setupError_.empty(); }
