@@ -263,7 +263,7 @@ int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int r
             // A redirect moves on: the connection of the answer before stays idle in the cache.
             transfer->leaveConnection();
             transfer->connection_ = std::move(connection);
-            connections->claim(transfer->connection_);
+            transfer->idleBefore_ = connections->claim(transfer->connection_);
         }
         transfer->origin_ = originOf(transfer->easy_);
     }
@@ -375,6 +375,7 @@ void CurlTransfer::leaveConnection() {
             keepAlive += (keepAlive.empty() ? "" : ", ") + it->second;
         IdleConnections::Announced announced = IdleConnections::parseKeepAlive(keepAlive);
         announced.roundTrip = roundTrip_;
+        announced.idleBefore = idleBefore_;
         connections->park(connection_, origin_, announced);
     }
     connection_.clear();

@@ -110,11 +110,12 @@ class CurlTransfer {
     bool downgraded_ = false;
     long requestsStarted_ = 0;  // one per redirect followed, plus the first
     bool resendRefused_ = false;
-    bool triedAgain_ = false;   // a GET went out again after its reused connection died
+    bool triedAgain_ = false;   // went out again after its reused connection died
     bool bodyDropped_ = false;  // a redirect turned the request into a GET without its body
     long lastStatus_ = 0;       // of the latest response line
     bool bodyRedirectRefused_ = false;
     std::string connection_;  // the ends of the connection the latest request went out on
+    Duration idleBefore_{0};  // how long that connection had waited idle before
     std::string origin_;      // the service the latest request went to
     std::chrono::steady_clock::time_point requestSent_;  // the latest request
     bool answered_ = false;                              // the latest request, by a status line

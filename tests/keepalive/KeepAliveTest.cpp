@@ -214,6 +214,71 @@ INSTANTIATE_TEST_SUITE_P(Proxies, LearnedKeepAliveTest,
                                            ProxyCase{"Http", false, false, 2s, 1000}),
                          [](const auto& info) { return info.param.name; });
 
+// nginx restarted (`nginx -s stop` and a start) or reloaded while the session keeps a
+// connection idle: nginx closes every idle connection at once, early, which is no keep-alive
+// limit (it announces none here, and had kept a connection idle for longer before): reuse
+// comes back with the next actions.
+struct RecoveryCase {
+    std::string name;
+    bool secure;
+    bool restart;  // else a reload
+};
+
+class KeepAliveRecoveryTest : public ::testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnection) {
+    platform::MainLoop::shared().reset();
+    platform::MainLoop::shared().adoptCurrentThread();
+    ServiceDouble service;
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    NginxOptions options;
+    options.upstreamPort = service.port();
+    support::TestCertificate certificate;
+    if (GetParam().secure) {
+        certificate = support::TestCertificate::make(support::makeTempDir("recovery"));
+        options.certificate = certificate;
+    }
+    options.keepaliveTimeout = 30s;
+    options.reloadable = true;
+    NginxProxy proxy(options);
+    UrlSession::Config config;
+    if (GetParam().secure) config.extraCaFile = certificate.certFile.string();
+    auto session = std::make_unique<UrlSession>(config);
+
+    std::size_t total = 0;
+    std::chrono::steady_clock::duration lastAction{};
+    // An action after a pause: on the kept connection when the actions around the pause were
+    // quick enough for the session to keep it (it takes no limit shorter than `kept` from the
+    // closes below, however it judges them).
+    auto actAfter = [&](std::chrono::milliseconds pause, long newConnections) {
+        SCOPED_TRACE(pause.count());
+        constexpr auto kept = 1000ms;
+        std::this_thread::sleep_for(pause);
+        const auto started = std::chrono::steady_clock::now();
+        auto result = perform(*session, proxy.endpointUrl());
+        const auto took = std::chrono::steady_clock::now() - started;
+        const auto span = lastAction + pause + took;
+        lastAction = took;
+        ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+        EXPECT_EQ(service.count("withdrawal_request"), ++total);
+        if (newConnections > 0 || surelyKept(span, kept))
+            EXPECT_EQ(result->newConnections, newConnections);
+    };
+    actAfter(0ms, 1);
+    actAfter(1000ms, 0);  // nginx keeps an idle connection 1 s at least
+    ASSERT_TRUE(GetParam().restart ? proxy.restart() : proxy.reload() && proxy.waitForOldWorkers());
+    actAfter(0ms, 1);
+    actAfter(300ms, 0);
+    actAfter(300ms, 0);
+    session.reset();
+    platform::MainLoop::shared().reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, KeepAliveRecoveryTest,
+                         ::testing::Values(RecoveryCase{"HttpsRestart", true, true},
+                                           RecoveryCase{"HttpReload", false, false}),
+                         [](const auto& info) { return info.param.name; });
+
 // Debian's Apache in front of the double, with a keep-alive limit of 2 s that it announces only
 // to a request asking to be kept alive: an idle connection is not reused once a request could
 // cross Apache's close, and every action reaches the service once.
