@@ -272,13 +272,14 @@ int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int r
     // Called before each request goes out. Each redirect followed starts one request; a
     // second start without a redirect is libcurl sending the same request again because the
     // reused connection died before any byte of the answer: the service may have carried out
-    // the first. A GET carries nothing out, and goes once more.
+    // the first. A GET, or a request that changes nothing there, goes once more.
     long redirects = 0;
     curl_easy_getinfo(transfer->easy_, CURLINFO_REDIRECT_COUNT, &redirects);
     const bool body = carriesBody(transfer->request_) && !transfer->bodyDropped_;
     const bool get = transfer->request_.method == "GET" || transfer->bodyDropped_;
+    const bool repeatable = transfer->request_.idempotent || (get && !body);
     if (transfer->requestsStarted_ > redirects) {
-        if (body || !get || transfer->triedAgain_) {
+        if (!repeatable || transfer->triedAgain_) {
             transfer->resendRefused_ = true;
             return CURL_PREREQFUNC_ABORT;
         }

@@ -44,8 +44,8 @@ class CurlHandles {
 // request's headers, TLS verification always on, redirects followed (never from https back
 // to http, never one that would send a body again), an idle limit, a body ceiling, and each
 // request sent at most once: libcurl would send it again on a new connection when a reused
-// one dies before any byte of the answer, and that is refused, but for one more try of a GET,
-// which changes nothing at the service.
+// one dies before any byte of the answer, and that is refused, but for one more try of a GET
+// or an idempotent request, which change nothing at the service.
 class CurlTransfer {
   public:
     struct Rules {

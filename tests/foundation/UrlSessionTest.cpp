@@ -1139,66 +1139,110 @@ TEST_F(UrlSessionTest, ReadsAndRequestsShareTheSessionsConnections) {
     EXPECT_EQ(service.connections(), 1u);
 }
 
+enum class DroppedKind { action, read, get };
+
 struct DroppedCase {
     std::string name;
-    bool post;  // else a GET of a file
+    DroppedKind kind;  // a POST that may carry something out, one that only reads, a GET of a file
 };
 
 class UrlSessionDroppedTest : public UrlSessionTest,
                               public ::testing::WithParamInterface<DroppedCase> {
   protected:
+    void SetUp() override {
+        UrlSessionTest::SetUp();
+        service.on("panel_status", Reply::json({{"ok", "true"}}));
+        service.on("withdrawal_request", Reply::json({{"ok", "true"}}));
+        service.onFile("/picture.png", Reply::raw("picture bytes"));
+    }
+    // The case's next exchange gets no answer: the double reads it and drops its connection.
+    void dropNext() {
+        if (GetParam().kind == DroppedKind::get)
+            service.thenFile("/picture.png", Reply::dropped());
+        else
+            service.then(reqType(), Reply::dropped());
+    }
     std::optional<UrlResult> exchange() {
-        if (GetParam().post)
-            return perform(session,
-                           postJson(service.endpointUrl(), R"({"req_type":"withdrawal_request"})"));
-        return readWhole(session, service.baseUrl() + "/picture.png");
+        if (GetParam().kind == DroppedKind::get)
+            return readWhole(session, service.baseUrl() + "/picture.png");
+        auto request = postJson(service.endpointUrl(), R"({"req_type":")" + reqType() + "\"}");
+        request.idempotent = GetParam().kind == DroppedKind::read;
+        return perform(session, std::move(request));
     }
     std::size_t received() {
-        return GetParam().post ? service.count("withdrawal_request")
-                               : service.countPath("/picture.png");
+        return GetParam().kind == DroppedKind::get ? service.countPath("/picture.png")
+                                                   : service.count(reqType());
+    }
+    bool sentAgain() const { return GetParam().kind != DroppedKind::action; }
+
+  private:
+    std::string reqType() const {
+        return GetParam().kind == DroppedKind::action ? "withdrawal_request" : "panel_status";
     }
 };
 
 // The service read the request and the kept-alive connection it came on died before any
-// byte of the answer: the service may have carried out a POST, so that exchange ends with no
-// response and the request is not sent again on a new connection; a GET changes nothing
-// there, and is read again once on a new connection.
-TEST_P(UrlSessionDroppedTest, RequestLostOnAKeptAliveConnectionIsSentAgainOnlyWhenAGet) {
-    service.on("panel_status", Reply::json({{"ok", "true"}}));
-    service.then("withdrawal_request", Reply::dropped());
-    service.on("withdrawal_request", Reply::json({{"ok", "true"}}));
-    service.thenFile("/picture.png", Reply::dropped());
-    service.onFile("/picture.png", Reply::raw("picture bytes"));
+// byte of the answer: the service may have carried out an action, so that exchange ends with
+// no response and the request is not sent again on a new connection; a read (a GET, or a POST
+// that changes nothing there) is sent once more on a new connection.
+TEST_P(UrlSessionDroppedTest, RequestLostOnAKeptAliveConnectionIsSentAgainOnlyWhenARead) {
     auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
     ASSERT_TRUE(first && first->response);
+    const auto before = received();
 
+    dropNext();
     auto lost = exchange();
     ASSERT_TRUE(waitUntilIdle(session));
     auto requests = service.requests();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_NE(requests[0].connection, 0);
     EXPECT_EQ(requests[1].connection, requests[0].connection) << "not a kept-alive connection";
-    if (GetParam().post) {
+    if (!sentAgain()) {
         expectNoResponse(lost);
-        EXPECT_EQ(received(), 1u);
+        EXPECT_EQ(received(), before + 1);
     } else {
         ASSERT_TRUE(lost && lost->response) << (lost ? lost->error : "hang");
-        EXPECT_EQ(lost->body, "picture bytes");
+        EXPECT_EQ(lost->body,
+                  GetParam().kind == DroppedKind::get ? "picture bytes" : R"({"ok":"true"})");
         EXPECT_EQ(lost->newConnections, 1);
-        ASSERT_EQ(received(), 2u);
+        ASSERT_EQ(received(), before + 2);
         EXPECT_NE(service.requests().back().connection, requests[0].connection);
-        service.reset();
-        service.onFile("/picture.png", Reply::raw("picture bytes"));
     }
 
     // The next call is a request of its own.
+    const auto sent = received();
     auto next = exchange();
     ASSERT_TRUE(next && next->response) << (next ? next->error : "hang");
-    EXPECT_EQ(received(), GetParam().post ? 2u : 1u);
+    EXPECT_EQ(received(), sent + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, UrlSessionDroppedTest,
-                         ::testing::Values(DroppedCase{"Post", true}, DroppedCase{"Get", false}),
+// A read goes once more at most: when the new connection dies too, the exchange ends with no
+// response after two requests.
+TEST_P(UrlSessionDroppedTest, RequestIsSentAgainOnceAtMost) {
+    auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(first && first->response);
+    const auto before = received();
+
+    dropNext();
+    dropNext();
+    expectNoResponse(exchange());
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_EQ(received(), before + (sentAgain() ? 2 : 1));
+}
+
+// A request whose new connection dies before any answer was not sent on a connection the
+// service may have finished with: it is not sent again, read or not.
+TEST_P(UrlSessionDroppedTest, RequestLostOnANewConnectionIsNotSentAgain) {
+    dropNext();
+    expectNoResponse(exchange());
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_EQ(received(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, UrlSessionDroppedTest,
+                         ::testing::Values(DroppedCase{"Action", DroppedKind::action},
+                                           DroppedCase{"Read", DroppedKind::read},
+                                           DroppedCase{"Get", DroppedKind::get}),
                          [](const auto& info) { return info.param.name; });
 
 // Pictures that trickle in hold up neither a quick one read beside them nor the end of the

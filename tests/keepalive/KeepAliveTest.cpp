@@ -40,12 +40,18 @@ constexpr int kRounds = 3;
 
 const nlohmann::json kCarriedOut = {{"ok", "true"}, {"result", {"carried out"}}};
 
-std::optional<UrlResult> perform(UrlSession& session, const std::string& url) {
+const nlohmann::json kRead = {{"ok", "true"}, {"result", {"read"}}};
+
+// A member's action (a withdrawal), or a read that changes nothing at the service (the
+// dashboard), as the envelope posts them.
+std::optional<UrlResult> perform(UrlSession& session, const std::string& url, bool read = false) {
     UrlRequest request;
     request.url = url;
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = R"({"req_type":"withdrawal_request","token":"t","amount":"10"})";
+    request.body = read ? R"({"req_type":"dashboard","token":"t","id":"7"})"
+                        : R"({"req_type":"withdrawal_request","token":"t","amount":"10"})";
+    request.idempotent = read;
     return support::performExchange(session, std::move(request), kLimit);
 }
 
@@ -278,6 +284,63 @@ INSTANTIATE_TEST_SUITE_P(Servers, KeepAliveRecoveryTest,
                          ::testing::Values(RecoveryCase{"HttpsRestart", true, true},
                                            RecoveryCase{"HttpReload", false, false}),
                          [](const auto& info) { return info.param.name; });
+
+// A reload while the session keeps two connections idle, and a read and an action sent at
+// once, through a wide-area round trip (200 ms): nginx's close of those connections is still on
+// its way as they go out on them, and it is the answer they meet. The read is sent once more
+// on a new connection and answered; the action is never sent again: answered, or no answer,
+// it reached the service as often as it was answered.
+TEST(KeepAliveRaceTest, AReadMeetingAReloadsCloseIsSentAgainAndAnActionIsNot) {
+    platform::MainLoop::shared().reset();
+    platform::MainLoop::shared().adoptCurrentThread();
+    ServiceDouble service;
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    service.on("dashboard", Reply::json(kRead));
+    NginxOptions options;
+    options.upstreamPort = service.port();
+    options.keepaliveTimeout = 30s;
+    options.reloadable = true;
+    NginxProxy proxy(options);
+    support::Delayer wide(proxy.port(), 100ms, support::makeTempDir("race"));
+    const std::string url = "http://127.0.0.1:" + std::to_string(wide.port()) + "/api/index.php";
+    auto session = std::make_unique<UrlSession>(UrlSession::Config{});
+    auto side = [&](bool read) {
+        return std::async(std::launch::async, [&, read] { return perform(*session, url, read); });
+    };
+
+    std::size_t actions = 0;
+    std::size_t reads = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        {
+            // Two connections, then idle.
+            auto first = side(false);
+            auto second = side(true);
+            for (auto* started : {&first, &second}) {
+                auto result = started->get();
+                ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+            }
+            ++actions;
+            ++reads;
+        }
+        ASSERT_TRUE(proxy.reload());
+        auto read = side(true);
+        auto action = side(false);
+        auto readResult = read.get();
+        ASSERT_TRUE(readResult && readResult->response)
+            << (readResult ? readResult->error : "hang");
+        EXPECT_EQ(nlohmann::json::parse(readResult->body.value_or("null"), nullptr, false), kRead);
+        ++reads;
+        auto actionResult = action.get();
+        ASSERT_TRUE(actionResult) << "the completion never ran";
+        if (actionResult->response) ++actions;
+        EXPECT_EQ(service.count("withdrawal_request"), actions);
+        EXPECT_EQ(service.count("dashboard"), reads);
+        ASSERT_TRUE(proxy.waitForOldWorkers());
+    }
+    session.reset();
+    platform::MainLoop::shared().reset();
+}
 
 // Debian's Apache in front of the double, with a keep-alive limit of 2 s that it announces only
 // to a request asking to be kept alive: an idle connection is not reused once a request could
