@@ -91,33 +91,31 @@ fs::path makeTempDir() {
     return pattern;
 }
 
-// A port on which nothing listens.
-int unusedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A socket listening on a free loopback port, and the port.
+int listenOnLoopback(int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, 8);
     socklen_t size = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A port on which nothing listens.
+int unusedPort() {
+    int port = 0;
+    close(listenOnLoopback(port));
+    return port;
 }
 
 // A socket that listens and never accepts: a connection to it waits for ever.
 class Listener {
   public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(fd_, 8);
-        socklen_t size = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
+    Listener() { fd_ = listenOnLoopback(port_); }
     ~Listener() { close(fd_); }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -177,15 +175,7 @@ class RawServer {
           beforeReply_(std::move(beforeReply)),
           afterClose_(std::move(afterClose)),
           afterReply_(std::move(afterReply)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 8);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        listener_ = listenOnLoopback(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~RawServer() {
@@ -639,15 +629,7 @@ class KeptAliveServer {
         : reply_("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" +
                  (keepAlive.empty() ? "" : "Keep-Alive: " + keepAlive + "\r\n") +
                  "Content-Length: 2\r\n\r\n{}") {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 8);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        listener_ = listenOnLoopback(port_);
         accepting_ = std::thread([this] { accept(); });
     }
     ~KeptAliveServer() {
