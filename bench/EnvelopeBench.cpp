@@ -32,7 +32,6 @@
 #include "bench/RatioReporter.h"
 #include "platform/dispatch/MainLoop.h"
 #include "platform/dispatch/Queue.h"
-#include "platform/foundation/CurlTransfer.h"
 #include "platform/foundation/ExtraCertificates.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
@@ -174,12 +173,7 @@ EasyHandle barePost(const std::string& url, const curl_slist* headers, std::stri
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(kPanelRequest.size()));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
-    if (scheme.extra) {
-        platform::CurlTransfer::trustSystemAuthorities(curl.get());
-        curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_FUNCTION,
-                         &platform::ExtraCertificates::addToContext);
-        curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_DATA, scheme.extra.get());
-    }
+    if (scheme.extra) platform::trustAuthorities(curl.get(), scheme.extra.get());
     return curl;
 }
 

@@ -6,9 +6,8 @@
 // alive). Each action is the envelope's
 // wire form: one JSON object posted with the one header, on the session's kept connections.
 // Several sessions side by side, each with its own connections, keep the run short. A tally,
-// not a timing: loopback only, bounded in count and time. Where the team's wan_proxy.py is
-// found (MEMBER_APP_WAN_PROXY, or the shared tools), the same runs also go through it, a 100 ms
-// round trip in front of nginx. Usage:
+// not a timing: loopback only, bounded in count and time. The same runs also go through the
+// project's round-trip delayer, a 100 ms round trip in front of the server. Usage:
 //   bench_keep_alive [ACTIONS_PER_CASE (default 200)] [SESSIONS (default 4)]
 
 #include <algorithm>
@@ -24,9 +23,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/ListeningProgram.h"
 #include "platform/foundation/UrlSession.h"
 #include "tests/support/ApacheProxy.h"
+#include "tests/support/Delayer.h"
 #include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
 #include "tests/support/ServiceDouble.h"
@@ -42,7 +41,7 @@ namespace {
 constexpr auto kKeepAlive = 1s;
 constexpr auto kAnswerLimit = 30s;
 
-constexpr int kOneWayMs = 50;
+constexpr auto kOneWay = 50ms;
 
 enum class Server { nginx, nginxHttp2, apache };
 
@@ -108,14 +107,9 @@ Tally run(const Case& c, int actions, int sessions) {
     }
     const int serverPort = nginx ? nginx->port() : apache->port();
     std::string url = nginx ? nginx->endpointUrl() : apache->endpointUrl();
-    std::optional<bench::ListeningProgram> wide;
+    std::optional<support::Delayer> wide;
     if (c.wide) {
-        static const auto script = bench::findWanProxy();
-        const int port = support::freeLoopbackPort();
-        wide.emplace(
-            std::vector<std::string>{"python3", *script, std::to_string(port),
-                                     std::to_string(serverPort), std::to_string(kOneWayMs)},
-            port, support::makeTempDir("tally-proxy") / "proxy.log");
+        wide.emplace(serverPort, kOneWay, support::makeTempDir("tally-delayer"));
         url = std::string(c.secure ? "https" : "http") +
               "://127.0.0.1:" + std::to_string(wide->port()) + "/api/index.php";
     }
@@ -154,22 +148,19 @@ Tally run(const Case& c, int actions, int sessions) {
 int main(int argc, char** argv) {
     const int actions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     const int sessions = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 16) : 4;
-    std::vector<Case> cases = {{"https, limit not announced", true, false},
-                               {"http,  limit not announced", false, false},
-                               {"https, limit announced", true, true},
-                               {"http,  limit announced", false, true}};
-    cases.push_back({"https, HTTP/2 offered", true, false, false, Server::nginxHttp2});
-    cases.push_back({"http,  Apache", false, true, false, Server::apache});
-    if (bench::findWanProxy()) {
-        cases.push_back({"https 100ms, not announced", true, false, true});
-        cases.push_back({"http 100ms, not announced", false, false, true});
-        cases.push_back({"https 100ms, announced", true, true, true});
-        cases.push_back({"http 100ms, announced", false, true, true});
-        cases.push_back({"https 100ms, HTTP/2 offered", true, false, true, Server::nginxHttp2});
-        cases.push_back({"http 100ms, Apache", false, true, true, Server::apache});
-    } else {
-        std::printf("(no wan_proxy.py: the 100 ms round-trip cases are left out)\n");
-    }
+    const std::vector<Case> cases = {
+        {"https, limit not announced", true, false},
+        {"http,  limit not announced", false, false},
+        {"https, limit announced", true, true},
+        {"http,  limit announced", false, true},
+        {"https, HTTP/2 offered", true, false, false, Server::nginxHttp2},
+        {"http,  Apache", false, true, false, Server::apache},
+        {"https 100ms, not announced", true, false, true},
+        {"http 100ms, not announced", false, false, true},
+        {"https 100ms, announced", true, true, true},
+        {"http 100ms, announced", false, true, true},
+        {"https 100ms, HTTP/2 offered", true, false, true, Server::nginxHttp2},
+        {"http 100ms, Apache", false, true, true, Server::apache}};
     std::printf("keep-alive limit 1 s; pauses 0.5-1.5 s; %d sessions side by side\n", sessions);
     std::printf("%-28s %8s %8s %12s %14s\n", "case", "actions", "failed", "on the wire",
                 "failed but sent");

@@ -1,13 +1,13 @@
 // The signed-in start-up of member-app, from its start to its first full dump of the main
 // page: the token, the panel status and the main page's two dashboards, over HTTPS against
-// the service double, with a proxy in front of it that delays every chunk by a one-way
-// latency (none, and 100 ms). The round trips the start-up waits for are the difference of
-// the two times over the 200 ms round trip; the proxy connects at once, so a TCP handshake
-// costs nothing there (on a real network, add one round trip per connection the start-up
-// opens in sequence). Goals: within the round trips of the token (its TLS handshake and the
-// request: 2), the panel status (1) and the dashboard (1), plus one; and at most 50 ms of local
-// time (process start, certificate authorities, TLS), measured with no proxy at all: the
-// proxy's own forwarding, a few hundred microseconds a chunk even with no delay, is shown
+// the service double, with the project's round-trip delayer in front of it, which holds every
+// chunk back by a one-way latency (none, and 100 ms). The round trips the start-up waits for
+// are the difference of the two times over the 200 ms round trip; the delayer connects at
+// once, so a TCP handshake costs nothing there (on a real network, add one round trip per
+// connection the start-up opens in sequence). Goals: within the round trips of the token (its
+// TLS handshake and the request: 2), the panel status (1) and the dashboard (1), plus one; and
+// at most 50 ms of local time (process start, certificate authorities, TLS), measured with no
+// delayer at all: the time through the delayer with no delay (its own forwarding) is shown
 // beside it for information. The double speaks HTTP/1.1; the same start-up also runs through
 // Debian's nginx in front of it, offering HTTP/2 over TLS as current servers do (the program
 // takes HTTP/1.1 there too). Prints the figures and exits non-zero when a goal is missed.
@@ -28,9 +28,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/ListeningProgram.h"
 #include "bench/RatioReporter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/Delayer.h"
 #include "tests/support/NginxProxy.h"
 #include "tests/support/PipedProgram.h"
 #include "tests/support/ServiceDouble.h"
@@ -48,12 +48,6 @@ constexpr int kNoProxy = -1;
 constexpr auto kPatience = 30s;
 
 fs::path workFolder;
-
-// The connections the proxy carried, from what it prints when it ends.
-double proxiedConnections(const std::string& printed) {
-    const auto at = printed.find("'connections': ");
-    return at == std::string::npos ? -1 : std::atof(printed.c_str() + at + 15);
-}
 
 // The double as the service, with the demo's replies.
 struct Service {
@@ -102,9 +96,8 @@ std::optional<double> startUp(int port, const std::string& caFile, std::string& 
 
 std::map<std::string, double> connectionsPerStartUp;
 
-// A start-up through the proxy, and behind it the double or nginx in front of it.
+// A start-up through the delayer, and behind it the double or nginx in front of it.
 void StartUp(benchmark::State& state, int oneWayMs, bool throughNginx, const std::string& name) {
-    static const auto proxyScript = bench::findWanProxy();
     Service service(!throughNginx);
     std::optional<support::NginxProxy> front;
     std::string caFile;
@@ -127,17 +120,16 @@ void StartUp(benchmark::State& state, int oneWayMs, bool throughNginx, const std
     } else {
         caFile = service.certificate->certFile.string();
     }
-    std::optional<bench::ListeningProgram> proxy;
+    std::optional<support::Delayer> delayer;
     int listen = target;
     if (oneWayMs != kNoProxy) {
-        listen = support::freeLoopbackPort();
-        proxy.emplace(std::vector<std::string>{"python3", *proxyScript, std::to_string(listen),
-                                               std::to_string(target), std::to_string(oneWayMs)},
-                      listen, workFolder / "proxy.log");
-        if (!proxy->running()) {
-            state.SkipWithError("the proxy did not start");
+        try {
+            delayer.emplace(target, std::chrono::milliseconds(oneWayMs), workFolder);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
             return;
         }
+        listen = delayer->port();
     }
     for (auto _ : state) {
         service.double_->reset();
@@ -151,10 +143,10 @@ void StartUp(benchmark::State& state, int oneWayMs, bool throughNginx, const std
         }
         state.SetIterationTime(*seconds);
     }
-    // The program's connections, as the proxy in front of everything saw them.
-    if (!proxy) return;
-    connectionsPerStartUp[name] = (proxiedConnections(proxy->stop()) - proxy->probes()) /
-                                  static_cast<double>(state.iterations());
+    // The program's connections, as the delayer in front of everything saw them.
+    if (!delayer) return;
+    connectionsPerStartUp[name] =
+        static_cast<double>(delayer->stop()) / static_cast<double>(state.iterations());
     state.counters["connections"] = connectionsPerStartUp[name];
 }
 
@@ -198,12 +190,12 @@ bool judge(const bench::RatioReporter& reporter, const char* protocol, const cha
     if (judgeLocalTime)
         std::printf(
             "%-10s %.1f ms of local time (goal <= %.0f ms): %s; %.1f ms through the "
-            "proxy with no delay\n",
+            "delayer with no delay\n",
             "", *direct * 1e3, kLocalGoalSeconds * 1e3, localMet ? "met" : "MISSED", *quick * 1e3);
     else
         std::printf(
             "%-10s %.1f ms of local time with nginx's relay (no goal); %.1f ms through "
-            "the proxy with no delay\n",
+            "the delayer with no delay\n",
             "", *direct * 1e3, *quick * 1e3);
     return roundsMet && localMet;
 }
@@ -213,12 +205,6 @@ bool judge(const bench::RatioReporter& reporter, const char* protocol, const cha
 int main(int argc, char** argv) {
     // The member's stored settings live there too: a folder on a disk like a member's.
     workFolder = support::makeTempDir("start-up");
-    if (!bench::findWanProxy()) {
-        std::fprintf(stderr,
-                     "no wan_proxy.py: name it with MEMBER_APP_WAN_PROXY (shared/tools/ beside "
-                     "the source tree)\n");
-        return 1;
-    }
     registerStartUps("Http1", false);
     registerStartUps("Nginx", true);
 

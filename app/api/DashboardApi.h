@@ -13,7 +13,8 @@ struct DashboardSend {
 
     // With the stored token and member id, read when the record is made.
     DashboardSend();
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 // Counts are whole numbers, the three dates 8-digit days; the tables' rows keep only the

@@ -258,6 +258,12 @@ std::optional<std::size_t> writeJsonText(std::string_view text, std::string* out
 
 }  // namespace
 
+RequestBody idempotent(platform::json::Object members) {
+    RequestBody body(std::move(members));
+    body.idempotent = true;
+    return body;
+}
+
 std::optional<std::string> encode(const RequestBody& body) {
     auto members = json::encode(body.members);
     if (!members || body.longTextKey.empty()) return members;
@@ -310,6 +316,7 @@ bool postEncoded(const RequestBody& body,
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = std::move(*encoded);
+    request.idempotent = body.idempotent;
     session().dataTask(std::move(request),
                        [completion = std::move(completion)](platform::UrlResult exchange) {
                            completion(exchange);

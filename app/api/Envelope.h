@@ -109,11 +109,18 @@ struct RequestBody {
     platform::json::Object members;
     std::string longTextKey;  // "" when the record has no long text member
     SharedText longText;
+    // The operation changes nothing at the service when it is carried out once more (it only
+    // reads): the session may send it again when the kept-alive connection it went out on dies
+    // before any byte of the answer. A member's action never is.
+    bool idempotent = false;
 
     RequestBody(platform::json::Object memberList) : members(std::move(memberList)) {}
     RequestBody(platform::json::Object memberList, std::string key, SharedText text)
         : members(std::move(memberList)), longTextKey(std::move(key)), longText(std::move(text)) {}
 };
+
+// The body of an idempotent operation: marked where the operation is defined.
+RequestBody idempotent(platform::json::Object members);
 
 // The compact JSON text of the body, or nothing when a text in it is not valid UTF-8.
 std::optional<std::string> encode(const RequestBody& body);

@@ -11,7 +11,8 @@ struct PanelStatusSend {
     std::string token;
 
     PanelStatusSend();
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 struct PanelStatusReceived : ReplyRecord {

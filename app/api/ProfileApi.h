@@ -13,7 +13,8 @@ struct ProfileSend {
     std::string id;
 
     explicit ProfileSend(std::string idText);
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 // Texts are taken only as strings. Plan option rows hold "id", "title" and "cost" (the

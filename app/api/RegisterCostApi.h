@@ -11,7 +11,8 @@ struct RegisterCostSend {
     std::string token;
 
     RegisterCostSend();
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 // The count and every row value are taken only as strings, never as numbers.

@@ -12,7 +12,8 @@ struct RegisterStep1Send {
     std::string introducer;
 
     explicit RegisterStep1Send(std::string introducerText);
-    platform::json::Object toJson() const;
+    // Idempotent: it only looks the introducer up.
+    envelope::RequestBody toJson() const;
 };
 
 struct RegisterStep1Received : ReplyRecord {

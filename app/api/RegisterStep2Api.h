@@ -13,7 +13,8 @@ struct RegisterStep2Send {
     std::string introducer;
 
     RegisterStep2Send(std::string mailText, std::string introducerText);
-    platform::json::Object toJson() const;
+    // Idempotent: it only checks the address (the last step sends it again).
+    envelope::RequestBody toJson() const;
 };
 
 struct RegisterStep2Received : ReplyRecord {

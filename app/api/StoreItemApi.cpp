@@ -9,8 +9,9 @@ StoreItemSend::StoreItemSend(std::string memberId, std::string itemId)
       id(std::move(memberId)),
       app(std::move(itemId)) {}
 
-platform::json::Object StoreItemSend::toJson() const {
-    return {{"req_type", req_type}, {"token", token}, {"id", id}, {"app", app}};
+envelope::RequestBody StoreItemSend::toJson() const {
+    return envelope::idempotent(
+        {{"req_type", req_type}, {"token", token}, {"id", id}, {"app", app}});
 }
 
 void StoreItemReceived::read(const ReplyFields& reply) {

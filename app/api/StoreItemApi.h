@@ -13,7 +13,8 @@ struct StoreItemSend {
     std::string app;
 
     StoreItemSend(std::string id, std::string app);
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 // "cost" is a number written as decimal text; `image_list_count` is taken only as text.

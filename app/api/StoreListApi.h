@@ -17,7 +17,8 @@ struct StoreListSend {
     std::string offset;
 
     StoreListSend(std::string id, std::string page, std::string offset, std::string type);
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 // `maximum`, `downloaded` and each row's "cost" are numbers written as decimal text;

@@ -15,7 +15,8 @@ struct TicketSend {
     std::string offset;
 
     TicketSend(std::string id, std::string page, std::string offset);
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 // A message of the conversation, as both support replies carry it: "date" shown as

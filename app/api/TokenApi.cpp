@@ -5,8 +5,9 @@
 TokenModelSend::TokenModelSend()
     : username(Functions::setting("username")), password(Functions::setting("password")) {}
 
-platform::json::Object TokenModelSend::toJson() const {
-    return {{"req_type", req_type}, {"username", username}, {"password", password}};
+envelope::RequestBody TokenModelSend::toJson() const {
+    return envelope::idempotent(
+        {{"req_type", req_type}, {"username", username}, {"password", password}});
 }
 
 void TokenModelReceived::read(const ReplyFields& reply) {

@@ -14,7 +14,9 @@ struct TokenModelSend {
 
     // With the connection settings' user name and password, read anew for every record.
     TokenModelSend();
-    platform::json::Object toJson() const;
+    // Idempotent: a token asked for again only replaces the first (the token callbacks
+    // themselves ask again after a failure code).
+    envelope::RequestBody toJson() const;
 };
 
 struct TokenModelReceived : ReplyRecord {

@@ -16,7 +16,8 @@ struct TransferSend {
     std::string offset;
 
     TransferSend(std::string idText, std::string pageText, std::string offsetText);
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 // Rows of at most "date" (rewritten, a missing one left out), "amount" and "user" (the

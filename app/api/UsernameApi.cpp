@@ -9,8 +9,9 @@ UsernameSend::UsernameSend(std::string idText, std::string userText)
       id(std::move(idText)),
       user(std::move(userText)) {}
 
-platform::json::Object UsernameSend::toJson() const {
-    return {{"req_type", req_type}, {"token", token}, {"id", id}, {"user", user}};
+envelope::RequestBody UsernameSend::toJson() const {
+    return envelope::idempotent(
+        {{"req_type", req_type}, {"token", token}, {"id", id}, {"user", user}});
 }
 
 void UsernameReceived::read(const ReplyFields& reply) {

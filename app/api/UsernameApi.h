@@ -14,7 +14,8 @@ struct UsernameSend {
     std::string user;
 
     UsernameSend(std::string idText, std::string userText);
-    platform::json::Object toJson() const;
+    // Idempotent: it only looks the name up.
+    envelope::RequestBody toJson() const;
 };
 
 struct UsernameReceived : ReplyRecord {

@@ -16,7 +16,8 @@ struct WithdrawalSend {
     std::string offset;
 
     WithdrawalSend(std::string idText, std::string pageText, std::string offsetText);
-    platform::json::Object toJson() const;
+    // Idempotent: it only reads.
+    envelope::RequestBody toJson() const;
 };
 
 // Rows of "date" (rewritten, a missing one left out), "amount", "type", "status" and

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 
 #include "platform/foundation/ExtraCertificates.h"
 #include "platform/foundation/HttpText.h"
@@ -33,22 +32,6 @@ bool carriesBody(const UrlRequest& request) {
 
 bool isHttpsAddress(const std::string& url) {
     return lowerCase(url.substr(0, 8)) == "https://";
-}
-
-// libcurl's default directory of certificate authorities when it holds hashed names (as
-// OpenSSL looks authorities up), else nullptr.
-const char* systemAuthorityDirectory() {
-    static const std::string directory = [] {
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        if (!info || !info->capath) return std::string();
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(info->capath, error)) {
-            const std::string name = entry.path().filename().string();
-            if (name.size() == 10 && name.ends_with(".0")) return std::string(info->capath);
-        }
-        return std::string();
-    }();
-    return directory.empty() ? nullptr : directory.c_str();
 }
 
 // "scheme://host:port" of the request about to go out: the service whose connections these
@@ -107,23 +90,6 @@ void CurlHandles::clear() {
         kept.swap(kept_);
     }
     for (CURL* easy : kept) curl_easy_cleanup(easy);
-}
-
-// The system's authorities: from the hashed directory of libcurl's build (Debian's
-// /etc/ssl/certs, the same authorities as its bundle) when there is one, where TLS looks up
-// the one or two it needs for each connection and nothing is loaded up front (the whole
-// bundle takes some 40 ms to load). Without one, from the bundle file alone, which libcurl
-// loads once and keeps for the session's later connections (with a directory beside it, it
-// would load the bundle again for each connection).
-CURLcode CurlTransfer::trustSystemAuthorities(CURL* easy) {
-    if (const char* directory = systemAuthorityDirectory()) {
-        if (CURLcode code =
-                curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-            code != CURLE_OK)
-            return code;
-        return curl_easy_setopt(easy, CURLOPT_CAPATH, directory);
-    }
-    return curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
 }
 
 CurlTransfer::CurlTransfer(UrlRequest request, Rules rules)
@@ -244,13 +210,8 @@ void CurlTransfer::setUpSecurity() {
     option(CURLOPT_SSL_VERIFYPEER, 1L);
     option(CURLOPT_SSL_VERIFYHOST, 2L);
     if (setupError_.empty())
-        if (CURLcode code = trustSystemAuthorities(easy_); code != CURLE_OK)
+        if (CURLcode code = trustAuthorities(easy_, rules_.extraCertificates); code != CURLE_OK)
             setupError_ = curl_easy_strerror(code);
-    if (rules_.extraCertificates && !rules_.extraCertificates->empty()) {
-        option(CURLOPT_SSL_CTX_FUNCTION, &ExtraCertificates::addToContext);
-        option(CURLOPT_SSL_CTX_DATA,
-               static_cast<void*>(const_cast<ExtraCertificates*>(rules_.extraCertificates)));
-    }
 }
 
 void CurlTransfer::setUpLimits() {
@@ -302,7 +263,7 @@ int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int r
             // A redirect moves on: the connection of the answer before stays idle in the cache.
             transfer->leaveConnection();
             transfer->connection_ = std::move(connection);
-            connections->claim(transfer->connection_);
+            transfer->idleBefore_ = connections->claim(transfer->connection_);
         }
         transfer->origin_ = originOf(transfer->easy_);
     }
@@ -311,13 +272,14 @@ int CurlTransfer::beforeRequest(void* self, char* remoteIp, char* localIp, int r
     // Called before each request goes out. Each redirect followed starts one request; a
     // second start without a redirect is libcurl sending the same request again because the
     // reused connection died before any byte of the answer: the service may have carried out
-    // the first. A GET carries nothing out, and goes once more.
+    // the first. A GET, or a request that changes nothing there, goes once more.
     long redirects = 0;
     curl_easy_getinfo(transfer->easy_, CURLINFO_REDIRECT_COUNT, &redirects);
     const bool body = carriesBody(transfer->request_) && !transfer->bodyDropped_;
     const bool get = transfer->request_.method == "GET" || transfer->bodyDropped_;
+    const bool repeatable = transfer->request_.idempotent || (get && !body);
     if (transfer->requestsStarted_ > redirects) {
-        if (body || !get || transfer->triedAgain_) {
+        if (!repeatable || transfer->triedAgain_) {
             transfer->resendRefused_ = true;
             return CURL_PREREQFUNC_ABORT;
         }
@@ -414,6 +376,7 @@ void CurlTransfer::leaveConnection() {
             keepAlive += (keepAlive.empty() ? "" : ", ") + it->second;
         IdleConnections::Announced announced = IdleConnections::parseKeepAlive(keepAlive);
         announced.roundTrip = roundTrip_;
+        announced.idleBefore = idleBefore_;
         connections->park(connection_, origin_, announced);
     }
     connection_.clear();

@@ -44,8 +44,8 @@ class CurlHandles {
 // request's headers, TLS verification always on, redirects followed (never from https back
 // to http, never one that would send a body again), an idle limit, a body ceiling, and each
 // request sent at most once: libcurl would send it again on a new connection when a reused
-// one dies before any byte of the answer, and that is refused, but for one more try of a GET,
-// which changes nothing at the service.
+// one dies before any byte of the answer, and that is refused, but for one more try of a GET
+// or an idempotent request, which change nothing at the service.
 class CurlTransfer {
   public:
     struct Rules {
@@ -61,10 +61,6 @@ class CurlTransfer {
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
-
-    // Has a handle trust the system's certificate authorities the way every transfer does
-    // (a handle of its own that must pay for a new connection what the session pays).
-    static CURLcode trustSystemAuthorities(CURL* easy);
 
     CURL* handle() const { return easy_; }
     // False when the handle could not be set up; the exchange then fails without sending.
@@ -114,11 +110,12 @@ class CurlTransfer {
     bool downgraded_ = false;
     long requestsStarted_ = 0;  // one per redirect followed, plus the first
     bool resendRefused_ = false;
-    bool triedAgain_ = false;   // a GET went out again after its reused connection died
+    bool triedAgain_ = false;   // went out again after its reused connection died
     bool bodyDropped_ = false;  // a redirect turned the request into a GET without its body
     long lastStatus_ = 0;       // of the latest response line
     bool bodyRedirectRefused_ = false;
     std::string connection_;  // the ends of the connection the latest request went out on
+    Duration idleBefore_{0};  // how long that connection had waited idle before
     std::string origin_;      // the service the latest request went to
     std::chrono::steady_clock::time_point requestSent_;  // the latest request
     bool answered_ = false;                              // the latest request, by a status line

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/foundation/Trace.h"
 
@@ -29,6 +30,39 @@ std::string readPemCertificates(const std::string& pemFile, std::vector<X509*>& 
     BIO_free(in);
     ERR_clear_error();  // the end of the file reads as an error
     return into.size() > before ? "" : "no PEM certificate in it";
+}
+
+// libcurl's default directory of certificate authorities when it holds hashed names (as
+// OpenSSL looks authorities up), else nullptr.
+const char* systemAuthorityDirectory() {
+    static const std::string directory = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (!info || !info->capath) return std::string();
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(info->capath, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() == 10 && name.ends_with(".0")) return std::string(info->capath);
+        }
+        return std::string();
+    }();
+    return directory.empty() ? nullptr : directory.c_str();
+}
+
+// The system's authorities: from the hashed directory of libcurl's build (Debian's
+// /etc/ssl/certs, the same authorities as its bundle) when there is one, where TLS looks up
+// the one or two it needs for each connection and nothing is loaded up front (the whole
+// bundle takes some 40 ms to load). Without one, from the bundle file alone, which libcurl
+// loads once and keeps for the session's later connections (with a directory beside it, it
+// would load the bundle again for each connection).
+CURLcode trustSystemAuthorities(CURL* easy) {
+    if (const char* directory = systemAuthorityDirectory()) {
+        if (CURLcode code =
+                curl_easy_setopt(easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+            code != CURLE_OK)
+            return code;
+        return curl_easy_setopt(easy, CURLOPT_CAPATH, directory);
+    }
+    return curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
 }
 
 }  // namespace
@@ -58,6 +92,17 @@ CURLcode ExtraCertificates::addToContext(CURL*, void* sslContext, void* self) {
     for (X509* certificate : extra->certificates_) X509_STORE_add_cert(store, certificate);
     ERR_clear_error();
     return CURLE_OK;
+}
+
+CURLcode trustAuthorities(CURL* easy, const ExtraCertificates* extra) {
+    if (CURLcode code = trustSystemAuthorities(easy); code != CURLE_OK) return code;
+    if (!extra || extra->empty()) return CURLE_OK;
+    if (CURLcode code =
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &ExtraCertificates::addToContext);
+        code != CURLE_OK)
+        return code;
+    return curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA,
+                            static_cast<void*>(const_cast<ExtraCertificates*>(extra)));
 }
 
 }  // namespace platform

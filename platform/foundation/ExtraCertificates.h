@@ -30,4 +30,8 @@ class ExtraCertificates {
     std::vector<X509*> certificates_;
 };
 
+// Has a handle trust the system's certificate authorities, and the extra ones when given, as
+// every exchange of the session does.
+CURLcode trustAuthorities(CURL* easy, const ExtraCertificates* extra);
+
 }  // namespace platform

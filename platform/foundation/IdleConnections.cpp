@@ -22,8 +22,8 @@ namespace {
 constexpr long kLongestTimeoutSeconds = 24 * 60 * 60;
 constexpr long kMostRequests = 1'000'000;
 
-// The services whose limit is remembered; the one learned longest ago goes first.
-constexpr std::size_t kLearnedServices = 32;
+// The services remembered; the one used longest ago goes first.
+constexpr std::size_t kServices = 32;
 
 // A count as HTTP writes one (digits only, no sign or unit), taken as `most` when larger.
 std::optional<long> countIn(std::string_view text, long most) {
@@ -151,14 +151,16 @@ const std::string& IdleConnections::endsOf(curl_socket_t socket) {
     return ends_[socket] = endText(local) + ">" + endText(remote);
 }
 
-void IdleConnections::claim(const std::string& connection) {
+Duration IdleConnections::claim(const std::string& connection) {
     claimed_.insert(connection);
     for (auto it = idle_.begin(); it != idle_.end(); ++it) {
         if (endsOf(it->first) == connection) {
+            const Duration idleFor = clock_.now() - it->second.since;
             idle_.erase(it);
-            return;
+            return idleFor;
         }
     }
+    return Duration::zero();
 }
 
 void IdleConnections::release(const std::string& connection) {
@@ -172,30 +174,30 @@ void IdleConnections::park(const std::string& connection, const std::string& ori
     const auto socket = std::find_if(
         open_.begin(), open_.end(), [&](curl_socket_t open) { return endsOf(open) == connection; });
     if (socket == open_.end()) return;  // libcurl closed it
-    const auto now = std::chrono::steady_clock::now();
-    Idle idle{origin, now,
-              std::max<std::chrono::steady_clock::duration>(announced.roundTrip, leastMargin),
-              std::chrono::steady_clock::time_point::max()};
-    if (announced.requestsLeft && *announced.requestsLeft <= 0) idle.reuseUntil = now;
-    std::optional<std::chrono::steady_clock::duration> limit;
-    if (announced.timeout) limit = *announced.timeout;
-    if (auto seen = learned_.find(origin); seen != learned_.end())
-        keepShortest(limit, seen->second.limit);
-    if (limit) idle.reuseUntil = std::min(idle.reuseUntil, now + *limit - idle.margin);
-    idle_[*socket] = idle;
+    // The service answered after that long idle: it keeps a connection at least so long.
+    if (Service* service = serviceFor(origin))
+        service->keptAtLeast = std::max(service->keptAtLeast, announced.idleBefore);
+    Idle& idle = idle_[*socket];
+    idle.origin = origin;
+    idle.since = clock_.now();
+    idle.margin = std::max<Duration>(announced.roundTrip, leastMargin);
+    idle.announced = announced.timeout;
+    idle.lastRequest = announced.requestsLeft && *announced.requestsLeft <= 0;
 }
 
 void IdleConnections::sweep() {
-    const auto now = std::chrono::steady_clock::now();
-    // The closes first: how long the service kept a connection counts at once for the other
-    // connections to it.
-    for (auto& [socket, idle] : idle_) {
+    const auto now = clock_.now();
+    // The closes first: what they show may change the limit of the other connections to the
+    // service.
+    std::set<curl_socket_t> closedNow;
+    for (const auto& [socket, idle] : idle_) {
         if (!finishedWith(socket)) continue;
-        idle.reuseUntil = std::chrono::steady_clock::time_point::min();
-        learn(idle.origin, now - idle.since);
+        closedNow.insert(socket);
+        closed(idle, now);
     }
     for (auto it = idle_.begin(); it != idle_.end();) {
-        if (now < it->second.reuseUntil) {
+        if (!closedNow.contains(it->first) && !it->second.lastRequest &&
+            now < reuseUntil(it->second, now)) {
             ++it;
             continue;
         }
@@ -212,22 +214,47 @@ std::vector<curl_waitfd>& IdleConnections::watched() {
     return watched_;
 }
 
-// The shortest time seen holds: a service that closes one connection earlier than another
-// may do so again.
-void IdleConnections::learn(const std::string& origin, std::chrono::steady_clock::duration limit) {
-    if (origin.empty()) return;
-    if (auto known = learned_.find(origin); known != learned_.end()) {
-        limit = std::min(known->second.limit, limit);
-        learned_.erase(known);
-    } else if (learned_.size() >= kLearnedServices) {
-        learned_.erase(std::min_element(learned_.begin(), learned_.end(), [](auto& a, auto& b) {
-            return a.second.order < b.second.order;
-        }));
+std::optional<Duration> IdleConnections::Service::limitAt(TimePoint now) const {
+    return latestClose && now - *latestClose <= sameMoment ? limitBefore : limit;
+}
+
+IdleConnections::Service* IdleConnections::serviceFor(const std::string& origin) {
+    if (origin.empty()) return nullptr;
+    auto known = services_.find(origin);
+    if (known == services_.end()) {
+        if (services_.size() >= kServices)
+            services_.erase(std::min_element(
+                services_.begin(), services_.end(),
+                [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+        known = services_.emplace(origin, Service{}).first;
     }
-    learned_.emplace(origin, Learned{limit, ++learnedCount_});
-    for (auto& [socket, idle] : idle_)
-        if (idle.origin == origin)
-            idle.reuseUntil = std::min(idle.reuseUntil, idle.since + limit - idle.margin);
+    known->second.used = ++uses_;
+    return &known->second;
+}
+
+// Takes what a close shows: the service's limit, or nothing when it is an event (see the
+// class's comment).
+void IdleConnections::closed(const Idle& idle, TimePoint now) {
+    Service* service = serviceFor(idle.origin);
+    if (!service) return;
+    const Duration kept = now - idle.since;
+    if (service->latestClose && now - *service->latestClose <= sameMoment) {
+        // Closed together with another idle connection: that close was no limit either.
+        service->limit = service->limitBefore;
+    } else {
+        service->limitBefore = service->limit;
+        const bool beforeAnnounced = idle.announced && kept < *idle.announced;
+        if (!beforeAnnounced && kept > service->keptAtLeast) keepShortest(service->limit, kept);
+    }
+    service->latestClose = now;
+}
+
+// The moment the connection is no longer reused: a margin before the shortest limit known.
+TimePoint IdleConnections::reuseUntil(const Idle& idle, TimePoint now) const {
+    std::optional<Duration> limit = idle.announced;
+    if (auto service = services_.find(idle.origin); service != services_.end())
+        if (auto shown = service->second.limitAt(now)) keepShortest(limit, *shown);
+    return limit ? idle.since + *limit - idle.margin : TimePoint::max();
 }
 
 bool IdleConnections::finishedWith(curl_socket_t socket) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/Clock.h"
+
 namespace platform {
 
 // The session's HTTP/1.x connections while they wait in libcurl's cache between requests.
@@ -18,25 +20,43 @@ namespace platform {
 // request sent on it is lost, and sending it again could carry out a payment twice. HTTP/1.1
 // sends nothing unasked, so an idle connection whose socket has anything to read, or has hung
 // up, is one the service has finished with; so is one idle longer than the service announced
-// it would keep it, or than it was seen to keep one before (a service that announces nothing
-// still tells its limit by closing). Before libcurl may pick a connection (each pass of the
-// session's loop, redirects included) such connections are shut on our side, which libcurl's
-// own check sees: it drops them and sends the request once on a working connection. A
-// connection a transfer uses is never touched (the session speaks HTTP/1.1 only). libcurl's
-// thread only.
+// it would keep it, or than its closes showed (a service that announces nothing still tells
+// its limit by closing). Before libcurl may pick a connection (each pass of the session's
+// loop, redirects included) such connections are shut on our side, which libcurl's own check
+// sees: it drops them and sends the request once on a working connection. A connection a
+// transfer uses is never touched (the session speaks HTTP/1.1 only). libcurl's thread only.
+//
+// Not every close shows a limit. A reload or a restart of the server closes every idle
+// connection at once, early; a server short of connections closes some early. A close is an
+// event, which teaches nothing, when it comes
+//  - before the limit announced for that connection,
+//  - no later than the longest idle time after which the service still answered on a
+//    connection (it kept that one longer), or
+//  - within `sameMoment` of another idle connection's close to the same service.
+// Any other close shows the service's limit: the shortest one shown holds for the rest of the
+// run, counted once its moment has passed with no other close beside it.
 class IdleConnections {
   public:
     // A connection is given up this long before the service's limit at least (one round trip
     // more when that is longer): a request must reach the service before it closes.
     static constexpr std::chrono::milliseconds leastMargin{250};
+    // Closes of one service's idle connections this close together are one event.
+    static constexpr std::chrono::milliseconds sameMoment{100};
 
     // What the service announced with its last answer on a connection
-    // ("Keep-Alive: timeout=T, max=N"), and how long that exchange took to answer.
+    // ("Keep-Alive: timeout=T, max=N"), how long that exchange took to answer, and how long
+    // the connection had waited idle before its request (0 for a new connection).
     struct Announced {
         std::optional<std::chrono::seconds> timeout;
         std::optional<long> requestsLeft;
         std::chrono::microseconds roundTrip{0};
+        Duration idleBefore{0};
     };
+
+    // Idle times are measured on the session's clock.
+    explicit IdleConnections(const Clock& clock) : clock_(clock) {}
+    IdleConnections(const IdleConnections&) = delete;
+    IdleConnections& operator=(const IdleConnections&) = delete;
 
     // Keep-Alive's parameters from the header's value (several headers joined by commas);
     // unknown or malformed ones are left out.
@@ -51,8 +71,9 @@ class IdleConnections {
                             long remotePort);
 
     // A transfer's request goes out on the connection with these ends; released when the
-    // transfer ends or moves to another connection.
-    void claim(const std::string& connection);
+    // transfer ends or moves to another connection. How long it had waited idle (0 when it
+    // was not among the idle ones).
+    Duration claim(const std::string& connection);
     void release(const std::string& connection);
 
     // A transfer left its HTTP/1.x connection in libcurl's cache, after an answer from the
@@ -70,28 +91,39 @@ class IdleConnections {
   private:
     struct Idle {
         std::string origin;
-        std::chrono::steady_clock::time_point since;
-        std::chrono::steady_clock::duration margin;        // given up this long before a limit
-        std::chrono::steady_clock::time_point reuseUntil;  // not reused from then on
+        TimePoint since{};
+        Duration margin{};                  // given up this long before a limit
+        std::optional<Duration> announced;  // the limit announced for it
+        bool lastRequest = false;           // the service takes no more requests on it
     };
-    struct Learned {
-        std::chrono::steady_clock::duration limit;
-        std::uint64_t order;  // when learned, to forget the oldest first
+    // What a service's connections showed in this run.
+    struct Service {
+        std::optional<Duration> limit;        // the shortest idle time a close showed
+        std::optional<Duration> limitBefore;  // before the latest close
+        std::optional<TimePoint> latestClose;
+        Duration keptAtLeast{0};  // the longest idle time a reused connection was answered after
+        std::uint64_t used = 0;   // to forget the service used longest ago first
+
+        // The limit that counts now: one shown by a close counts once the moment of that close
+        // has passed with no other close beside it.
+        std::optional<Duration> limitAt(TimePoint now) const;
     };
 
     // The ends of a connected socket, asked of the system once: they stay while it is open.
     const std::string& endsOf(curl_socket_t socket);
-    void learn(const std::string& origin, std::chrono::steady_clock::duration limit);
+    Service* serviceFor(const std::string& origin);
+    void closed(const Idle& idle, TimePoint now);
+    TimePoint reuseUntil(const Idle& idle, TimePoint now) const;
     static bool finishedWith(curl_socket_t socket);
     static void shut(curl_socket_t socket);
 
+    const Clock& clock_;
     std::set<curl_socket_t> open_;
     std::map<curl_socket_t, std::string> ends_;  // of open sockets, once connected
     std::map<curl_socket_t, Idle> idle_;
     std::multiset<std::string> claimed_;
-    // How long each service was seen to keep an idle connection, for this run only.
-    std::map<std::string, Learned> learned_;
-    std::uint64_t learnedCount_ = 0;
+    std::map<std::string, Service> services_;  // for this run only
+    std::uint64_t uses_ = 0;
     std::vector<curl_waitfd> watched_;
 };
 

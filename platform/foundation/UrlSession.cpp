@@ -148,7 +148,7 @@ struct UrlSession::Impl {
     CURLSH* share = nullptr;
     CurlHandles handles;
     // The connections waiting in the multi's cache between exchanges. I/O thread only.
-    IdleConnections connections;
+    IdleConnections connections{*state->clock};
 
     std::mutex mutex;
     std::vector<std::unique_ptr<Exchange>> incoming;

@@ -24,6 +24,10 @@ struct UrlRequest {
     // The idle limit: no byte sent or received for this long (connecting included) ends the
     // exchange with no response. Unset: the session's.
     std::optional<std::chrono::milliseconds> timeout;
+    // The request changes nothing at the service, as a GET does (a POST that only reads): when
+    // the kept-alive connection it went out on dies before any byte of the answer, it is sent
+    // once more on a new connection.
+    bool idempotent = false;
 };
 
 struct HttpResponse {
@@ -51,13 +55,13 @@ struct UrlResult {
 // most once. Whenever libcurl may pick a kept connection (for a new request, and for each
 // redirect followed) the idle ones are checked first: one on which the service sent anything or
 // hung up is not reused, nor one idle for longer than the service's limit less a round trip:
-// the limit it announced (Keep-Alive), or failing that, or when shorter, the shortest it was
-// seen to keep an idle connection before in this run. What no client can see is left: a close
-// still on its way as the request goes out, and the first close of a service that announces
-// nothing. Nothing is sent again on the session's own, but a GET whose reused connection died
-// before any answer, read once more on a new one. A redirect that would send a body again
-// (307, 308) ends the exchange with no response. With nothing in flight both threads sleep,
-// waking only when a service closes an idle connection.
+// the limit it announced (Keep-Alive), or the shortest its closes showed in this run (a close
+// that comes early, as a reload's or a restart's does, shows none). What no client can see is
+// left: a close still on its way as the request goes out, and the first close of a service
+// that announces nothing. Nothing is sent again on the session's own, but a GET or an idempotent
+// request whose reused connection died before any byte of the answer, sent once more on a new one.
+// A redirect that would send a body again (307, 308) ends the exchange with no response. With
+// nothing in flight both threads sleep, waking only when a service closes an idle connection.
 class UrlSession {
   public:
     struct Config {

@@ -86,33 +86,31 @@ std::string headerOf(const platform::HttpResponse& response, const std::string& 
     return it == response.headers.end() ? std::string("<none>") : it->second;
 }
 
-// A port on which nothing listens.
-int unusedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+// A socket listening on a free loopback port, and the port.
+int listenOnLoopback(int& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd, 8);
     socklen_t size = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+// A port on which nothing listens.
+int unusedPort() {
+    int port = 0;
+    close(listenOnLoopback(port));
+    return port;
 }
 
 // A socket that listens and never accepts: a connection to it waits for ever.
 class Listener {
   public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(fd_, 8);
-        socklen_t size = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
+    Listener() { fd_ = listenOnLoopback(port_); }
     ~Listener() { close(fd_); }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -122,6 +120,38 @@ class Listener {
     int fd_ = -1;
     int port_ = 0;
 };
+
+// Reads the head and the announced body, so closing never resets the reply; false when
+// the connection ended first.
+bool readRequest(int connection) {
+    std::string request;
+    char buffer[4096];
+    std::size_t headEnd = std::string::npos;
+    while ((headEnd = request.find("\r\n\r\n")) == std::string::npos) {
+        ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        request.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::size_t length = 0;
+    auto at = request.find("Content-Length: ");
+    if (at != std::string::npos && at < headEnd) length = std::stoul(request.substr(at + 16));
+    while (request.size() < headEnd + 4 + length) {
+        ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        request.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Sends all of it, unless the connection ends first.
+void sendAll(int connection, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
 
 // Answers every connection with the same bytes, written by hand: for replies that the
 // service double cannot make (no announced length, not HTTP at all, a reply held
@@ -140,15 +170,7 @@ class RawServer {
           beforeReply_(std::move(beforeReply)),
           afterClose_(std::move(afterClose)),
           afterReply_(std::move(afterReply)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 8);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        listener_ = listenOnLoopback(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~RawServer() {
@@ -170,13 +192,7 @@ class RawServer {
                 continue;
             }
             if (beforeReply_) beforeReply_(connection);
-            std::size_t sent = 0;
-            while (sent < reply_.size()) {
-                ssize_t n =
-                    send(connection, reply_.data() + sent, reply_.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<std::size_t>(n);
-            }
+            sendAll(connection, reply_);
             if (afterReply_) afterReply_(connection);
             if (afterClose_) {
                 char rest[256];
@@ -186,28 +202,6 @@ class RawServer {
             }
             close(connection);  // the request was read whole, so this ends it cleanly
         }
-    }
-
-    // Reads the head and the announced body, so closing never resets the reply; false when
-    // the connection ended first.
-    static bool readRequest(int connection) {
-        std::string request;
-        char buffer[4096];
-        std::size_t headEnd = std::string::npos;
-        while ((headEnd = request.find("\r\n\r\n")) == std::string::npos) {
-            ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        std::size_t length = 0;
-        auto at = request.find("Content-Length: ");
-        if (at != std::string::npos && at < headEnd) length = std::stoul(request.substr(at + 16));
-        while (request.size() < headEnd + 4 + length) {
-            ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            request.append(buffer, static_cast<std::size_t>(n));
-        }
-        return true;
     }
 
     std::string reply_;
@@ -620,6 +614,187 @@ TEST_F(UrlSessionTest, AConnectionIsNotReusedPastWhatTheServiceAnnounced) {
     }
 }
 
+// Answers each request at once and keeps its connection for the next, announcing the case's
+// Keep-Alive (none when empty); closes every open connection at once when asked, as a server's
+// reload or restart does. Answers may be held until a number of requests wait side by side,
+// so that each of them has a connection of its own.
+class KeptAliveServer {
+  public:
+    explicit KeptAliveServer(const std::string& keepAlive)
+        : reply_("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" +
+                 (keepAlive.empty() ? "" : "Keep-Alive: " + keepAlive + "\r\n") +
+                 "Content-Length: 2\r\n\r\n{}") {
+        listener_ = listenOnLoopback(port_);
+        accepting_ = std::thread([this] { accept(); });
+    }
+    ~KeptAliveServer() {
+        shutdown(listener_, SHUT_RDWR);  // wakes accept()
+        accepting_.join();
+        closeAll();
+        for (auto& serving : serving_) serving.join();
+        close(listener_);
+    }
+    KeptAliveServer(const KeptAliveServer&) = delete;
+    KeptAliveServer& operator=(const KeptAliveServer&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    int requests() const { return requests_; }
+
+    // Every connection open now is closed once this returns.
+    void closeAll() {
+        std::lock_guard lock(mutex_);
+        for (int connection : open_) shutdown(connection, SHUT_RDWR);
+    }
+    // The next answers wait until this many requests wait for theirs.
+    void holdAnswersFor(int requests) {
+        std::lock_guard lock(mutex_);
+        heldFor_ = requests;
+    }
+
+  private:
+    void accept() {
+        for (;;) {
+            const int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            std::lock_guard lock(mutex_);
+            open_.insert(connection);
+            serving_.emplace_back([this, connection] { serve(connection); });
+        }
+    }
+    void serve(int connection) {
+        while (readRequest(connection)) {
+            ++requests_;
+            {
+                std::unique_lock lock(mutex_);
+                ++waiting_;
+                changed_.notify_all();
+                changed_.wait_for(lock, kLimit, [this] { return waiting_ >= heldFor_; });
+                heldFor_ = 0;
+            }
+            sendAll(connection, reply_);
+            std::lock_guard lock(mutex_);
+            --waiting_;
+        }
+        std::lock_guard lock(mutex_);
+        open_.erase(connection);
+        close(connection);
+    }
+
+    const std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> requests_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<int> open_;
+    int waiting_ = 0;
+    int heldFor_ = 0;
+    std::vector<std::thread> serving_;
+    std::thread accepting_;
+};
+
+// One step of a case below: an action (with the connections it should open), two actions side
+// by side (each on a connection of its own), a pause with the connections idle, or the server
+// closing every open connection at once.
+struct LearningStep {
+    enum class What { act, pair, pause, closeAll } what;
+    long newConnections = 0;
+    std::chrono::milliseconds idle{0};
+};
+
+LearningStep actOn(long newConnections) {
+    return {LearningStep::What::act, newConnections};
+}
+LearningStep pauseFor(std::chrono::milliseconds idle) {
+    return {LearningStep::What::pause, 0, idle};
+}
+const LearningStep kPair{LearningStep::What::pair};
+const LearningStep kCloseAll{LearningStep::What::closeAll};
+
+struct LearningCase {
+    std::string name;
+    std::string keepAlive;  // what the server announces
+    std::vector<LearningStep> steps;
+};
+
+class IdleLimitLearningTest : public UrlSessionTest,
+                              public ::testing::WithParamInterface<LearningCase> {};
+
+// How long the service keeps an idle connection, learned from its closes, on a clock the case
+// moves: a close that shows the limit is kept to from then on, one that is an event (a reload
+// or a restart) teaches nothing, and reuse goes on after it. A connection is given up a round
+// trip, at least 250 ms, before the limit known.
+TEST_P(IdleLimitLearningTest, OnlyClosesThatShowTheLimitAreLearned) {
+    KeptAliveServer server(GetParam().keepAlive);
+    auto clock = std::make_shared<platform::ManualClock>();
+    UrlSession::Config config;
+    config.clock = clock;
+    UrlSession learner(config);
+    int actions = 0;
+    for (std::size_t i = 0; i < GetParam().steps.size(); ++i) {
+        const LearningStep& step = GetParam().steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        switch (step.what) {
+            case LearningStep::What::act: {
+                auto result = perform(learner, postJson(server.url(), panelStatus()));
+                ++actions;
+                ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+                EXPECT_EQ(result->newConnections, step.newConnections);
+                break;
+            }
+            case LearningStep::What::pair: {
+                server.holdAnswersFor(2);
+                auto first = std::async(std::launch::async, [&] {
+                    return perform(learner, postJson(server.url(), panelStatus()));
+                });
+                auto second = perform(learner, postJson(server.url(), panelStatus()));
+                actions += 2;
+                for (const auto& result : {first.get(), second}) {
+                    ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+                    EXPECT_EQ(result->newConnections, 1);
+                }
+                break;
+            }
+            case LearningStep::What::pause:
+                clock->set(clock->now() + step.idle);
+                break;
+            case LearningStep::What::closeAll:
+                server.closeAll();
+                break;
+        }
+    }
+    EXPECT_EQ(server.requests(), actions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, IdleLimitLearningTest,
+    ::testing::Values(
+        // nothing announced: a lone close shows the limit (3 s)
+        LearningCase{"ALoneClose",
+                     "",
+                     {actOn(1), pauseFor(3s), kCloseAll, actOn(1), pauseFor(1s), actOn(0),
+                      pauseFor(2900ms), actOn(1)}},
+        // a close before the announced limit (5 s) is an event
+        LearningCase{"BeforeTheAnnouncedLimit",
+                     "timeout=5",
+                     {actOn(1), pauseFor(1s), kCloseAll, actOn(1), pauseFor(2s), actOn(0)}},
+        // the service answered on a connection idle for 2 s: a close after 1 s is an event
+        LearningCase{"SoonerThanAnAnswerCame",
+                     "",
+                     {actOn(1), pauseFor(2s), actOn(0), pauseFor(1s), kCloseAll, actOn(1),
+                      pauseFor(1500ms), actOn(0)}},
+        // two idle connections closed in one moment: an event
+        LearningCase{"TogetherWithAnother",
+                     "",
+                     {kPair, pauseFor(1s), kCloseAll, actOn(1), pauseFor(1500ms), actOn(0)}},
+        // a limit learned (3 s) stays when a restart closes a connection earlier
+        LearningCase{
+            "AfterALimitWasLearned",
+            "",
+            {actOn(1), pauseFor(3s), kCloseAll, actOn(1), pauseFor(1s), actOn(0), pauseFor(500ms),
+             kCloseAll, actOn(1), pauseFor(2s), actOn(0), pauseFor(2900ms), actOn(1)}}),
+    [](const auto& info) { return info.param.name; });
+
 // Answers every request with the same reply and counts the requests; on its first
 // connection, once let go after the reply, it sends bytes nobody asked for and closes its end.
 class UnaskedBytesServer {
@@ -941,66 +1116,110 @@ TEST_F(UrlSessionTest, ReadsAndRequestsShareTheSessionsConnections) {
     EXPECT_EQ(service.connections(), 1u);
 }
 
+enum class DroppedKind { action, read, get };
+
 struct DroppedCase {
     std::string name;
-    bool post;  // else a GET of a file
+    DroppedKind kind;  // a POST that may carry something out, one that only reads, a GET of a file
 };
 
 class UrlSessionDroppedTest : public UrlSessionTest,
                               public ::testing::WithParamInterface<DroppedCase> {
   protected:
+    void SetUp() override {
+        UrlSessionTest::SetUp();
+        service.on("panel_status", Reply::json({{"ok", "true"}}));
+        service.on("withdrawal_request", Reply::json({{"ok", "true"}}));
+        service.onFile("/picture.png", Reply::raw("picture bytes"));
+    }
+    // The case's next exchange gets no answer: the double reads it and drops its connection.
+    void dropNext() {
+        if (GetParam().kind == DroppedKind::get)
+            service.thenFile("/picture.png", Reply::dropped());
+        else
+            service.then(reqType(), Reply::dropped());
+    }
     std::optional<UrlResult> exchange() {
-        if (GetParam().post)
-            return perform(session,
-                           postJson(service.endpointUrl(), R"({"req_type":"withdrawal_request"})"));
-        return readWhole(session, service.baseUrl() + "/picture.png");
+        if (GetParam().kind == DroppedKind::get)
+            return readWhole(session, service.baseUrl() + "/picture.png");
+        auto request = postJson(service.endpointUrl(), R"({"req_type":")" + reqType() + "\"}");
+        request.idempotent = GetParam().kind == DroppedKind::read;
+        return perform(session, std::move(request));
     }
     std::size_t received() {
-        return GetParam().post ? service.count("withdrawal_request")
-                               : service.countPath("/picture.png");
+        return GetParam().kind == DroppedKind::get ? service.countPath("/picture.png")
+                                                   : service.count(reqType());
+    }
+    bool sentAgain() const { return GetParam().kind != DroppedKind::action; }
+
+  private:
+    std::string reqType() const {
+        return GetParam().kind == DroppedKind::action ? "withdrawal_request" : "panel_status";
     }
 };
 
 // The service read the request and the kept-alive connection it came on died before any
-// byte of the answer: the service may have carried out a POST, so that exchange ends with no
-// response and the request is not sent again on a new connection; a GET changes nothing
-// there, and is read again once on a new connection.
-TEST_P(UrlSessionDroppedTest, RequestLostOnAKeptAliveConnectionIsSentAgainOnlyWhenAGet) {
-    service.on("panel_status", Reply::json({{"ok", "true"}}));
-    service.then("withdrawal_request", Reply::dropped());
-    service.on("withdrawal_request", Reply::json({{"ok", "true"}}));
-    service.thenFile("/picture.png", Reply::dropped());
-    service.onFile("/picture.png", Reply::raw("picture bytes"));
+// byte of the answer: the service may have carried out an action, so that exchange ends with
+// no response and the request is not sent again on a new connection; a read (a GET, or a POST
+// that changes nothing there) is sent once more on a new connection.
+TEST_P(UrlSessionDroppedTest, RequestLostOnAKeptAliveConnectionIsSentAgainOnlyWhenARead) {
     auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
     ASSERT_TRUE(first && first->response);
+    const auto before = received();
 
+    dropNext();
     auto lost = exchange();
     ASSERT_TRUE(waitUntilIdle(session));
     auto requests = service.requests();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_NE(requests[0].connection, 0);
     EXPECT_EQ(requests[1].connection, requests[0].connection) << "not a kept-alive connection";
-    if (GetParam().post) {
+    if (!sentAgain()) {
         expectNoResponse(lost);
-        EXPECT_EQ(received(), 1u);
+        EXPECT_EQ(received(), before + 1);
     } else {
         ASSERT_TRUE(lost && lost->response) << (lost ? lost->error : "hang");
-        EXPECT_EQ(lost->body, "picture bytes");
+        EXPECT_EQ(lost->body,
+                  GetParam().kind == DroppedKind::get ? "picture bytes" : R"({"ok":"true"})");
         EXPECT_EQ(lost->newConnections, 1);
-        ASSERT_EQ(received(), 2u);
+        ASSERT_EQ(received(), before + 2);
         EXPECT_NE(service.requests().back().connection, requests[0].connection);
-        service.reset();
-        service.onFile("/picture.png", Reply::raw("picture bytes"));
     }
 
     // The next call is a request of its own.
+    const auto sent = received();
     auto next = exchange();
     ASSERT_TRUE(next && next->response) << (next ? next->error : "hang");
-    EXPECT_EQ(received(), GetParam().post ? 2u : 1u);
+    EXPECT_EQ(received(), sent + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, UrlSessionDroppedTest,
-                         ::testing::Values(DroppedCase{"Post", true}, DroppedCase{"Get", false}),
+// A read goes once more at most: when the new connection dies too, the exchange ends with no
+// response after two requests.
+TEST_P(UrlSessionDroppedTest, RequestIsSentAgainOnceAtMost) {
+    auto first = perform(session, postJson(service.endpointUrl(), panelStatus()));
+    ASSERT_TRUE(first && first->response);
+    const auto before = received();
+
+    dropNext();
+    dropNext();
+    expectNoResponse(exchange());
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_EQ(received(), before + (sentAgain() ? 2 : 1));
+}
+
+// A request whose new connection dies before any answer was not sent on a connection the
+// service may have finished with: it is not sent again, read or not.
+TEST_P(UrlSessionDroppedTest, RequestLostOnANewConnectionIsNotSentAgain) {
+    dropNext();
+    expectNoResponse(exchange());
+    ASSERT_TRUE(waitUntilIdle(session));
+    EXPECT_EQ(received(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, UrlSessionDroppedTest,
+                         ::testing::Values(DroppedCase{"Action", DroppedKind::action},
+                                           DroppedCase{"Read", DroppedKind::read},
+                                           DroppedCase{"Get", DroppedKind::get}),
                          [](const auto& info) { return info.param.name; });
 
 // Pictures that trickle in hold up neither a quick one read beside them nor the end of the

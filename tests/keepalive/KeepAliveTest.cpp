@@ -16,6 +16,7 @@
 #include "platform/foundation/IdleConnections.h"
 #include "platform/foundation/UrlSession.h"
 #include "tests/support/ApacheProxy.h"
+#include "tests/support/Delayer.h"
 #include "tests/support/Exchange.h"
 #include "tests/support/NginxProxy.h"
 #include "tests/support/ScriptedReplies.h"
@@ -39,12 +40,18 @@ constexpr int kRounds = 3;
 
 const nlohmann::json kCarriedOut = {{"ok", "true"}, {"result", {"carried out"}}};
 
-std::optional<UrlResult> perform(UrlSession& session, const std::string& url) {
+const nlohmann::json kRead = {{"ok", "true"}, {"result", {"read"}}};
+
+// A member's action (a withdrawal), or a read that changes nothing at the service (the
+// dashboard), as the envelope posts them.
+std::optional<UrlResult> perform(UrlSession& session, const std::string& url, bool read = false) {
     UrlRequest request;
     request.url = url;
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = R"({"req_type":"withdrawal_request","token":"t","amount":"10"})";
+    request.body = read ? R"({"req_type":"dashboard","token":"t","id":"7"})"
+                        : R"({"req_type":"withdrawal_request","token":"t","amount":"10"})";
+    request.idempotent = read;
     return support::performExchange(session, std::move(request), kLimit);
 }
 
@@ -213,6 +220,128 @@ INSTANTIATE_TEST_SUITE_P(Proxies, LearnedKeepAliveTest,
                                            ProxyCase{"Http", false, false, 2s, 1000}),
                          [](const auto& info) { return info.param.name; });
 
+// nginx restarted (`nginx -s stop` and a start) or reloaded while the session keeps a
+// connection idle: nginx closes every idle connection at once, early, which is no keep-alive
+// limit (it announces none here, and had kept a connection idle for longer before): reuse
+// comes back with the next actions.
+struct RecoveryCase {
+    std::string name;
+    bool secure;
+    bool restart;  // else a reload
+};
+
+class KeepAliveRecoveryTest : public ::testing::TestWithParam<RecoveryCase> {};
+
+TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnection) {
+    platform::MainLoop::shared().reset();
+    platform::MainLoop::shared().adoptCurrentThread();
+    ServiceDouble service;
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    NginxOptions options;
+    options.upstreamPort = service.port();
+    support::TestCertificate certificate;
+    if (GetParam().secure) {
+        certificate = support::TestCertificate::make(support::makeTempDir("recovery"));
+        options.certificate = certificate;
+    }
+    options.keepaliveTimeout = 30s;
+    options.reloadable = true;
+    NginxProxy proxy(options);
+    UrlSession::Config config;
+    if (GetParam().secure) config.extraCaFile = certificate.certFile.string();
+    auto session = std::make_unique<UrlSession>(config);
+
+    std::size_t total = 0;
+    std::chrono::steady_clock::duration lastAction{};
+    // An action after a pause: on the kept connection when the actions around the pause were
+    // quick enough for the session to keep it (it takes no limit shorter than `kept` from the
+    // closes below, however it judges them).
+    auto actAfter = [&](std::chrono::milliseconds pause, long newConnections) {
+        SCOPED_TRACE(pause.count());
+        constexpr auto kept = 1000ms;
+        std::this_thread::sleep_for(pause);
+        const auto started = std::chrono::steady_clock::now();
+        auto result = perform(*session, proxy.endpointUrl());
+        const auto took = std::chrono::steady_clock::now() - started;
+        const auto span = lastAction + pause + took;
+        lastAction = took;
+        ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+        EXPECT_EQ(service.count("withdrawal_request"), ++total);
+        if (newConnections > 0 || surelyKept(span, kept))
+            EXPECT_EQ(result->newConnections, newConnections);
+    };
+    actAfter(0ms, 1);
+    actAfter(1000ms, 0);  // nginx keeps an idle connection 1 s at least
+    ASSERT_TRUE(GetParam().restart ? proxy.restart() : proxy.reload() && proxy.waitForOldWorkers());
+    actAfter(0ms, 1);
+    actAfter(300ms, 0);
+    actAfter(300ms, 0);
+    session.reset();
+    platform::MainLoop::shared().reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, KeepAliveRecoveryTest,
+                         ::testing::Values(RecoveryCase{"HttpsRestart", true, true},
+                                           RecoveryCase{"HttpReload", false, false}),
+                         [](const auto& info) { return info.param.name; });
+
+// A reload while the session keeps two connections idle, and a read and an action sent at
+// once, through a wide-area round trip (200 ms): nginx's close of those connections is still on
+// its way as they go out on them, and it is the answer they meet. The read is sent once more
+// on a new connection and answered; the action is never sent again: answered, or no answer,
+// it reached the service as often as it was answered.
+TEST(KeepAliveRaceTest, AReadMeetingAReloadsCloseIsSentAgainAndAnActionIsNot) {
+    platform::MainLoop::shared().reset();
+    platform::MainLoop::shared().adoptCurrentThread();
+    ServiceDouble service;
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    service.on("dashboard", Reply::json(kRead));
+    NginxOptions options;
+    options.upstreamPort = service.port();
+    options.keepaliveTimeout = 30s;
+    options.reloadable = true;
+    NginxProxy proxy(options);
+    support::Delayer wide(proxy.port(), 100ms, support::makeTempDir("race"));
+    const std::string url = "http://127.0.0.1:" + std::to_string(wide.port()) + "/api/index.php";
+    auto session = std::make_unique<UrlSession>(UrlSession::Config{});
+    auto side = [&](bool read) {
+        return std::async(std::launch::async, [&, read] { return perform(*session, url, read); });
+    };
+
+    std::size_t actions = 0;
+    std::size_t reads = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        {
+            // Two connections, then idle.
+            auto first = side(false);
+            auto second = side(true);
+            for (auto* started : {&first, &second}) {
+                auto result = started->get();
+                ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+            }
+            ++actions;
+            ++reads;
+        }
+        ASSERT_TRUE(proxy.reload());
+        auto read = side(true);
+        auto action = side(false);
+        auto readResult = read.get();
+        ASSERT_TRUE(readResult && readResult->response)
+            << (readResult ? readResult->error : "hang");
+        EXPECT_EQ(nlohmann::json::parse(readResult->body.value_or("null"), nullptr, false), kRead);
+        ++reads;
+        auto actionResult = action.get();
+        ASSERT_TRUE(actionResult) << "the completion never ran";
+        if (actionResult->response) ++actions;
+        EXPECT_EQ(service.count("withdrawal_request"), actions);
+        EXPECT_EQ(service.count("dashboard"), reads);
+        ASSERT_TRUE(proxy.waitForOldWorkers());
+    }
+    session.reset();
+    platform::MainLoop::shared().reset();
+}
+
 // Debian's Apache in front of the double, with a keep-alive limit of 2 s that it announces only
 // to a request asking to be kept alive: an idle connection is not reused once a request could
 // cross Apache's close, and every action reaches the service once.
@@ -261,9 +390,6 @@ TEST(ApacheKeepAliveTest, ActionsAfterPausesAroundTheAnnouncedLimitReachTheServi
 class Http2KeepAliveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const auto found = support::findWanProxy(MEMBER_APP_SOURCE_DIR);
-        if (!found) GTEST_SKIP() << "no wan_proxy.py (MEMBER_APP_WAN_PROXY names it)";
-        wanProxy = *found;
         platform::MainLoop::shared().reset();
         platform::MainLoop::shared().adoptCurrentThread();
         certificate = support::TestCertificate::make(support::makeTempDir("http2"));
@@ -283,14 +409,9 @@ class Http2KeepAliveTest : public ::testing::Test {
         options.keepaliveTimeout = 30s;  // no idle close in these cases
         options.keepaliveRequests = requestsPerConnection;
         proxy = std::make_unique<NginxProxy>(options);
-        const int port = support::freeLoopbackPort();
-        std::string problem;
-        ASSERT_TRUE(wide.start("python3",
-                               {wanProxy, std::to_string(port), std::to_string(proxy->port()),
-                                std::to_string(kOneWayMs)},
-                               {port}, support::makeTempDir("wan") / "output.log", problem))
-            << problem;
-        endpoint = "https://127.0.0.1:" + std::to_string(port) + "/api/index.php";
+        wide = std::make_unique<support::Delayer>(proxy->port(), kOneWay,
+                                                  support::makeTempDir("wide"));
+        endpoint = "https://127.0.0.1:" + std::to_string(wide->port()) + "/api/index.php";
     }
 
     // Actions started side by side, each on a thread of its own.
@@ -318,12 +439,11 @@ class Http2KeepAliveTest : public ::testing::Test {
         EXPECT_EQ(loggedPosts(*proxy, total), total);
     }
 
-    static constexpr int kOneWayMs = 100;
-    std::string wanProxy;
+    static constexpr auto kOneWay = 100ms;
     ServiceDouble service;
     support::TestCertificate certificate;
     std::unique_ptr<NginxProxy> proxy;
-    support::ServerProcess wide;  // the wide-area round trip in front of nginx
+    std::unique_ptr<support::Delayer> wide;  // the wide-area round trip in front of nginx
     std::string endpoint;
     std::unique_ptr<UrlSession> session;
 };

@@ -19,6 +19,7 @@ namespace support {
 namespace {
 
 constexpr auto kGracefulEnd = "gracefully shutting down";
+constexpr auto kWorkerEnded = "exited with code";
 
 // Waits for something to read, or the end, on fd: false when the limit ran out first.
 bool readable(int fd, std::chrono::steady_clock::time_point deadline) {
@@ -84,21 +85,39 @@ bool NginxProxy::start(const NginxOptions& options, std::string& problem) {
            << "    location / {\n      proxy_pass http://127.0.0.1:" << options.upstreamPort
            << ";\n      proxy_next_upstream off;\n    }\n  }\n}\n";
     config.close();
+    return run(problem);
+}
 
-    const std::string conf = dir + "/nginx.conf";
-    const std::string log = dir + "/error.log";
-    if (process_.start("nginx", {"-p", dir, "-c", conf, "-e", log}, {port_, probePort_},
-                       folder_ / "output.log", problem))
+bool NginxProxy::run(std::string& problem) {
+    const std::string dir = folder_.string();
+    if (process_.start("nginx", {"-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log"},
+                       {port_, probePort_}, folder_ / "output.log", problem))
         return true;
     problem += contentOf(folder_ / "error.log");
     return false;
 }
 
+bool NginxProxy::restart() {
+    process_.stop();
+    std::string problem;
+    return run(problem);
+}
+
 bool NginxProxy::reload(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto ended = linesWith(folder_ / "error.log", kGracefulEnd).size();
+    workersEnded_ = linesWith(folder_ / "error.log", kWorkerEnded).size();
     if (process_.pid() <= 0 || ::kill(process_.pid(), SIGHUP) != 0) return false;
     while (linesWith(folder_ / "error.log", kGracefulEnd).size() == ended) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+bool NginxProxy::waitForOldWorkers(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (linesWith(folder_ / "error.log", kWorkerEnded).size() == workersEnded_) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -52,6 +52,13 @@ class NginxProxy {
     // ones finish what they have and close theirs. Returns once an old worker has begun its
     // graceful end; false when that did not happen within the limit.
     bool reload(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Waits until the workers a reload let go have ended, every connection they held closed;
+    // false when that did not happen within the limit.
+    bool waitForOldWorkers(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
+
+    // What `nginx -s stop` and a start again do: nginx ends at once, closing every
+    // connection, and starts anew on the same ports. False when it did not start again.
+    bool restart();
 
     // The requests nginx has logged with that method, each as "METHOD PROTOCOL STATUS". A
     // request is logged once answered; a refused HTTP/2 stream is no request.
@@ -59,11 +66,13 @@ class NginxProxy {
 
   private:
     bool start(const NginxOptions& options, std::string& problem);
+    bool run(std::string& problem);
 
     std::filesystem::path folder_;
     bool secure_ = false;
     int port_ = 0;
     int probePort_ = 0;  // plain HTTP, the same keep-alive rules, answered by nginx itself
+    std::size_t workersEnded_ = 0;  // as the log told before the latest reload
     ServerProcess process_;
 };
 

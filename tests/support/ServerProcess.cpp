@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -23,16 +22,6 @@ constexpr auto kStartLimit = std::chrono::seconds(20);
 constexpr auto kStopLimit = std::chrono::seconds(10);
 
 }  // namespace
-
-std::optional<std::string> findWanProxy(const std::filesystem::path& sourceDir) {
-    std::vector<std::filesystem::path> candidates;
-    if (const char* given = std::getenv("MEMBER_APP_WAN_PROXY")) candidates.emplace_back(given);
-    candidates.push_back(sourceDir / ".." / "shared" / "tools" / "wan_proxy.py");
-    candidates.emplace_back("/work/shared/tools/wan_proxy.py");
-    for (const auto& candidate : candidates)
-        if (std::filesystem::exists(candidate)) return candidate.string();
-    return std::nullopt;
-}
 
 std::string contentOf(const std::filesystem::path& file) {
     std::ifstream in(file);

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +13,10 @@ namespace support {
 // before the server binds it.
 inline constexpr int kStartAttempts = 3;
 
-// A Debian web server (nginx, Apache) that a test puts in front of the double: run in the
-// foreground as a child of this process, in a process group of its own with the workers it
-// starts, its output to a file. It does not outlive this process: when this process ends, it
-// is sent SIGTERM, and so stops its workers itself.
+// A Debian web server (nginx, Apache) or the round-trip delayer that a test puts in front of
+// the double: run in the foreground as a child of this process, in a process group of its own
+// with the workers it starts, its output to a file. It does not outlive this process: when this
+// process ends, it is sent SIGTERM, and so stops its workers itself.
 class ServerProcess {
   public:
     ServerProcess() = default;
@@ -25,8 +24,9 @@ class ServerProcess {
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    // Runs /usr/sbin/PROGRAM (else PROGRAM on the PATH) and waits until every port accepts.
-    // False, with what it printed, when it ended or did not listen within the limit.
+    // Runs /usr/sbin/PROGRAM (else PROGRAM on the PATH, or where a path names it) and waits until
+    // every port accepts. False, with what it printed, when it ended or did not listen within the
+    // limit.
     bool start(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<int>& ports, const std::filesystem::path& output,
                std::string& problem);
@@ -44,10 +44,6 @@ class ServerProcess {
 
     pid_t pid_ = -1;
 };
-
-// The team's delaying proxy, wan_proxy.py (`python3 wan_proxy.py LISTEN TARGET ONE_WAY_MS`):
-// the file MEMBER_APP_WAN_PROXY names, or the shared tools beside the source tree.
-std::optional<std::string> findWanProxy(const std::filesystem::path& sourceDir);
 
 // A whole file's text ("" when it cannot be read).
 std::string contentOf(const std::filesystem::path& file);
