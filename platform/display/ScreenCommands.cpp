@@ -40,10 +40,11 @@ std::string unreadableReason(const std::filesystem::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) return std::strerror(errno);
     if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Before opening it: a FIFO would hold the open until someone wrote to it.
+    if (!S_ISREG(status.st_mode)) return "not a regular file";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
-    if (!S_ISREG(status.st_mode)) return "not a regular file";
     return "it could not be read";
 }
 

@@ -4,11 +4,13 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Trace.h"
 
 namespace platform {
@@ -17,12 +19,14 @@ namespace {
 
 // Reads every certificate of the file into `into`; returns why none could be read, or "".
 std::string readPemCertificates(const std::string& pemFile, std::vector<X509*>& into) {
-    errno = 0;
-    BIO* in = BIO_new_file(pemFile.c_str(), "r");
+    std::string problem;
+    const int fd = openRegularFile(pemFile, problem);
+    if (fd < 0) return problem;
+    BIO* in = BIO_new_fd(fd, BIO_CLOSE);
     if (!in) {
-        const int error = errno;
+        ::close(fd);
         ERR_clear_error();
-        return error != 0 ? std::strerror(error) : "cannot be opened";
+        return "cannot be opened";
     }
     const std::size_t before = into.size();
     while (X509* certificate = PEM_read_bio_X509(in, nullptr, nullptr, nullptr))

@@ -19,6 +19,7 @@
 
 #include "platform/dispatch/MainLoop.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/foundation/Trace.h"
 
 namespace platform {
@@ -189,10 +190,11 @@ struct SettingsText {
 
 SettingsText readSettingsText(const fs::path& file, std::size_t limit) {
     SettingsText result;
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string problem;
+    int fd = openRegularFile(file, problem);
     if (fd < 0) {
         // No file, or a folder on the way that is not one: nothing was stored.
-        if (errno != ENOENT && errno != ENOTDIR) result.problem = systemError();
+        if (errno != ENOENT && errno != ENOTDIR) result.problem = problem;
         return result;
     }
     // Read in steps, not into a buffer of the bound: a settings file is a few hundred bytes,

@@ -60,6 +60,9 @@ expect_refused port_not_a_number MEMBER_APP_BASE_URL "http://127.0.0.1:80a" \
 expect_refused missing_ca MEMBER_APP_CA_FILE "$work/no-such-file.pem" "a readable PEM file"
 echo "not a certificate" >"$work/not-pem.txt"
 expect_refused not_pem MEMBER_APP_CA_FILE "$work/not-pem.txt" "a readable PEM file"
+# A FIFO is refused at once: reading it would wait for a writer.
+mkfifo "$work/ca.fifo"
+expect_refused fifo_ca MEMBER_APP_CA_FILE "$work/ca.fifo" "not a regular file"
 requests_before=$(grep -c '^request ' "$work/double.log")
 [ "$requests_before" -eq 0 ] || fail "refused settings still sent $requests_before requests"
 
@@ -85,6 +88,19 @@ grep -qx "screen MainTabBarController" "$work/unreadable.out" ||
   fail "unreadable settings: the file was replaced or moved"
 [ -z "$(find "$work/unreadable.data" -maxdepth 1 -name 'settings.json.*')" ] ||
   fail "unreadable settings: something was moved aside or left behind"
+
+# --- A FIFO where the settings file should be is not read (that would wait for a writer):
+# it is left as it is, and the run goes on without stored settings, as for any file it cannot
+# read.
+mkdir -p "$work/fifo.data"
+mkfifo "$work/fifo.data/settings.json"
+run fifo "$sign_in" MEMBER_APP_DATA_DIR="$work/fifo.data"
+[ "$status" -eq 0 ] || fail "settings FIFO: status $status: $(cat "$work/fifo.err")"
+grep -qx "screen MainTabBarController" "$work/fifo.out" ||
+  fail "settings FIFO: sign-in did not reach the tab bar"
+grep -qF "not a regular file" "$work/fifo.err" ||
+  fail "settings FIFO: not said: $(cat "$work/fifo.err")"
+[ -p "$work/fifo.data/settings.json" ] || fail "settings FIFO: the FIFO was replaced or moved"
 
 # --- A data folder that cannot be written (a file in its place): sign-in works for this run
 # and the loss is said once.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -497,6 +500,11 @@ TEST_F(DisplayTest, AtATerminalAnErrorIsFollowedByItsHint) {
     const auto directory = std::filesystem::path(picture).parent_path().string();
     EXPECT_EQ(executed("image " + directory, 80),
               "error: cannot read " + quoteText(directory) + "\nreason: Is a directory\n");
+    // A FIFO is said to be no file at once: opening it would wait for a writer.
+    const auto fifo = directory + "/picture.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    EXPECT_EQ(executed("image " + fifo, 80),
+              "error: cannot read " + quoteText(fifo) + "\nreason: not a regular file\n");
     EXPECT_EQ(sample->journal.size(), 2u);
 }
 
