@@ -24,7 +24,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view commandPrompt = "> ";
 // How long one sleep of the main loop may last while the display waits for the member; the
 // loop wakes sooner for any input, block, timer or ended background work.
 constexpr std::chrono::milliseconds idleLimit = std::chrono::hours(1);
@@ -166,7 +165,7 @@ class EditorLoop {
     EditorLoop(Display& display, std::chrono::milliseconds settleLimit)
         : display_(display),
           settleLimit_(settleLimit),
-          editor_(std::string(commandPrompt)),
+          editor_(std::string(TerminalFrame::commandPrompt)),
           runner_(display, [this] { return editor_.dropLineTypedAhead(); }) {
         editor_.setCompleter(
             [this](std::string_view before) { return completions(display_.commands(), before); });

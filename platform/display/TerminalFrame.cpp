@@ -8,7 +8,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view commandPrompt = "> ";
 // What the first screen's status line tells a newcomer.
 constexpr std::string_view firstNote = "help lists the commands";
 // The lines typed ahead shown above the prompt; a long paste is counted, so the screen fits.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/Pager.h"
@@ -14,6 +15,9 @@ namespace platform {
 // display hands it what the editor holds and draws the text it makes. Main thread only.
 class TerminalFrame {
   public:
+    // The line editor's prompt, before each line typed ahead too.
+    static constexpr std::string_view commandPrompt = "> ";
+
     TerminalFrame();
 
     // What the line editor holds as a frame is made.
