@@ -17,3 +17,7 @@ if [ -t 0 ]; then
   stty -echo
 fi
 trap give_terminal_back EXIT
+# Ctrl-C ends the script even when it lands as a step ends on its own (a sleep in a wait):
+# bash would take the step's own status for an interrupt it handled and go on. The trap on
+# EXIT still runs, and a signal the starter had ignored stays ignored (bash cannot trap it).
+trap 'trap - INT; kill -INT $$' INT

@@ -68,10 +68,27 @@ class LaunchGate {
     int fd_ = -1;
 };
 
-// A script that waits at the gate, then does `then`.
-void writeGatedStep(const fs::path& file, const LaunchGate& gate, const std::string& then) {
+// Waits until `file` is there.
+bool appears(const fs::path& file) {
+    const auto end = std::chrono::steady_clock::now() + terminalPatience;
+    while (!fs::exists(file)) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A script that waits at the gate, then does `then`; one that `endsWellAtInterrupt` ends with
+// status 0 at Ctrl-C.
+void writeGatedStep(const fs::path& file, const LaunchGate& gate, const std::string& then,
+                    bool endsWellAtInterrupt = false) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file) << "#!/bin/bash\nread -r _ <'" << gate.path().string() << "' || exit 1\n"
+    const std::string read = "read -r _ <'" + gate.path().string() + "'";
+    std::ofstream(file) << "#!/bin/bash\n"
+                        << (endsWellAtInterrupt
+                                ? "trap 'kill $! 2>/dev/null; exit 0' INT\n" + read + " &\nwait $!"
+                                : read)
+                        << " || exit 1\n"
                         << then << "\n";
     fs::permissions(file, fs::perms::owner_all);
 }
@@ -97,6 +114,9 @@ TEST_P(TerminalLaunchTest, EchoIsOffUntilTheProgramTakesTheTerminalAndBackAtTheE
     });
     environment.push_back("SERVICE_DOUBLE_LOG=" + (scratch / "service-double.log").string());
     std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    // Where the script waits at an interrupt, the step it waits on ends on its own with status
+    // 0 (as a sleep does that was ending anyway): the script ends all the same.
+    const bool interrupted = launch.ending == LaunchEnding::interrupted;
     std::vector<std::string> command;
     if (launch.script == LaunchScript::launch) {
         // The program of this build; its double waits at the gate.
@@ -106,6 +126,15 @@ TEST_P(TerminalLaunchTest, EchoIsOffUntilTheProgramTakesTheTerminalAndBackAtTheE
         writeGatedStep(build / "tools" / "service-double" / "service-double", gate,
                        "exec '" + std::string(MEMBER_APP_BUILD_DIR) +
                            "/tools/service-double/service-double' \"$@\"");
+        if (interrupted) {
+            // The script's wait for the double sleeps here until the interrupt.
+            fs::create_directories(scratch / "bin");
+            std::ofstream(scratch / "bin" / "sleep")
+                << "#!/bin/bash\ntrap 'kill $! 2>/dev/null; exit 0' INT\n/bin/sleep 60 &\n: >'"
+                << (scratch / "asleep").string() << "'\nwait\n";
+            fs::permissions(scratch / "bin" / "sleep", fs::perms::owner_all);
+            path = (scratch / "bin").string() + ":" + path;
+        }
         command = {(support::sourceDir() / "scripts" / "launch").string(), build.string()};
         if (launch.ending == LaunchEnding::doubleFails) command.push_back("--no-such-option");
         if (launch.ending == LaunchEnding::programFails)
@@ -116,7 +145,7 @@ TEST_P(TerminalLaunchTest, EchoIsOffUntilTheProgramTakesTheTerminalAndBackAtTheE
         fs::create_directories(tree / "scripts");
         for (const char* name : {"run", "setup", "launch", "echo-off.sh"})
             fs::copy_file(support::sourceDir() / "scripts" / name, tree / "scripts" / name);
-        writeGatedStep(scratch / "bin" / "cmake", gate, "exit 1");
+        writeGatedStep(scratch / "bin" / "cmake", gate, "exit 1", interrupted);
         std::ofstream(scratch / "bin" / "dpkg-query")
             << "#!/bin/sh\nprintf 'install ok installed'\n";
         fs::permissions(scratch / "bin" / "dpkg-query", fs::perms::owner_all);
@@ -157,6 +186,8 @@ TEST_P(TerminalLaunchTest, EchoIsOffUntilTheProgramTakesTheTerminalAndBackAtTheE
             EXPECT_FALSE(contains(app.output(), programScreenEntered)) << app.output();
             break;
         case LaunchEnding::interrupted: {
+            if (launch.script == LaunchScript::launch)
+                ASSERT_TRUE(appears(scratch / "asleep")) << app.output();
             app.type("\x03");
             // Ended by the interrupt, or by the status a shell gives a command it interrupted.
             const int status = app.waitForExit();
