@@ -225,9 +225,9 @@ int main(int argc, char** argv) {
     registerStartUps("Http1", false);
     registerStartUps("Nginx", true);
 
-    auto args = bench::withDefaults(argc, argv);
+    auto args = bench::commandLine(argc, argv);
     bench::RatioReporter reporter(bench::consoleOptions());
-    if (!bench::runBenchmarks(args, reporter)) return 2;
+    if (!reporter.run(args, {})) return 2;
 
     std::printf("\n");
     bool ok = judge(reporter, "Http1", "double", true);
