@@ -16,11 +16,12 @@
 //
 // The rule: every benchmark the command line selects runs once in each round, in the order of
 // registration, a ratio's two sides one right after the other, so that both meet the same
-// load. Each round gives each judged ratio one figure, ours over its floor. After at least
-// kSettlingRounds rounds, the rounds go on until the last kSettlingRounds figures of every
-// ratio lie within kSettledSpread of their median, at most kMostRounds rounds. A verdict is on the
-// median of all the rounds' figures (a busy moment spoils a round or two, never the median), and
-// prints the spread of the last rounds beside it.
+// load. Each round gives each judged ratio one figure, ours over its floor. After
+// kSettlingRounds rounds, and only while the last kSettlingRounds figures of a ratio do not
+// lie within kSettledSpread of their median, further rounds run the judged ratios' benchmarks
+// alone, kMostRounds rounds at most. A verdict is on the median of all the rounds' figures (a
+// busy moment spoils a round or two, never the median), and prints the spread of the last
+// rounds beside it.
 namespace bench {
 
 constexpr int kSettlingRounds = 5;
@@ -49,22 +50,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
     // in rounds until `ratios` settle; false, running nothing, when the command line holds an
     // argument it does not know.
     bool run(std::vector<char*>& args, const std::vector<Ratio>& ratios) {
-        int count = static_cast<int>(args.size()) - 1;
-        benchmark::Initialize(&count, args.data());
-        if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
         // A listing of the benchmarks is made once.
         const bool listing = std::any_of(args.begin(), args.end() - 1, [](const char* arg) {
             return std::string_view(arg).starts_with("--benchmark_list_tests");
         });
+        int count = static_cast<int>(args.size()) - 1;
+        benchmark::Initialize(&count, args.data());
+        if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
+        std::string judgedOnly;  // a filter, once the rounds of every benchmark are over
         for (int round = 1; round <= kMostRounds; ++round) {
             if (!listing) std::printf("--- round %d\n", round);
             std::fflush(stdout);
             rounds_.emplace_back();
-            if (benchmark::RunSpecifiedBenchmarks(this) == 0 || !failed.empty() || listing) break;
-            if (round >= kSettlingRounds &&
-                std::all_of(ratios.begin(), ratios.end(),
+            const std::size_t ran = judgedOnly.empty()
+                                        ? benchmark::RunSpecifiedBenchmarks(this)
+                                        : benchmark::RunSpecifiedBenchmarks(this, judgedOnly);
+            if (ran == 0 || !failed.empty() || listing) break;
+            if (round < kSettlingRounds) continue;
+            if (std::all_of(ratios.begin(), ratios.end(),
                             [&](const Ratio& ratio) { return settled(ratio); }))
                 break;
+            judgedOnly = filterFor(ratios);
         }
         return true;
     }
@@ -176,6 +182,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (ours && floor && *floor > 0) figures.push_back(*ours / *floor);
         }
         return figures;
+    }
+
+    // A filter that selects the ratios' benchmarks that ran.
+    std::string filterFor(const std::vector<Ratio>& ratios) const {
+        std::string names;
+        for (const auto& ratio : ratios) {
+            std::vector<std::string> sides = ratio.floors;
+            sides.push_back(ratio.ours);
+            for (const auto& name : sides) {
+                if (!rounds_.front().contains(name)) continue;
+                if (!names.empty()) names += "|";
+                for (char c : name) {
+                    if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos)
+                        names += '\\';
+                    names += c;
+                }
+            }
+        }
+        return "^(" + names + ")(/|$)";
     }
 
     static std::vector<double> lastRounds(const std::vector<double>& figures) {
