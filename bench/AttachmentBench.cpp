@@ -565,7 +565,17 @@ bool reportMemory() {
                 ratio <= kMemoryGoal ? "met" : "MISSED");
         }
     }
+    // Each picture's worst run.
+    std::vector<PictureFigures> worst;
     for (const auto& f : pictureFigures) {
+        auto same = std::find_if(worst.begin(), worst.end(),
+                                 [&](const PictureFigures& w) { return w.name == f.name; });
+        if (same == worst.end())
+            worst.push_back(f);
+        else if (f.pickPeak / f.allowed > same->pickPeak / same->allowed)
+            *same = f;
+    }
+    for (const auto& f : worst) {
         const double ratio = f.pickPeak / f.allowed;
         ok = ok && ratio <= kMemoryGoal;
         std::printf(
@@ -581,7 +591,7 @@ bool reportMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto args = bench::withDefaults(argc, argv);
+    auto args = bench::commandLine(argc, argv);
     if (photograph().empty()) {
         std::fprintf(stderr, "could not make the photograph\n");
         return 1;
@@ -590,31 +600,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not start the local sink\n");
         return 1;
     }
+    const bench::Ratio attachment{"attachment",
+                                  "AttachmentPath",
+                                  {"LibjpegTurboLibpng", "LibjpegTurboLibspng"},
+                                  "",
+                                  kAttachmentGoal};
     bench::RatioReporter reporter(bench::consoleOptions());
-    if (!bench::runBenchmarks(args, reporter)) return 2;
+    if (!reporter.run(args, {attachment})) return 2;
 
     std::printf("\n");
     bool ok = reporter.failed.empty();
-    const auto ours = reporter.median("AttachmentPath");
-    std::optional<double> fastest;
-    std::string fastestName;
-    for (const char* pair : {"LibjpegTurboLibpng", "LibjpegTurboLibspng"}) {
-        const auto time = reporter.median(pair);
-        if (time && (!fastest || *time < *fastest)) {
-            fastest = time;
-            fastestName = pair;
-        }
-    }
-    if (ours && fastest) {
-        const double ratio = *ours / *fastest;
-        ok = ok && ratio <= kAttachmentGoal;
-        std::printf("%-12s AttachmentPath %.1f ms / %s %.1f ms = %.2fx (goal <= %.2fx): %s\n",
-                    "attachment", *ours * 1e3, fastestName.c_str(), *fastest * 1e3, ratio,
-                    kAttachmentGoal, ratio <= kAttachmentGoal ? "met" : "MISSED");
-    } else {
-        std::printf("%-12s not judged: the path and a pair were not both measured\n", "attachment");
-        ok = ok && !ours && !fastest;
-    }
+    ok = reporter.judge(attachment) && ok;
     ok = reportMemory() && ok;
     for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
     std::fflush(stdout);

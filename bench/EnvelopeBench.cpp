@@ -393,39 +393,19 @@ void BareJsonParseTable(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
 }
 
-// Round trips wait on the network and other threads: real time is what counts.
-BENCHMARK(EnvelopeRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BareCurlRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BareCurlKeptAliveRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(HandedOverBarePost)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(SessionRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
+// Round trips wait on the network and other threads: real time is what counts. Each judged
+// pair side by side, so that a round measures both under the same load.
+BENCHMARK(EnvelopeRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(HandedOverBarePost)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BareCurlKeptAliveRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(BareCurlRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
+BENCHMARK(SessionRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(QueueHopRoundTrip)->Unit(benchmark::kMicrosecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(EnvelopeParseTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareJsonParseTable)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // Goals
-
-// Prints one goal's line. False when the goal was missed, or cannot be judged from what ran.
-bool checkGoal(const char* what, const std::string& ours, const std::string& bare,
-               std::optional<double> oursValue, std::optional<double> bareValue, double goal,
-               double scale, const char* unit) {
-    if (!oursValue && !bareValue) {
-        std::printf("%-16s not measured\n", what);
-        return true;
-    }
-    if (!oursValue || !bareValue) {
-        std::printf("%-16s MISSED: only one of %s and %s was measured\n", what, ours.c_str(),
-                    bare.c_str());
-        return false;
-    }
-    const double ratio = *oursValue / *bareValue;
-    const bool met = ratio <= goal;
-    std::printf("%-16s %s %.1f %s / %s %.1f %s = %.2fx (goal <= %.2fx): %s\n", what, ours.c_str(),
-                *oursValue * scale, unit, bare.c_str(), *bareValue * scale, unit, ratio, goal,
-                met ? "met" : "MISSED");
-    return met;
-}
 
 // Prints one line for information, with no goal.
 void showRatio(const char* what, const std::string& ours, const std::string& bare,
@@ -471,7 +451,7 @@ int measureHttpsApart(int argc, char** argv, std::vector<char*>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto args = bench::withDefaults(argc, argv);
+    auto args = bench::commandLine(argc, argv);
     const int https = measureHttpsApart(argc, argv, args);
     if (https < 0) {
         std::printf("--- over HTTPS\n");
@@ -490,18 +470,23 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    bench::RatioReporter reporter(bench::consoleOptions());
-    if (!bench::runBenchmarks(args, reporter)) return 2;
-
-    std::printf("\n");
     const std::string envelope = "EnvelopeRoundTrip", handedOver = "HandedOverBarePost",
                       kept = "BareCurlKeptAliveRoundTrip", fresh = "BareCurlRoundTrip";
+    std::vector<bench::Ratio> ratios = {
+        {"cpu " + scheme.name, envelope, {handedOver}, "cpu_us", kRoundTripCpuGoal, 1, "us"}};
+    if (https >= 0)
+        ratios.push_back(
+            {"table parse", "EnvelopeParseTable", {"BareJsonParseTable"}, "", kTableGoal});
+    bench::RatioReporter reporter(bench::consoleOptions());
+    if (!reporter.run(args, ratios)) return 2;
+
+    std::printf("\n");
+    bool ok = true;
+    for (const auto& ratio : ratios) ok = reporter.judge(ratio) && ok;
     auto cpu = [&](const std::string& name, const char* counter = "cpu_us") {
-        auto value = reporter.medianCounter(name, counter);
+        auto value = reporter.median(name, counter);
         return value ? std::optional<double>(*value / 1e6) : std::nullopt;
     };
-    bool ok = checkGoal(("cpu " + scheme.name).c_str(), envelope, handedOver, cpu(envelope),
-                        cpu(handedOver), kRoundTripCpuGoal, 1e6, "us");
     showRatio(("bare cpu " + scheme.name).c_str(), envelope, kept, cpu(envelope), cpu(kept), 1e6,
               "us");
     showRatio(("floor cpu " + scheme.name).c_str(), handedOver, kept, cpu(handedOver), cpu(kept),
@@ -512,11 +497,6 @@ int main(int argc, char** argv) {
               reporter.median(kept), 1e6, "us");
     showRatio(("new conn. " + scheme.name).c_str(), envelope, fresh, reporter.median(envelope),
               reporter.median(fresh), 1e6, "us");
-    if (https >= 0)
-        ok = checkGoal("table parse", "EnvelopeParseTable", "BareJsonParseTable",
-                       reporter.median("EnvelopeParseTable"), reporter.median("BareJsonParseTable"),
-                       kTableGoal, 1e3, "ms") &&
-             ok;
     for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
     ok = ok && reporter.failed.empty();
     std::fflush(stdout);

@@ -127,18 +127,18 @@ int main(int argc, char** argv) {
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
     }
-    auto args = bench::withDefaults(argc, argv);
+    auto args = bench::commandLine(argc, argv);
     bench::RatioReporter reporter(bench::consoleOptions());
-    if (!bench::runBenchmarks(args, reporter)) return 2;
+    if (!reporter.run(args, {})) return 2;
 
     std::printf("\n");
     bool ok = reporter.failed.empty();
     for (const auto& [rows, columns] : sizes) {
         const std::string name =
             "CountdownTick/" + std::to_string(columns) + "x" + std::to_string(rows);
-        const auto tick = reporter.medianCounter(name, "bytes_per_tick");
-        const auto whole = reporter.medianCounter(name, "whole_frame_bytes");
-        const auto changed = reporter.medianCounter(name, "changed_row_bytes");
+        const auto tick = reporter.median(name, "bytes_per_tick");
+        const auto whole = reporter.median(name, "whole_frame_bytes");
+        const auto changed = reporter.median(name, "changed_row_bytes");
         if (!tick || !whole || !changed) {
             std::printf("%-8s not measured\n", name.c_str() + 14);
             ok = false;

@@ -217,30 +217,12 @@ BENCHMARK(FormerPictureReads)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's CPU time per iteration (the process's, every thread).
-class CpuReporter : public bench::RatioReporter {
-  public:
-    using RatioReporter::RatioReporter;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-                cpu[run.run_name.function_name].push_back(run.cpu_accumulated_time /
-                                                          static_cast<double>(run.iterations));
-        RatioReporter::ReportRuns(runs);
-    }
-    std::optional<double> lowestCpu(const std::string& name) const {
-        auto found = cpu.find(name);
-        if (found == cpu.end() || found->second.empty()) return std::nullopt;
-        return *std::min_element(found->second.begin(), found->second.end());
-    }
-    std::map<std::string, std::vector<double>> cpu;
-};
-
-bool judge(const char* what, double ours, double former) {
+// The first open, made once a process, against the former reads' median over the rounds.
+bool judgeFirstOpen(double ours, double former) {
     const double ratio = ours / former;
     const bool met = ratio <= kCpuGoal;
-    std::printf("%-14s %.1f ms CPU / former reads %.1f ms CPU = %.2fx (goal <= %.2fx): %s\n", what,
-                ours * 1e3, former * 1e3, ratio, kCpuGoal, met ? "met" : "MISSED");
+    std::printf("%-16s %.1f ms CPU / former reads %.1f ms CPU = %.2fx (goal <= %.2fx): %s\n",
+                "first open", ours * 1e3, former * 1e3, ratio, kCpuGoal, met ? "met" : "MISSED");
     return met;
 }
 
@@ -270,26 +252,27 @@ int main(int argc, char** argv) {
     StoredSettings::write("15", StoredSettings::userId);
     StoredSettings::write("tok", StoredSettings::token);
 
-    auto args = bench::withDefaults(argc, argv);
-    CpuReporter reporter(bench::consoleOptions());
-    if (!bench::runBenchmarks(args, reporter)) return 2;
+    auto args = bench::commandLine(argc, argv);
+    // CPU time per iteration: the process's, every thread.
+    const bench::Ratio openAgain{
+        "open again", "OpenItemWithTenPictures", {"FormerPictureReads"}, "cpu_time", kCpuGoal};
+    bench::RatioReporter reporter(bench::consoleOptions());
+    if (!reporter.run(args, {openAgain})) return 2;
 
     std::printf("\n");
     bool ok = reporter.failed.empty();
-    const auto reopen = reporter.lowestCpu("OpenItemWithTenPictures");
-    const auto former = reporter.lowestCpu("FormerPictureReads");
+    const auto former = reporter.median("FormerPictureReads", "cpu_time");
     if (former && firstOpenConnections >= 0) {
-        ok = judge("first open", firstOpenSeconds, *former) && ok;
-        std::printf("%-14s %ld new connections (the session's first)\n", "", firstOpenConnections);
+        ok = judgeFirstOpen(firstOpenSeconds, *former) && ok;
+        std::printf("%-16s %ld new connections (the session's first)\n", "", firstOpenConnections);
     }
-    if (former && reopen) ok = judge("open again", *reopen, *former) && ok;
+    ok = reporter.judge(openAgain) && ok;
     if (reopenConnections >= 0) {
         const bool met = reopenConnections == 0;
-        std::printf("%-14s at most %ld new connections per run of opens (goal 0): %s\n",
+        std::printf("%-16s at most %ld new connections per run of opens (goal 0): %s\n",
                     "connections", reopenConnections, met ? "met" : "MISSED");
         ok = ok && met;
     }
-    if (!former || !reopen) std::printf("not judged: a benchmark was not run\n");
     for (const auto& failure : reporter.failed) std::printf("FAILED %s\n", failure.c_str());
     std::fflush(stdout);
     benchmark::Shutdown();

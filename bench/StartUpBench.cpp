@@ -6,12 +6,16 @@
 // once, so a TCP handshake costs nothing there (on a real network, add one round trip per
 // connection the start-up opens in sequence). Goals: within the round trips of the token (its
 // TLS handshake and the request: 2), the panel status (1) and the dashboard (1), plus one; and
-// at most 50 ms of local time (process start, certificate authorities, TLS), measured with no
-// delayer at all: the time through the delayer with no delay (its own forwarding) is shown
+// the local time, measured with no delayer at all, and the program's CPU time, within twice the
+// floor's: the start_up_floor program, linked with the same libraries, starting, trusting the
+// same certificate authorities and making the same requests over two TLS connections, run the
+// same way (the process start, the authorities and TLS that the program cannot do without).
+// The delayer's own forwarding, even with no delay, is shown
 // beside it for information. The double speaks HTTP/1.1; the same start-up also runs through
 // Debian's nginx in front of it, offering HTTP/2 over TLS as current servers do (the program
 // takes HTTP/1.1 there too). Prints the figures and exits non-zero when a goal is missed.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -42,7 +46,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kRoundTripsGoal = 2 + 1 + 1 + 1;
-constexpr double kLocalGoalSeconds = 0.050;
+// The program's local time and CPU time, times the floor's.
+constexpr double kLocalGoal = 2.0;
+constexpr double kLocalCpuGoal = 2.0;
 constexpr int kOneWayMs = 100;
 constexpr int kNoProxy = -1;
 constexpr auto kPatience = 30s;
@@ -62,9 +68,23 @@ struct Service {
     std::unique_ptr<support::ServiceDouble> double_;
 };
 
+// The CPU time of this process's children that ended and were waited for, in seconds.
+double childrenCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct StartUpFigures {
+    double seconds;     // from the start to the first whole screen
+    double cpuSeconds;  // of the whole run, its ending included
+};
+
 // One start-up: member-app signed in, from its start until its first dump shows the main
-// page. Seconds, or nothing when it did not get there.
-std::optional<double> startUp(int port, const std::string& caFile, std::string& why) {
+// page; or the floor program, until it says it is ready. Nothing when it did not get there.
+std::optional<StartUpFigures> startUp(bool floor, int port, const std::string& caFile,
+                                      std::string& why) {
     static int run = 0;
     const fs::path data = workFolder / ("data-" + std::to_string(run++));
     {
@@ -72,26 +92,62 @@ std::optional<double> startUp(int port, const std::string& caFile, std::string& 
         settings.setString("15", "USER_ID");
         settings.setString("0", "LOGIN_TYPE");
     }
-    const auto started = std::chrono::steady_clock::now();
-    support::PipedProgram app(
-        MEMBER_APP_PROGRAM, {"MEMBER_APP_BASE_URL=https://127.0.0.1:" + std::to_string(port),
-                             "MEMBER_APP_CA_FILE=" + caFile, "MEMBER_APP_DATA_DIR=" + data.string(),
-                             "MEMBER_APP_TRACE"});
-    // The first dump comes once the program is quiescent, and is written at once.
-    const bool dumped = app.readUntil(
-        [](const std::string& output) { return output.find("\ntab ") != std::string::npos; },
-        kPatience);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    app.readUntil([](const std::string& output) { return output.ends_with("\n"); }, 1s);
-    app.write("quit\n");
-    app.waitForExit(kPatience);
-    if (!dumped || app.output().find("tab 0 MainPageViewController") == std::string::npos ||
-        app.output().find("busy spinner") != std::string::npos) {
-        why = "the first dump is not the loaded main page:\n" + app.output();
+    const double cpuBefore = childrenCpuSeconds();
+    StartUpFigures figures{};
+    std::string output;
+    {
+        const auto started = std::chrono::steady_clock::now();
+        support::PipedProgram app(floor ? MEMBER_APP_START_UP_FLOOR : MEMBER_APP_PROGRAM,
+                                  {"MEMBER_APP_BASE_URL=https://127.0.0.1:" + std::to_string(port),
+                                   "MEMBER_APP_CA_FILE=" + caFile,
+                                   "MEMBER_APP_DATA_DIR=" + data.string(), "MEMBER_APP_TRACE"});
+        // The first dump comes once the program is quiescent, and is written at once.
+        app.readUntil(
+            [floor](const std::string& printed) {
+                return printed.find(floor ? "\n" : "\ntab ") != std::string::npos;
+            },
+            kPatience);
+        figures.seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        app.readUntil([](const std::string& printed) { return printed.ends_with("\n"); }, 1s);
+        app.write("quit\n");
+        app.waitForExit(kPatience);
+        output = app.output();
+    }
+    // The program has been waited for: its CPU time is counted among the children's.
+    figures.cpuSeconds = childrenCpuSeconds() - cpuBefore;
+    const bool whole = floor ? output == "ready\n"
+                             : output.find("tab 0 MainPageViewController") != std::string::npos &&
+                                   output.find("busy spinner") == std::string::npos;
+    if (!whole) {
+        why = (floor ? "the floor did not get every reply:\n"
+                     : "the first dump is not the loaded main page:\n") +
+              output;
         return std::nullopt;
     }
-    return seconds;
+    return figures;
+}
+
+// Start-ups one after the other against the double (reset before each), on `port`; their
+// time and, as "cpu_ms", their CPU time.
+void runStartUps(benchmark::State& state, bool floor, Service& service, int port,
+                 const std::string& caFile) {
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        service.double_->reset();
+        std::ifstream scenario(fs::path(MEMBER_APP_SOURCE_DIR) / "demo" / "scenario.json");
+        service.double_->loadScenario(nlohmann::json::parse(scenario));
+        std::string why;
+        auto figures = startUp(floor, port, caFile, why);
+        if (!figures) {
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        state.SetIterationTime(figures->seconds);
+        cpuSeconds += figures->cpuSeconds;
+    }
+    state.counters["cpu_ms"] =
+        benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 std::map<std::string, double> connectionsPerStartUp;
@@ -131,18 +187,8 @@ void StartUp(benchmark::State& state, int oneWayMs, bool throughNginx, const std
         }
         listen = delayer->port();
     }
-    for (auto _ : state) {
-        service.double_->reset();
-        std::ifstream scenario(fs::path(MEMBER_APP_SOURCE_DIR) / "demo" / "scenario.json");
-        service.double_->loadScenario(nlohmann::json::parse(scenario));
-        std::string why;
-        auto seconds = startUp(listen, caFile, why);
-        if (!seconds) {
-            state.SkipWithError(why.c_str());
-            return;
-        }
-        state.SetIterationTime(*seconds);
-    }
+    runStartUps(state, false, service, listen, caFile);
+    if (state.error_occurred()) return;
     // The program's connections, as the delayer in front of everything saw them.
     if (!delayer) return;
     connectionsPerStartUp[name] =
@@ -155,18 +201,35 @@ std::string benchName(const char* protocol, int oneWayMs) {
            (oneWayMs == kNoProxy ? std::string("direct") : std::to_string(oneWayMs) + "ms");
 }
 
+// Five start-ups a run, timed by the start-ups alone.
+benchmark::internal::Benchmark* startUps(benchmark::internal::Benchmark* benchmark) {
+    return benchmark->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 void registerStartUps(const char* protocol, bool throughNginx) {
     for (int oneWayMs : {kNoProxy, 0, kOneWayMs}) {
         const std::string name = benchName(protocol, oneWayMs);
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [oneWayMs, throughNginx, name](benchmark::State& state) {
-                                         StartUp(state, oneWayMs, throughNginx, name);
-                                     })
-            ->Iterations(5)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        startUps(benchmark::RegisterBenchmark(
+            name.c_str(), [oneWayMs, throughNginx, name](benchmark::State& state) {
+                StartUp(state, oneWayMs, throughNginx, name);
+            }));
     }
 }
+
+// The floor program's start-ups, straight to the double.
+const std::string kFloor = "StartUpFloor/direct";
+
+void StartUpFloor(benchmark::State& state) {
+    Service service(true);
+    runStartUps(state, true, service, service.double_->port(),
+                service.certificate->certFile.string());
+}
+
+// The program's local time and CPU time straight to the double, against the floor's.
+const std::vector<bench::Ratio> kLocalRatios = {
+    {"time double", benchName("Http1", kNoProxy), {kFloor}, "", kLocalGoal},
+    {"cpu double", benchName("Http1", kNoProxy), {kFloor}, "cpu_ms", kLocalCpuGoal, 1, "ms"},
+};
 
 // Prints one protocol's figures; false when a goal was missed.
 // The local time is judged against the double itself; through nginx it also holds the
@@ -182,22 +245,21 @@ bool judge(const bench::RatioReporter& reporter, const char* protocol, const cha
     }
     // Counted to the nearest whole round trip.
     const double rounds = (*slow - *quick) / (2 * kOneWayMs / 1e3);
-    const bool roundsMet = rounds <= kRoundTripsGoal + 0.5;
-    const bool localMet = !judgeLocalTime || *direct <= kLocalGoalSeconds;
+    bool ok = rounds <= kRoundTripsGoal + 0.5;
     std::printf("%-10s %.1f round trips of %d ms (goal <= %.0f): %s; %.2f connections opened\n",
-                what, rounds, 2 * kOneWayMs, kRoundTripsGoal, roundsMet ? "met" : "MISSED",
+                what, rounds, 2 * kOneWayMs, kRoundTripsGoal, ok ? "met" : "MISSED",
                 connectionsPerStartUp[benchName(protocol, kOneWayMs)]);
-    if (judgeLocalTime)
-        std::printf(
-            "%-10s %.1f ms of local time (goal <= %.0f ms): %s; %.1f ms through the "
-            "delayer with no delay\n",
-            "", *direct * 1e3, kLocalGoalSeconds * 1e3, localMet ? "met" : "MISSED", *quick * 1e3);
-    else
+    if (judgeLocalTime) {
+        std::printf("%-10s %.1f ms of local time; %.1f ms through the delayer with no delay\n", "",
+                    *direct * 1e3, *quick * 1e3);
+        for (const auto& ratio : kLocalRatios) ok = reporter.judge(ratio) && ok;
+    } else {
         std::printf(
             "%-10s %.1f ms of local time with nginx's relay (no goal); %.1f ms through "
             "the delayer with no delay\n",
             "", *direct * 1e3, *quick * 1e3);
-    return roundsMet && localMet;
+    }
+    return ok;
 }
 
 }  // namespace
@@ -205,12 +267,14 @@ bool judge(const bench::RatioReporter& reporter, const char* protocol, const cha
 int main(int argc, char** argv) {
     // The member's stored settings live there too: a folder on a disk like a member's.
     workFolder = support::makeTempDir("start-up");
+    // Beside the program's own start-up straight to the double, so that both meet one load.
+    startUps(benchmark::RegisterBenchmark(kFloor.c_str(), StartUpFloor));
     registerStartUps("Http1", false);
     registerStartUps("Nginx", true);
 
-    auto args = bench::withDefaults(argc, argv);
+    auto args = bench::commandLine(argc, argv);
     bench::RatioReporter reporter(bench::consoleOptions());
-    if (!bench::runBenchmarks(args, reporter)) return 2;
+    if (!reporter.run(args, kLocalRatios)) return 2;
 
     std::printf("\n");
     bool ok = judge(reporter, "Http1", "double", true);
