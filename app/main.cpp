@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
     auto& application = platform::Application::shared();
     application.launch(std::make_shared<AppDelegate>(), "SplashStoryboard");
     int status = platform::Display::run(application.keyWindow(), std::cin, std::cout, options);
-    loop.endingBegins();
     application.delegate()->willTerminate(application);
     // Nobody runs the main queue from here on: release any thread still waiting for it.
     loop.shutdown();

@@ -117,9 +117,10 @@ bool MainLoop::isSecondWord(int signal) const {
     const int first = endingSignal_.load();
     // A terminal that closes ends the input and hangs up more than once: the shell passes its
     // hang-up on (and a terminate to a job it saw stopped), and the system sends one as the
-    // shell goes. Nobody is left to be impatient: after a hang-up nothing ends the program at
-    // once, and a hang-up does only after the member's interrupt or terminate.
-    if (first == SIGHUP) return false;
+    // shell goes, never an interrupt. After a hang-up only an interrupt ends the program at
+    // once (a member still there, or whoever sent the hang-up), and a hang-up does only after
+    // the member's interrupt or terminate.
+    if (first == SIGHUP) return signal == SIGINT;
     if (signal == SIGHUP) return first == SIGINT || first == SIGTERM;
     return signal != SIGPIPE && ending();
 }

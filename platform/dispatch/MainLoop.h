@@ -89,10 +89,11 @@ class MainLoop final : public Queue {
     // ending signal taken, or endingBegins()), a further interrupt or terminate ends it at
     // once, the terminal given back first, and so does a hang-up after an interrupt or
     // terminate; a SIGPIPE never does (what the program writes as it ends may meet the closed
-    // pipe again), nor anything after a hang-up (a closing terminal's shell sends more).
+    // pipe again), nor anything but an interrupt after a hang-up (a closing terminal's shell
+    // sends more hang-ups and terminates, never an interrupt).
     int endingSignal();
-    // The program ends without a signal (quit, the end of the input): from here an ending
-    // signal is the member's second word.
+    // The member ended the program without a signal (quit or Ctrl-D at the terminal): from
+    // here an ending signal is the member's second word.
     void endingBegins();
     bool ending() const { return endingSignal_.load() != 0 || endingBegun_.load(); }
 

@@ -166,7 +166,7 @@ class EditorLoop {
         : display_(display),
           settleLimit_(settleLimit),
           editor_(std::string(TerminalFrame::commandPrompt)),
-          runner_(display, [this] { return editor_.dropLineTypedAhead(); }) {
+          runner_(display) {
         editor_.setCompleter(
             [this](std::string_view before) { return completions(display_.commands(), before); });
         editor_.setPauseAfter(&LineRunner::waitsForText);
@@ -245,8 +245,12 @@ class EditorLoop {
         if (outcome.kept) editor_.remember(line);
         touched_ = outcome.touched;
         if (!outcome.asks.empty()) {
+            // The question takes the prompt; an error the line met stays above it.
             editor_.askSecret(outcome.asks);
-            frame_.clearSaid();
+            if (outcome.said.empty())
+                frame_.clearSaid();
+            else
+                frame_.said(outcome.said, false);
             return true;
         }
         if (outcome.step == Display::Step::quit) return false;
@@ -276,8 +280,7 @@ int Display::run(std::shared_ptr<Window> window, std::istream& in, std::ostream&
     return display.run(in, out);
 }
 
-bool Display::isTerminal(const std::istream& in, const std::ostream& out) const {
-    if (options_.mode == DisplayMode::piped) return false;
+bool Display::isTerminal(const std::istream& in, const std::ostream& out) {
     return &in == &std::cin && &out == &std::cout && ::isatty(STDIN_FILENO) &&
            ::isatty(STDOUT_FILENO);
 }
@@ -285,7 +288,13 @@ bool Display::isTerminal(const std::istream& in, const std::ostream& out) const 
 int Display::run(std::istream& in, std::ostream& out) {
     MainLoop::shared().adoptCurrentThread();
     commands_.setPageWait(options_.settleLimit);  // a list hidden while its page loads
-    if (isTerminal(in, out)) return runLineEditor(out);
+    if (isTerminal(in, out)) {
+        const int status = runLineEditor(out);
+        // The member's quit or Ctrl-D: an interrupt from here on is a second word. The end of
+        // piped input is nobody's word (a signal after it is the first).
+        MainLoop::shared().endingBegins();
+        return status;
+    }
     // Read as plain lines: a terminal shows what is typed with its own echo again.
     giveBackHandedTerminalModes();
     return runPiped(in, out);

@@ -15,15 +15,7 @@
 
 namespace platform {
 
-enum class DisplayMode {
-    automatic,  // at the process's own terminal (standard input and output both a terminal):
-                // redrawn on its alternate screen, with a line editor for the prompt; piped
-                // otherwise
-    piped,      // a dump after each command, for scripts
-};
-
 struct DisplayOptions {
-    DisplayMode mode = DisplayMode::automatic;
     // How long to wait for the program to become quiescent before reading a command.
     std::chrono::milliseconds settleLimit{5000};
     // Piped input: the first command that fails ends the display (after its error and the
@@ -71,7 +63,6 @@ class Display {
     std::string dump() const { return commands_.dump(); }
 
     ScreenCommands& commands() { return commands_; }
-    bool isTerminal(const std::istream& in, const std::ostream& out) const;
 
     // A failed command's `error: ...` line; at a terminal `columns` wide, its hint's line too.
     static void reportFailure(const CommandResult& result, std::ostream& out, int columns);
@@ -82,6 +73,8 @@ class Display {
     static constexpr std::size_t longestLine = 1024 * 1024;
 
   private:
+    // At the process's own terminal: standard input and output both a terminal.
+    static bool isTerminal(const std::istream& in, const std::ostream& out);
     int runPiped(std::istream& in, std::ostream& out);
     int runLineEditor(std::ostream& out);
 

@@ -152,6 +152,8 @@ void lineEditorTerminalStep(MainLoop::TerminalStep step) {
             setInterruptKey(_POSIX_VDISABLE);
             break;
         case MainLoop::TerminalStep::givingBack:
+            // Given back to end: what was typed and never read is not left for the shell.
+            ::tcflush(STDIN_FILENO, TCIFLUSH);
             restoreTerminal();
             terminalGivenBack = 1;
             break;
@@ -386,9 +388,7 @@ void LineEditor::readAvailable() {
     if (terminalGivenBack) return;
     // Bounded, so that a flood of input cannot hold the screen still.
     for (int i = 0; i < 4096 && !ended_; ++i) {
-        if (dropping_) {
-            if (!dropTyped()) return;
-        } else if (paused()) {
+        if (paused()) {
             if (!holdTyped()) return;
         } else if (!held_.empty() || terminalHasInput()) {
             rl_callback_read_char();
@@ -438,43 +438,6 @@ void LineEditor::endWhilePaused() {
         }
     }
     ended_ = true;
-}
-
-bool LineEditor::dropLineTypedAhead() {
-    if (held_.empty() && !terminalHasInput()) return false;
-    dropping_ = true;
-    dropTyped();
-    return true;
-}
-
-// Drops what was typed up to the end of its line; false when nothing more can be read now.
-// Ctrl-C and Ctrl-D end the drop and are left to the editor, which acts on them as on an empty
-// line.
-bool LineEditor::dropTyped() {
-    while (!held_.empty()) {
-        const char key = held_.front();
-        if (key == interruptKey || key == endKey) {
-            dropping_ = false;
-            return true;
-        }
-        held_.pop_front();
-        if (isLineEnd(key)) {
-            dropping_ = false;
-            return true;
-        }
-    }
-    if (!terminalHasInput()) return false;
-    char key = 0;
-    const ssize_t got = ::read(STDIN_FILENO, &key, 1);
-    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
-        dropping_ = false;  // the editor reads the end of the input
-    } else if (got == 1 && (key == interruptKey || key == endKey)) {
-        held_.push_back(key);
-        dropping_ = false;
-    } else if (got == 1 && isLineEnd(key)) {
-        dropping_ = false;
-    }
-    return true;
 }
 
 // Readline's own preparation, and Ctrl-C read as a key (see interrupt) rather than sent as a

@@ -71,15 +71,9 @@ class LineEditor {
     using PauseAfter = std::function<bool(const std::string& line)>;
     void setPauseAfter(PauseAfter pause) { pauseAfter_ = std::move(pause); }
     static constexpr std::size_t heldLimit = 64 * 1024;
-    // The line typed after one that paused reading, when that line asked nothing after all: it
-    // is dropped unread, up to its end (which may come later). Whether anything was typed
-    // after it to drop.
-    bool dropLineTypedAhead();
-
     // The next line is read at `prompt` without showing what is typed, and kept out of the
     // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
     void askSecret(std::string prompt);
-    bool askingSecret() const { return secret_; }
 
     // Whether readAvailable has something to take now: what was held while reading was paused,
     // or what the member typed (or the end of the input).
@@ -141,7 +135,6 @@ class LineEditor {
     void endSecret();
     bool paused() const;
     bool holdTyped();
-    bool dropTyped();
     void endWhilePaused();
 
     std::string prompt_;
@@ -157,7 +150,6 @@ class LineEditor {
     };
     std::deque<Line> lines_;
     std::deque<char> held_;  // typed while reading was paused, not shown yet
-    bool dropping_ = false;  // dropping a line typed ahead until its end
     bool ended_ = false;
     Completer completer_;
     std::vector<std::string> candidates_;  // of the completion under way

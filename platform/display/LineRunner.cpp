@@ -56,7 +56,8 @@ LineRunner::Outcome LineRunner::run(const std::string& line, int columns) {
             outcome.kept = history.keeps(false);
             return outcome;
         }
-        // No question is asked: what was typed after the line, meant as its text, goes unseen.
+        // No secure field: what is typed after the line, meant as its text, is asked for all
+        // the same, unseen, and dropped, however soon it comes.
         if (field || (found && dynamic_cast<const TextView*>(found.view.get()))) {
             outcome.step = Display::Step::failed;
             Display::reportFailure(
@@ -67,7 +68,8 @@ LineRunner::Outcome LineRunner::run(const std::string& line, int columns) {
         } else {
             outcome.step = display_.execute(line, said, columns);
         }
-        if (dropTypedAhead_()) said << droppedNote << '\n';
+        said << droppedNote << '\n';
+        outcome.asks = "text for " + command->target + ", dropped (hidden): ";
     } else {
         outcome.step = display_.execute(line, said, columns);
         if (outcome.step == Display::Step::done && command) outcome.touched = touchedView(*command);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,7 @@ namespace platform {
 // what each outcome asks. Main thread only.
 class LineRunner {
   public:
-    // `dropTypedAhead` drops the line typed after a `type ID` without a text that asked for
-    // nothing, and says whether one was typed (LineEditor::dropLineTypedAhead).
-    LineRunner(Display& display, std::function<bool()> dropTypedAhead)
-        : display_(display), dropTypedAhead_(std::move(dropTypedAhead)) {}
+    explicit LineRunner(Display& display) : display_(display) {}
 
     struct Outcome {
         Display::Step step = Display::Step::skipped;
@@ -39,14 +35,15 @@ class LineRunner {
     // for a secret, and what is typed after it is that secret's text.
     static bool waitsForText(const std::string& line);
 
-    // Below the error of a `type ID` without a text that asked for nothing, when a line was
-    // typed after it.
-    static constexpr std::string_view droppedNote = "the line typed after it was dropped unseen";
+    // Below the error of a `type ID` without a text that opened no question for a secure
+    // field: the line typed after it, meant as the text, is asked for all the same, on a
+    // hidden prompt, and dropped.
+    static constexpr std::string_view droppedNote =
+        "the line typed after it is taken unseen and dropped (Ctrl-C skips it)";
 
   private:
     Display& display_;
-    std::function<bool()> dropTypedAhead_;
-    std::string secretFor_;  // the secure field whose text is being asked for
+    std::string secretFor_;  // the secure field whose text is being asked for; "" drops it
 };
 
 }  // namespace platform

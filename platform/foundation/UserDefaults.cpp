@@ -91,11 +91,14 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// False when the folder's entries may not be on disk.
+constexpr std::string_view folderNotSynced = "cannot sync the folder: ";
+
+// False when the folder's entries may not be on disk. A file system whose folders have no
+// sync of their own (EINVAL) keeps them with its files.
 bool syncDirectory(const fs::path& dir) {
     int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0;
+    const bool synced = fsync(fd) == 0 || errno == EINVAL;
     const int error = errno;
     close(fd);
     errno = error;
@@ -177,7 +180,7 @@ std::string replaceFileAtomically(const fs::path& file, const std::string& text)
         return problem;
     }
     // Renamed but not yet on disk until its folder is.
-    if (!syncDirectory(dir)) return "cannot sync the folder: " + systemError();
+    if (!syncDirectory(dir)) return std::string(folderNotSynced) + systemError();
     return "";
 }
 
@@ -495,8 +498,11 @@ bool UserDefaults::writeFile(const std::string& text) {
         lastWritten_ = text;
         return true;
     }
-    sayOnce(saidUnsaved_, "settings: cannot save to " + file_.string() + " (" + problem +
-                              "); what is set lasts only until the program ends");
+    // Written in place but its folder not synced: on disk or not, nobody can tell.
+    const bool written = problem.starts_with(folderNotSynced);
+    sayOnce(saidUnsaved_, "settings: cannot save to " + file_.string() + " (" + problem + "); " +
+                              (written ? "what is set may not be on disk"
+                                       : "what is set lasts only until the program ends"));
     return false;
 }
 

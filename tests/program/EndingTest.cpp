@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -186,10 +187,11 @@ TEST_F(EndingTest, SignalsTheStarterIgnoredStayIgnored) {
 
 // The disk holds the sign-in's write as the program ends: past about a second it says so on
 // standard error, and then a second ending signal ends it at once, losing that write alone;
-// without one it ends once the write is on disk, by the first signal. A closing terminal (the
-// input's end, hang-ups, a terminate from the shell) says no second word, nor does a closed
-// output, which ends the program as a signal does; ignored, it ends the program as the input's
-// end does, with a failure.
+// without one it ends once the write is on disk, by the first signal. The end of piped input
+// (or a piped `quit`) is no word: the first signal after it waits for the disk. A closing
+// terminal (the input's end, hang-ups, a terminate from the shell) says no second word, nor
+// does a closed output, which ends the program as a signal does; ignored, it ends the program
+// as the input's end does, with a failure. After a hang-up, an interrupt still does.
 enum class Begin { signal, quit, endOfInput, closedOutput };
 
 struct HungCase {
@@ -231,13 +233,29 @@ TEST_P(HungDiskTest, TheEndWaitsForTheDiskUntilASecondSignal) {
             app.write("show\n");
             break;
     }
-    ASSERT_TRUE(app.readErrorsUntil(
-        [](const std::string& errors) { return holds(errors, slowSaveNote); }, endingPatience))
-        << app.errors();
-    // Twice, as a terminal that closes hangs up.
-    for (int round = 0; round < 2 && hung.second; ++round)
-        ASSERT_EQ(::kill(app.pid(), hung.second), 0);
-    if (!hung.atOnce) disk.release();
+    // After the input's end the signal is the first word, and sent once, unless it is a
+    // hang-up; otherwise twice, as a terminal that closes hangs up.
+    const bool inputEnded = hung.begin == Begin::quit || hung.begin == Begin::endOfInput;
+    const int rounds = inputEnded && hung.second != SIGHUP ? 1 : 2;
+    if (inputEnded)
+        for (int round = 0; round < rounds && hung.second; ++round)
+            ASSERT_EQ(::kill(app.pid(), hung.second), 0);
+    // Said once an ending signal waits (with none, the end waits unsaid).
+    if (hung.endingSignal)
+        ASSERT_TRUE(app.readErrorsUntil(
+            [](const std::string& errors) { return holds(errors, slowSaveNote); }, endingPatience))
+            << app.errors();
+    if (!inputEnded)
+        for (int round = 0; round < rounds && hung.second; ++round)
+            ASSERT_EQ(::kill(app.pid(), hung.second), 0);
+    if (!hung.atOnce) {
+        // Taken while the disk still holds the write: it was judged no second word.
+        const auto end = std::chrono::steady_clock::now() + endingPatience;
+        while (hung.second && waitsToBeTaken(app.pid(), hung.second) &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        disk.release();
+    }
     const int status = app.waitForExit(endingPatience);
     disk.release();
     EXPECT_EQ(app.endingSignal(), hung.endingSignal);
@@ -251,10 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HungCase{"InterruptTwice", Begin::signal, SIGINT, SIGINT, {}, true, SIGINT, 0},
         HungCase{"TerminateThenHangUp", Begin::signal, SIGTERM, SIGHUP, {}, true, SIGHUP, 0},
-        HungCase{"QuitThenInterrupt", Begin::quit, 0, SIGINT, {}, true, SIGINT, 0},
-        HungCase{"EndOfInputThenTerminate", Begin::endOfInput, 0, SIGTERM, {}, true, SIGTERM, 0},
+        HungCase{"QuitThenInterrupt", Begin::quit, 0, SIGINT, {}, false, SIGINT, 0},
+        HungCase{"EndOfInputThenTerminate", Begin::endOfInput, 0, SIGTERM, {}, false, SIGTERM, 0},
         HungCase{"TerminalClosed", Begin::endOfInput, 0, SIGHUP, {}, false, SIGHUP, 0},
         HungCase{"HangUpThenTerminate", Begin::signal, SIGHUP, SIGTERM, {}, false, SIGHUP, 0},
+        HungCase{"HangUpThenInterrupt", Begin::signal, SIGHUP, SIGINT, {}, true, SIGINT, 0},
         HungCase{"InterruptThenClosedPipe", Begin::signal, SIGINT, SIGPIPE, {}, false, SIGINT, 0},
         HungCase{"ClosedOutput", Begin::closedOutput, 0, 0, {}, false, SIGPIPE, 0},
         HungCase{"ClosedOutputWithPipeSignalIgnored",
@@ -311,12 +330,17 @@ TEST_F(EndingTest, AKillInsideTheLocksWriteLeavesTheEarlierLockWhole) {
 }
 
 // The lock's Save says it saved only once the file and its folder are on disk: with the
-// folder's sync failing, it says it could not save.
-TEST_F(EndingTest, ASaveIsConfirmedOnlyOnceItsFolderIsOnDisk) {
+// folder's sync failing (EIO), it says it could not save, and standard error that the settings
+// may not be on disk. A file system whose folders have no sync of their own (EINVAL) keeps
+// them with the file: saved.
+class FolderSyncTest : public EndingTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FolderSyncTest, ASaveIsConfirmedOnlyOnceItsFolderIsOnDisk) {
+    const bool fails = GetParam() == EIO;
     std::ofstream(data / "settings.json") << R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
     support::HeldDisk disk;
-    disk.failFolderSyncs();
-    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk));
+    disk.failFolderSyncs(GetParam());
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk), {}, true);
     ASSERT_TRUE(app.started());
     app.write(
         "tab 2\ntap btnEditText\n"
@@ -329,10 +353,25 @@ TEST_F(EndingTest, ASaveIsConfirmedOnlyOnceItsFolderIsOnDisk) {
         },
         endingPatience))
         << app.output();
-    EXPECT_TRUE(holds(app.output(), "toast \"Your changes could not be saved!\"")) << app.output();
-    EXPECT_FALSE(holds(app.output(), "saved successfully")) << app.output();
+    EXPECT_EQ(holds(app.output(), "toast \"Your changes could not be saved!\""), fails)
+        << app.output();
+    EXPECT_EQ(holds(app.output(), "saved successfully"), !fails) << app.output();
+    if (fails)
+        EXPECT_TRUE(app.readErrorsUntil(
+            [](const std::string& errors) {
+                return holds(errors,
+                             "(cannot sync the folder: Input/output error); what is set may not "
+                             "be on disk");
+            },
+            endingPatience))
+            << app.errors();
     app.closeInput();
     EXPECT_EQ(app.waitForExit(endingPatience), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Errors, FolderSyncTest, ::testing::Values(EIO, EINVAL),
+                         [](const auto& info) {
+                             return std::string(::strerrorname_np(info.param));
+                         });
 
 }  // namespace

@@ -229,15 +229,6 @@ void PrintTo(const WaitingLineEnding& ending, std::ostream* out) {
     *out << ending.name;
 }
 
-// Whether a child process has ended (it is not reaped yet).
-bool hasEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto name = text.rfind(") ");
-    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'Z';
-}
-
 class TerminalWaitingLineTest : public TerminalTest,
                                 public ::testing::WithParamInterface<WaitingLineEnding> {};
 

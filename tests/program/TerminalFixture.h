@@ -61,6 +61,15 @@ inline bool frameDrawnAfter(const support::TerminalScreen& screen, std::size_t f
     return erased && *erased > from;
 }
 
+// Whether a child process has ended (it is not reaped yet).
+inline bool hasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto name = text.rfind(") ");
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'Z';
+}
+
 // Writes `keys` to a terminal's master side, as a person types them.
 inline void typeAt(int master, std::string_view keys) {
     while (!keys.empty()) {

@@ -39,8 +39,9 @@ using TerminalHistoryTest = TerminalTest;
 
 // Slips stay out of the history (the table of lines and screens is HistoryRulesTest): a
 // password typed ahead of its screen, a slipped command or field name on the sign-in screen.
-// The line typed after a `type ID` without a text that opens no hidden prompt (a slipped
-// name) was meant as that text: it is dropped unseen, and the error says so.
+// The line typed after a `type ID` without a text that finds no secure field (a slipped name)
+// was meant as that text: it is taken on a hidden prompt all the same and dropped, whether it
+// was typed ahead or after the error came, and the error says so.
 TEST_F(TerminalHistoryTest, UpGivesBackTheLinesThatHeldNoSecretInTheirOrder) {
     TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
@@ -57,13 +58,28 @@ TEST_F(TerminalHistoryTest, UpGivesBackTheLinesThatHeldNoSecretInTheirOrder) {
     std::string paste;
     for (std::size_t i = 2; i < typed.size(); ++i) paste += typed[i] + "\r";
     app.type(paste);
-    ASSERT_TRUE(app.frameShows("the line typed after it was dropped unseen\r\n> ")) << app.output();
+    const std::string note =
+        "the line typed after it is taken unseen and dropped (Ctrl-C skips it)\r\n";
+    ASSERT_TRUE(app.frameShows(note + "> ")) << app.output();
     EXPECT_TRUE(contains(app.lastFrame(), "field textFieldUserName \"ann\"")) << app.lastFrame();
     EXPECT_TRUE(contains(app.lastFrame(),
                          "\r\nerror: no view \"textFieldPasword\" on the screen "
                          "SignInViewController"))
         << app.lastFrame();
     EXPECT_FALSE(contains(app.output(), "hunter2")) << app.output();
+    // Typed once the error has come, the line is taken unseen too.
+    const std::string question = "text for textFieldPasword, dropped (hidden): ";
+    app.type("type textFieldPasword\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.screen().cursorLine() == question && contains(app.lastFrame(), note);
+    })) << app.output();
+    const std::size_t from = app.output().size();
+    app.type("hunter3\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.frameDrawnAfter(from) && app.screen().cursorLine() == "> ";
+    })) << app.output();
+    EXPECT_FALSE(contains(app.output(), "hunter3")) << app.output();
+    EXPECT_FALSE(contains(app.output(), "unknown command \"hunter")) << app.output();
     // A terminal's paste comes as typed keys too: the program never asks for pastes bracketed,
     // which the line editor would put on the prompt line whole, shown, to run as one line.
     EXPECT_FALSE(contains(app.output(), "\x1b[?2004h")) << app.output();

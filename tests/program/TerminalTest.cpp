@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/UserDefaults.h"
 #include "tests/program/TerminalFixture.h"
 #include "tests/support/HeldDisk.h"
 #include "tests/support/PipedProgram.h"
@@ -417,6 +418,35 @@ TEST_F(TerminalTest, CtrlCOnAnEmptyLineEndsAfterTheSettingsAreOnDisk) {
     EXPECT_EQ(stored.value("USER_ID", ""), "1001") << stored.dump();
 }
 
+// After the member's `quit` at the terminal, with the disk holding the sign-in's write, the
+// terminal is given back and says why the program waits: Ctrl-C then is the member's second
+// word, and ends the program at once, without that write.
+TEST_F(TerminalTest, CtrlCAfterQuitEndsAtOnceWhileTheDiskHoldsTheWrite) {
+    auto environment = programEnvironment();
+    const std::filesystem::path data = dataFolder(environment);
+    support::HeldDisk disk;
+    disk.hold();
+    for (auto& change : disk.environment()) environment.push_back(std::move(change));
+    TerminalProgram app(environment);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldUserName ann\rtype textFieldPassword secret\rtap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+
+    const std::size_t mark = app.output().size();
+    app.type("quit\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return output.find("Ctrl-C again ends without them", mark) != std::string::npos;
+    })) << app.output().substr(mark);
+    app.type("\x03");
+    EXPECT_EQ(app.waitForExit(), -1) << app.output().substr(mark);
+    disk.release();
+    EXPECT_EQ(app.endingSignal(), SIGINT);
+    EXPECT_EQ(platform::UserDefaults(data / "settings.json").stringForKey("USER_ID"), "");
+}
+
 // `type` without a text into a secure field asks for the text without showing it; a secure
 // field's text typed on the command line is kept out of the history.
 TEST_F(TerminalTest, ASecureFieldsTextIsTypedUnseenAndKeptOutOfTheHistory) {
@@ -561,11 +591,16 @@ TEST_F(TerminalTest, QuitAndSuspendKeysStayIgnoredWhenTheStarterIgnoredThem) {
 // The lock's Save waits for the disk, a save the member is told about; Ctrl-C is taken
 // meanwhile. It ends the program once the lock is on disk; as the disk keeps it, the terminal is
 // given back and says why the program waits, and a second Ctrl-C ends it at once, without the
-// lock.
-class TerminalSaveTest : public TerminalTest, public ::testing::WithParamInterface<bool> {};
+// lock. A SIGTERM from outside is taken the same way; what was typed during the wait and never
+// read (the terminal's own Ctrl-C flushes it; a signal from outside does not) is not left for
+// the shell.
+enum class SaveEnding { secondCtrlC, lockOnDisk, terminatedWithKeysTyped };
 
-TEST_P(TerminalSaveTest, CtrlCDuringTheLocksSaveIsTaken) {
-    const bool secondInterrupt = GetParam();
+class TerminalSaveTest : public TerminalTest, public ::testing::WithParamInterface<SaveEnding> {};
+
+TEST_P(TerminalSaveTest, AnEndingDuringTheLocksSaveIsTaken) {
+    const SaveEnding ending = GetParam();
+    const int signal = ending == SaveEnding::terminatedWithKeysTyped ? SIGTERM : SIGINT;
     auto environment = programEnvironment(signedIn);
     const std::filesystem::path data = dataFolder(environment);
     support::HeldDisk disk(R"("LOGIN_TYPE":"2")");
@@ -573,6 +608,8 @@ TEST_P(TerminalSaveTest, CtrlCDuringTheLocksSaveIsTaken) {
     TerminalProgram app(environment);
     ASSERT_TRUE(app.started()) << std::strerror(errno);
     ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    const int side = app.openProgramSide();
+    ASSERT_GE(side, 0) << std::strerror(errno);
     app.type("tab 2\r");
     ASSERT_TRUE(app.frameShows("tab 2 MainProfileViewController")) << app.output();
     app.type("tap btnEditText\r");
@@ -590,7 +627,12 @@ TEST_P(TerminalSaveTest, CtrlCDuringTheLocksSaveIsTaken) {
          modes = app.programSideModes())
         std::this_thread::sleep_for(5ms);
     const std::size_t mark = app.output().size();
-    app.type("\x03");
+    if (signal == SIGTERM) {
+        app.type("s3cret\r");
+        ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    } else {
+        app.type("\x03");
+    }
     constexpr std::string_view note = "Ctrl-C again ends without them";
     ASSERT_TRUE(app.readUntil([&](const std::string& output) {
         return output.find(note, mark) != std::string::npos;
@@ -598,23 +640,45 @@ TEST_P(TerminalSaveTest, CtrlCDuringTheLocksSaveIsTaken) {
     const std::string after = app.output().substr(mark);
     EXPECT_LT(after.find("\x1b[?1049l"), after.find(note)) << after;
 
-    if (secondInterrupt) app.type("\x03");
-    if (!secondInterrupt) disk.release();
+    if (ending == SaveEnding::secondCtrlC)
+        app.type("\x03");
+    else
+        disk.release();
+    // Once the program has ended, before the test's own descriptor goes and the terminal with
+    // it: what is left in its input queue.
+    const bool ended = app.readUntil([&](const std::string&) { return hasEnded(app.pid()); });
+    int unread = -1;
+    EXPECT_EQ(::ioctl(side, FIONREAD, &unread), 0) << std::strerror(errno);
+    ::close(side);
+    ASSERT_TRUE(ended) << app.output().substr(mark);
+    EXPECT_EQ(unread, 0);
     EXPECT_EQ(app.waitForExit(), -1) << app.output().substr(mark);
     disk.release();
-    EXPECT_EQ(app.endingSignal(), SIGINT);
+    EXPECT_EQ(app.endingSignal(), signal);
     const auto modes = app.programSideModes();
     ASSERT_TRUE(modes) << std::strerror(errno);
     EXPECT_EQ(modes->c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
     std::ifstream settings(data / "settings.json");
     const auto stored = nlohmann::json::parse(settings, nullptr, false);
     ASSERT_TRUE(stored.is_object());
-    EXPECT_EQ(stored.value("LOGIN_TYPE", ""), secondInterrupt ? "0" : "2") << stored.dump();
+    EXPECT_EQ(stored.value("LOGIN_TYPE", ""), ending == SaveEnding::secondCtrlC ? "0" : "2")
+        << stored.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TerminalSaveTest, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "SecondCtrlCEndsAtOnce" : "EndsOnceTheLockIsOnDisk");
-});
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalSaveTest,
+                         ::testing::Values(SaveEnding::secondCtrlC, SaveEnding::lockOnDisk,
+                                           SaveEnding::terminatedWithKeysTyped),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case SaveEnding::secondCtrlC:
+                                     return std::string("SecondCtrlCEndsAtOnce");
+                                 case SaveEnding::lockOnDisk:
+                                     return std::string("EndsOnceTheLockIsOnDisk");
+                                 case SaveEnding::terminatedWithKeysTyped:
+                                     return std::string("TerminatedWithKeysTypedMeanwhile");
+                             }
+                             return std::string();
+                         });
 
 // Idle at the main page, the program sleeps: nothing wakes its main thread while nothing
 // happens (before, it woke about fifty times a second to look for changes).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,11 +27,13 @@ class HeldDisk {
         std::vector<std::string> changes = {std::string("LD_PRELOAD=") + HELD_DISK_LIBRARY,
                                             "HELD_FSYNC_WHILE=" + hold_.string()};
         if (!containing_.empty()) changes.push_back("HELD_FSYNC_CONTAINING=" + containing_);
-        if (folderSyncFails_) changes.push_back("HELD_FOLDER_FSYNC_FAILS=1");
+        if (folderSyncError_)
+            changes.push_back("HELD_FOLDER_FSYNC_FAILS=" + std::to_string(folderSyncError_));
         return changes;
     }
-    // From the program's start on, the sync of a folder fails with EIO (taken at the start).
-    void failFolderSyncs() { folderSyncFails_ = true; }
+    // From the program's start on, the sync of a folder fails with `error` (taken at the
+    // start).
+    void failFolderSyncs(int error = EIO) { folderSyncError_ = error; }
     void hold() { std::ofstream(hold_) << "held"; }
     void release() {
         std::error_code ignored;
@@ -40,7 +43,7 @@ class HeldDisk {
   private:
     std::filesystem::path hold_;
     std::string containing_;
-    bool folderSyncFails_ = false;
+    int folderSyncError_ = 0;
 };
 
 }  // namespace support

@@ -127,7 +127,6 @@ class DisplayRowsTest : public UiTest {
         std::istringstream in(script);
         std::ostringstream out;
         DisplayOptions options;
-        options.mode = DisplayMode::piped;
         EXPECT_EQ(Display::run(window, in, out, options), 0);
         return out.str();
     }

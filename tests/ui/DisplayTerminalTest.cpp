@@ -94,16 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCase{"tabs", "tab 1", false, true}));
 
 // `type ID` without a text at a terminal: a secure field's text is asked for on a hidden
-// prompt and typed as typed; any other `type ID` asks nothing, fails, and drops the line
-// typed after it, which was meant as the text.
-TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndNothingElse) {
+// prompt and typed as typed; any other `type ID` fails, and asks for the line typed after it,
+// which was meant as the text, on a hidden prompt too, to drop it.
+TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndDropsAnyOther) {
     Display display(show("sample"));
-    int drops = 0;
-    bool typedAhead = true;
-    LineRunner runner(display, [&] {
-        ++drops;
-        return typedAhead;
-    });
+    LineRunner runner(display);
     EXPECT_TRUE(LineRunner::waitsForText("type textFieldPassword"));
     EXPECT_TRUE(LineRunner::waitsForText("type textFieldPasword"));
     EXPECT_FALSE(LineRunner::waitsForText("type textFieldPassword s3cret"));
@@ -122,17 +117,20 @@ TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndNothingEl
     runner.run("type textFieldPassword", 80);
     runner.run("show", 80);
     EXPECT_EQ(runner.answer("again", 80).step, Display::Step::skipped);
-    EXPECT_EQ(drops, 0);
 
-    const std::string note = "the line typed after it was dropped unseen\n";
+    // No secure field: the line after it is asked for unseen all the same, and dropped.
+    const std::string note =
+        "the line typed after it is taken unseen and dropped (Ctrl-C skips it)\n";
     const auto slipped = runner.run("type textFieldPasword", 80);
     EXPECT_EQ(slipped.step, Display::Step::failed);
-    EXPECT_TRUE(slipped.asks.empty());
+    EXPECT_EQ(slipped.asks, "text for textFieldPasword, dropped (hidden): ");
     EXPECT_EQ(slipped.said,
               "error: no view \"textFieldPasword\" on the screen SampleViewController (show prints "
               "the screen, help lists the commands)\ndid you mean \"textFieldPassword\"?\n" +
                   note);
     EXPECT_FALSE(slipped.kept);
+    EXPECT_EQ(runner.answer("hunter2", 80).step, Display::Step::skipped);
+    EXPECT_EQ(sample->textFieldPassword->text(), "s3 \"cr\\u{41}t");
     const auto plain = runner.run("type textFieldName", 80);
     EXPECT_EQ(plain.said,
               "error: \"textFieldName\" is not a secure field: its text goes on the line (type "
@@ -142,10 +140,7 @@ TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndNothingEl
                     .said.starts_with("error: \"textViewNote\" is not a secure field: "));
     EXPECT_TRUE(
         runner.run("type btnSend", 80).said.ends_with(", not a field or text view\n" + note));
-    EXPECT_EQ(drops, 4);
-    // Nothing typed after it: nothing to say about it.
-    typedAhead = false;
-    EXPECT_FALSE(runner.run("type textFieldName", 80).said.ends_with(note));
+    EXPECT_EQ(runner.answer("s3cret", 80).step, Display::Step::skipped);
     EXPECT_EQ(sample->textFieldName->text(), "");
     EXPECT_EQ(sample->textViewNote->text(), "Note");
 }

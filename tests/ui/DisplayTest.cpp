@@ -103,7 +103,6 @@ class DisplayTest : public uitest::UiTest {
         std::istringstream in(script);
         std::ostringstream out;
         DisplayOptions options;
-        options.mode = DisplayMode::piped;
         options.settleLimit = std::chrono::seconds(5);
         EXPECT_EQ(Display::run(window, in, out, options), 0);
         return out.str();
@@ -627,7 +626,6 @@ TEST_F(DisplayTest, BailStopsAtTheFirstFailedCommand) {
     std::istringstream in("show\ntap btnNope\ntap btnSend\n");
     std::ostringstream out;
     DisplayOptions options;
-    options.mode = DisplayMode::piped;
     options.bail = true;
     EXPECT_EQ(Display::run(window, in, out, options), 1);
     EXPECT_EQ(out.str(), sampleDump + sampleDump +

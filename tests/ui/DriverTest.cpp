@@ -271,7 +271,6 @@ TEST_F(DriverTest, TheDriverAndTheDisplayAgree) {
         std::istringstream in(input);
         std::ostringstream out;
         DisplayOptions options;
-        options.mode = DisplayMode::piped;
         Display::run(window, in, out, options);
         displayed = out.str();
         displayJournal = controller->journal;

@@ -2,8 +2,8 @@
 // temporary settings file while the file named by HELD_FSYNC_WHILE exists and, when
 // HELD_FSYNC_CONTAINING is set, the file being synced holds that text. At most a minute.
 // HELD_FSYNC_DELAY_MS slows each of those syncs by that many milliseconds (a slow disk for
-// measurements by hand). With HELD_FOLDER_FSYNC_FAILS set, the sync of any folder fails with
-// EIO (a disk that cannot confirm a rename).
+// measurements by hand). With HELD_FOLDER_FSYNC_FAILS set to an error number, the sync of any
+// folder fails with it (EIO: a disk that cannot confirm a rename).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -56,8 +56,8 @@ bool isFolder(int fd) {
 extern "C" int fsync(int fd) {
     using Fsync = int (*)(int);
     static const auto real = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
-    if (std::getenv("HELD_FOLDER_FSYNC_FAILS") && isFolder(fd)) {
-        errno = EIO;
+    if (const char* error = std::getenv("HELD_FOLDER_FSYNC_FAILS"); error && isFolder(fd)) {
+        errno = static_cast<int>(std::strtol(error, nullptr, 10));
         return -1;
     }
     if (const char* delay = std::getenv("HELD_FSYNC_DELAY_MS"); delay && isSettings(fd)) {
