@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,13 +30,6 @@ constexpr std::size_t kOverheadGoal = 32;
 std::filesystem::path demoFile(const char* name) {
     return std::filesystem::path(MEMBER_APP_SOURCE_DIR) / "demo" / name;
 }
-
-struct Figures {
-    double tick = 0;     // bytes a tick writes, rows rewritten
-    double whole = 0;    // bytes of the whole frame (Ctrl-L, and every tick before)
-    double changed = 0;  // bytes of the rows a tick changes
-};
-std::map<std::string, Figures> figures;
 
 // The lines that differ between two screens' texts, their bytes added up.
 std::size_t changedBytes(const std::string& before, const std::string& after) {
@@ -59,8 +51,7 @@ std::size_t changedBytes(const std::string& before, const std::string& after) {
 }
 
 // Ticks of the countdown at a terminal `rows` x `columns`, one an iteration.
-void CountdownTick(benchmark::State& state, unsigned short rows, unsigned short columns,
-                   const std::string& name) {
+void CountdownTick(benchmark::State& state, unsigned short rows, unsigned short columns) {
     support::ServiceDouble service;
     for (const char* scenario : {"scenario.json", "countdown.json"}) {
         std::ifstream file(demoFile(scenario));
@@ -100,14 +91,12 @@ void CountdownTick(benchmark::State& state, unsigned short rows, unsigned short 
     const auto start = after.find("\x1b[H\x1b[2J");
     const auto end = after.find('\x1b', start + 7);
     const auto iterations = static_cast<double>(state.iterations());
-    Figures& measured = figures[name];
-    measured.tick = static_cast<double>(written) / iterations;
-    measured.changed = static_cast<double>(changed) / iterations;
-    measured.whole =
+    // Bytes a tick writes (rows rewritten), of the rows it changes, and of the whole frame
+    // (what Ctrl-L writes, and every tick wrote before).
+    state.counters["bytes_per_tick"] = static_cast<double>(written) / iterations;
+    state.counters["changed_row_bytes"] = static_cast<double>(changed) / iterations;
+    state.counters["whole_frame_bytes"] =
         static_cast<double>(start == std::string::npos ? 0 : std::min(end, after.size()) - start);
-    state.counters["bytes_per_tick"] = measured.tick;
-    state.counters["whole_frame_bytes"] = measured.whole;
-    state.counters["changed_row_bytes"] = measured.changed;
     app.type("\x04");
     app.waitForExit();
 }
@@ -119,11 +108,10 @@ int main(int argc, char** argv) {
     for (const auto& [rows, columns] : sizes) {
         const std::string name =
             "CountdownTick/" + std::to_string(columns) + "x" + std::to_string(rows);
-        benchmark::RegisterBenchmark(
-            name.c_str(),
-            [rows = rows, columns = columns, name](benchmark::State& state) {
-                CountdownTick(state, rows, columns, name);
-            })
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [rows = rows, columns = columns](benchmark::State& state) {
+                                         CountdownTick(state, rows, columns);
+                                     })
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
     }

@@ -36,16 +36,9 @@ EasyHandle connection(const curl_slist* headers, platform::ExtraCertificates& ex
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply);
-    // Without the bundle file, which would be read whole for each connection.
-    if (const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW); info->capath) {
-        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-        curl_easy_setopt(curl.get(), CURLOPT_CAPATH, info->capath);
-    }
-    if (!extra.empty()) {
-        curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_FUNCTION,
-                         &platform::ExtraCertificates::addToContext);
-        curl_easy_setopt(curl.get(), CURLOPT_SSL_CTX_DATA, &extra);
-    }
+    // The authorities the program trusts, set up as it sets them up.
+    if (platform::trustAuthorities(curl.get(), &extra) != CURLE_OK)
+        return EasyHandle(nullptr, curl_easy_cleanup);
     return curl;
 }
 

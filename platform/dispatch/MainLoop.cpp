@@ -139,6 +139,14 @@ void MainLoop::endAtOnce(int signal) {
     endBy(signal);
 }
 
+bool MainLoop::endingSignalPending() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    for (int signal : endingSignals)
+        if (sigismember(&pending, signal) == 1) return true;
+    return false;
+}
+
 void MainLoop::endBy(int signal) {
     ::signal(signal, SIG_DFL);
     ::raise(signal);

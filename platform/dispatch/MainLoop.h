@@ -117,6 +117,8 @@ class MainLoop final : public Queue {
     // Ends the process by `signal` at its default action, as if it had not been caught, so
     // that whoever started it sees that signal (a shell's status 130 for an interrupt).
     [[noreturn]] static void endBy(int signal);
+    // Whether an ending signal waits to be taken (safe in a signal handler).
+    static bool endingSignalPending();
 
     // Background work in flight (requests, picture reads). The display waits for none.
     void beginActivity();

@@ -197,12 +197,14 @@ class EditorLoop {
         return {editor_.waitingLines(), editor_.promptLine(), rows, columns};
     }
 
-    void draw() {
+    void draw() { draw(display_.dump()); }
+    // With the screen's dump as it is now.
+    void draw(const std::string& dump) {
         ranAtDump_ = MainLoop::shared().ranCount();
         frame_.page(editor_.takePaging());
         const auto now = typing();
         frame_.offer(editor_.takeMatches(), now.columns);
-        editor_.redraw(frame_.make(display_.dump(), now));
+        editor_.redraw(frame_.make(dump, now));
     }
 
     // The screen is looked at again only when the main loop has run something since the last
@@ -214,7 +216,7 @@ class EditorLoop {
         auto& loop = MainLoop::shared();
         if (loop.ranCount() == ranAtDump_) return;
         ranAtDump_ = loop.ranCount();
-        if (frame_.outdated(display_.dump())) draw();
+        if (auto dump = display_.dump(); frame_.outdated(dump)) draw(dump);
     }
 
     // Until the next line (or the end of the input) may be taken; the member types and the

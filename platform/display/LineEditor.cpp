@@ -175,15 +175,6 @@ void stopBy(int signal) {
     ::sigaction(signal, &before, nullptr);
 }
 
-// An interrupt, hang-up or terminate waiting for the main loop (kill %1 sends one, then
-// continues the job).
-bool endingSignalPending() {
-    sigset_t pending;
-    if (::sigpending(&pending) != 0) return false;
-    return sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1 ||
-           sigismember(&pending, SIGHUP) == 1;
-}
-
 // Whether the terminal has another process group in its foreground (the shell, or a job it
 // runs): taking it from there stops the program.
 bool inBackground() {
@@ -204,9 +195,9 @@ void lineEditorSuspendSignal(int) {
     stopBy(SIGTSTP);
     // Each round waits for the member's fg or bg; the bound only guards against a stop the
     // system refuses (a process group no shell looks after), which would make this spin.
-    for (int round = 0; round < 1000 && !endingSignalPending() && inBackground(); ++round)
+    for (int round = 0; round < 1000 && !MainLoop::endingSignalPending() && inBackground(); ++round)
         stopBy(SIGTTOU);
-    if (!endingSignalPending()) {
+    if (!MainLoop::endingSignalPending()) {
         terminalGivenBack = 0;
         if (editingSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &editing);
         writeToTerminal(enterAlternateScreen, sizeof enterAlternateScreen - 1);

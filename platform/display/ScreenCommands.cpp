@@ -14,6 +14,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/MemberFiles.h"
 #include "platform/display/Quoting.h"
+#include "platform/foundation/RegularFile.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -37,13 +38,9 @@ std::string named(std::string_view path) {
 
 // Why a file cannot be read, in the system's words.
 std::string unreadableReason(const std::filesystem::path& file) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) return std::strerror(errno);
-    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-    // Before opening it: a FIFO would hold the open until someone wrote to it.
-    if (!S_ISREG(status.st_mode)) return "not a regular file";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
+    std::string problem;
+    const int fd = openRegularFile(file, problem);
+    if (fd < 0) return problem;
     ::close(fd);
     return "it could not be read";
 }

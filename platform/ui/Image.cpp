@@ -3,16 +3,19 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
+
+#include "platform/foundation/RegularFile.h"
 
 namespace platform {
 
@@ -155,10 +158,21 @@ std::shared_ptr<Image> Image::fromData(std::vector<std::uint8_t> data) {
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return nullptr;
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd < 0) return nullptr;
+    Bytes data;
+    std::uint8_t chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ::close(fd);
+            if (got < 0) return nullptr;
+            break;
+        }
+        data.insert(data.end(), chunk, chunk + got);
+    }
     auto found = probe(data);
     if (!found) return nullptr;
     return std::make_shared<Image>(found->format, path.filename().string(), found->size,

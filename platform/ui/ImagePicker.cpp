@@ -1,9 +1,12 @@
 #include "platform/ui/ImagePicker.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
 #include <mutex>
 
+#include "platform/foundation/RegularFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -66,12 +69,15 @@ void ImagePicker::answer(ImagePickerInfo info) {
 }
 
 std::optional<ImagePickerInfo> ImagePicker::pickFile(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    std::ifstream probe(path, std::ios::binary);
-    if (error || !probe) return std::nullopt;
-    ImagePickerInfo info{nullptr, size > maximumFileSize_};
+    // A regular file that can be read: a FIFO named instead would hold the main thread.
+    std::string problem;
+    const int fd = openRegularFile(path, problem);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    const bool sized = ::fstat(fd, &status) == 0;
+    ::close(fd);
+    if (!sized) return std::nullopt;
+    ImagePickerInfo info{nullptr, static_cast<std::uintmax_t>(status.st_size) > maximumFileSize_};
     if (!info.fileTooLarge) info.originalImage = Image::fromFile(path);  // null: not a picture
     answer(info);
     return info;

@@ -253,12 +253,13 @@ TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnect
 
     std::size_t total = 0;
     std::chrono::steady_clock::duration lastAction{};
+    int reuseChecked = 0;
     // An action after a pause: on the kept connection when the actions around the pause were
     // quick enough for the session to keep it (it takes no limit shorter than `kept` from the
     // closes below, however it judges them).
     auto actAfter = [&](std::chrono::milliseconds pause, long newConnections) {
         SCOPED_TRACE(pause.count());
-        constexpr auto kept = 1000ms;
+        constexpr auto kept = 3000ms;
         std::this_thread::sleep_for(pause);
         const auto started = std::chrono::steady_clock::now();
         auto result = perform(*session, proxy.endpointUrl());
@@ -267,15 +268,19 @@ TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnect
         lastAction = took;
         ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
         EXPECT_EQ(service.count("withdrawal_request"), ++total);
-        if (newConnections > 0 || surelyKept(span, kept))
+        if (newConnections > 0 || surelyKept(span, kept)) {
             EXPECT_EQ(result->newConnections, newConnections);
+            if (newConnections == 0) ++reuseChecked;
+        }
     };
     actAfter(0ms, 1);
-    actAfter(1000ms, 0);  // nginx keeps an idle connection 1 s at least
+    actAfter(3000ms, 0);  // nginx keeps an idle connection 3 s at least
     ASSERT_TRUE(GetParam().restart ? proxy.restart() : proxy.reload() && proxy.waitForOldWorkers());
     actAfter(0ms, 1);
     actAfter(300ms, 0);
     actAfter(300ms, 0);
+    // The actions after the close were quick enough for their reuse to be judged.
+    EXPECT_GT(reuseChecked, 0);
     session.reset();
     platform::MainLoop::shared().reset();
 }

@@ -145,6 +145,21 @@ TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndDropsAnyO
     EXPECT_EQ(sample->textViewNote->text(), "Note");
 }
 
+// A line is judged by the screen it meets, before it runs: the PIN's last digit, whose tap
+// opens a screen with no secret keys, stays out of the history like the others.
+TEST_F(DisplayTerminalTest, ALineIsJudgedByTheScreenItMeets) {
+    Display display(show("pinPad"));
+    LineRunner runner(display);
+    for (const char* key : {"tap btn1", "tap btn2", "tap btn3"})
+        EXPECT_FALSE(runner.run(key, 80).kept) << key;
+    const auto last = runner.run("tap btn4", 80);
+    EXPECT_EQ(last.step, Display::Step::done);
+    EXPECT_FALSE(last.kept);
+    display.settle();
+    EXPECT_TRUE(display.dump().starts_with("screen SampleViewController")) << display.dump();
+    EXPECT_TRUE(runner.run("tap btnSend", 80).kept);
+}
+
 // What a frame holds: the screen, the last command's error until the next command says
 // something else, help's text to read, the lines typed ahead (a long paste counted), the
 // matches a second Tab offered; and when it is out of date.

@@ -188,6 +188,12 @@ void SampleViewController::viewDidLoad() {
     pickerColor->reloadAllComponents();
 }
 
+void PinPadViewController::keyTapped(Button& sender) {
+    entered += sender.title().value_or("");
+    if (entered.size() == 4)
+        present(Storyboard::instantiate(storyboard, "sample"), false);
+}
+
 void SampleViewController::btnSendClick(Button&) {
     journal.push_back("send");
     labelStatus->setText("Sent to " + textFieldName->text());

@@ -155,7 +155,8 @@ class PinPadViewController : public platform::ViewController {
     std::shared_ptr<platform::View> keypad;
     std::shared_ptr<platform::Button> btnBack;
     std::string entered;
-    void keyTapped(platform::Button& sender) { entered += sender.title().value_or(""); }
+    // The fourth digit opens the "sample" scene, as a lock's last digit opens the app.
+    void keyTapped(platform::Button& sender);
     void btnBackClick() { entered.clear(); }
 };
 
