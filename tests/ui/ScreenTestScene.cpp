@@ -190,8 +190,7 @@ void SampleViewController::viewDidLoad() {
 
 void PinPadViewController::keyTapped(Button& sender) {
     entered += sender.title().value_or("");
-    if (entered.size() == 4)
-        present(Storyboard::instantiate(storyboard, "sample"), false);
+    if (entered.size() == 4) present(Storyboard::instantiate(storyboard, "sample"), false);
 }
 
 void SampleViewController::btnSendClick(Button&) {
