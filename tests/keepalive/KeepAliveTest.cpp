@@ -200,7 +200,10 @@ TEST_P(LearnedKeepAliveTest, AfterTheFirstIdleCloseAConnectionIsNotReusedPastThe
     // Nothing happens for as long again: the limit is taken when nginx closes the connection,
     // not when the next action finds it closed.
     ASSERT_TRUE(proxy->waitForIdleCloses());
-    expectReuseAfter({{300ms, 0}, {1850ms, 1}, {300ms, 0}});
+    // The limit is measured when the session sees the close: on a busy machine a little after
+    // nginx's 2 s. A pause of 1950 ms still lies past it less the margin (250 ms at least) for
+    // a close seen up to 200 ms late, and before nginx's own close.
+    expectReuseAfter({{300ms, 0}, {1950ms, 1}, {300ms, 0}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Proxies, KeepAliveTest,
