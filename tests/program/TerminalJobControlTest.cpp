@@ -67,6 +67,29 @@ std::vector<pid_t> processesWith(const std::string& entry, pid_t except) {
     return found;
 }
 
+// What the processes are doing, for a case that waited in vain: each one's state (T: stopped,
+// S: asleep), where in the kernel it sleeps, and its command.
+std::string describe(const std::vector<pid_t>& pids) {
+    std::string text;
+    for (pid_t pid : pids) {
+        const std::string dir = "/proc/" + std::to_string(pid);
+        std::ifstream statFile(dir + "/stat");
+        std::ifstream wchanFile(dir + "/wchan");
+        std::ifstream commandFile(dir + "/cmdline");
+        std::string stat;
+        std::string wchan;
+        std::getline(statFile, stat);
+        std::getline(wchanFile, wchan);
+        std::string command{std::istreambuf_iterator<char>(commandFile), {}};
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        const auto state = stat.rfind(") ");
+        text += std::to_string(pid) + " " +
+                (state == std::string::npos ? "?" : stat.substr(state + 2, 1)) + " " + wchan + " " +
+                command + "\n";
+    }
+    return text;
+}
+
 // An interactive bash on the slave side of a pseudo-terminal, with job control; the test
 // holds the master side and types at the shell as a person does.
 class ShellTerminal {
@@ -282,7 +305,8 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
             return contains(text, leaveAlternate);
         })) << shell.since(interrupted);
         disk.release();
-        ASSERT_TRUE(shell.promptAfter(interrupted)) << shell.since(interrupted);
+        ASSERT_TRUE(shell.promptAfter(interrupted))
+            << shell.since(interrupted) << describe(processesWith(dataEntry, shell.pid()));
         mark = shell.mark();
         shell.type("echo \"ended $?\"\r");
         EXPECT_TRUE(shell.readUntil(mark, [](const std::string& text) {
