@@ -393,35 +393,14 @@ TEST_F(TerminalTest, CtrlCCancelsAHalfTypedLineAndQuitsOnAnEmptyOne) {
 }
 
 // Ctrl-C on an empty line ends the program as every interrupt does: the member's sign-in
-// reaches the disk first, however slow the disk (a preloaded library holds its writes).
-TEST_F(TerminalTest, CtrlCOnAnEmptyLineEndsAfterTheSettingsAreOnDisk) {
-    auto environment = programEnvironment();
-    const std::filesystem::path data = dataFolder(environment);
-    support::HeldDisk disk;
-    disk.hold();
-    for (auto& change : disk.environment()) environment.push_back(std::move(change));
-    TerminalProgram app(environment);
-    ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
-    app.type("type textFieldUserName ann\rtype textFieldPassword secret\rtap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+// reaches the disk first, however slow the disk (a preloaded library holds its writes). After
+// the member's `quit`, with the disk holding that write, the terminal is given back and says
+// why the program waits: Ctrl-C then is the member's second word, and ends the program at once,
+// without the write.
+class TerminalHeldSignInTest : public TerminalTest, public ::testing::WithParamInterface<bool> {};
 
-    app.type("\x03");
-    disk.release();
-    EXPECT_EQ(app.waitForExit(), -1) << app.output();
-    EXPECT_EQ(app.endingSignal(), SIGINT);
-    std::ifstream settings(data / "settings.json");
-    const auto stored = nlohmann::json::parse(settings, nullptr, false);
-    ASSERT_TRUE(stored.is_object());
-    EXPECT_EQ(stored.value("USER_ID", ""), "1001") << stored.dump();
-}
-
-// After the member's `quit` at the terminal, with the disk holding the sign-in's write, the
-// terminal is given back and says why the program waits: Ctrl-C then is the member's second
-// word, and ends the program at once, without that write.
-TEST_F(TerminalTest, CtrlCAfterQuitEndsAtOnceWhileTheDiskHoldsTheWrite) {
+TEST_P(TerminalHeldSignInTest, CtrlCEndsAfterTheSettingsAreOnDiskUnlessItIsTheSecondWord) {
+    const bool afterQuit = GetParam();
     auto environment = programEnvironment();
     const std::filesystem::path data = dataFolder(environment);
     support::HeldDisk disk;
@@ -436,16 +415,24 @@ TEST_F(TerminalTest, CtrlCAfterQuitEndsAtOnceWhileTheDiskHoldsTheWrite) {
     ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
 
     const std::size_t mark = app.output().size();
-    app.type("quit\r");
-    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
-        return output.find("Ctrl-C again ends without them", mark) != std::string::npos;
-    })) << app.output().substr(mark);
+    if (afterQuit) {
+        app.type("quit\r");
+        ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+            return output.find("Ctrl-C again ends without them", mark) != std::string::npos;
+        })) << app.output().substr(mark);
+    }
     app.type("\x03");
+    if (!afterQuit) disk.release();
     EXPECT_EQ(app.waitForExit(), -1) << app.output().substr(mark);
     disk.release();
     EXPECT_EQ(app.endingSignal(), SIGINT);
-    EXPECT_EQ(platform::UserDefaults(data / "settings.json").stringForKey("USER_ID"), "");
+    EXPECT_EQ(platform::UserDefaults(data / "settings.json").stringForKey("USER_ID"),
+              afterQuit ? "" : "1001");
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalHeldSignInTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "AfterQuitAtOnce" : "OnAnEmptyLine");
+});
 
 // `type` without a text into a secure field asks for the text without showing it; a secure
 // field's text typed on the command line is kept out of the history.
