@@ -194,29 +194,9 @@ struct SettingsText {
 SettingsText readSettingsText(const fs::path& file, std::size_t limit) {
     SettingsText result;
     std::string problem;
-    int fd = openRegularFile(file, problem);
-    if (fd < 0) {
-        // No file, or a folder on the way that is not one: nothing was stored.
-        if (errno != ENOENT && errno != ENOTDIR) result.problem = problem;
-        return result;
-    }
-    // Read in steps, not into a buffer of the bound: a settings file is a few hundred bytes,
-    // and filling a megabyte first costs more than the rest of the read.
-    std::string text;
-    char step[16 * 1024];
-    while (text.size() <= limit) {
-        ssize_t n = read(fd, step, std::min(sizeof step, limit + 1 - text.size()));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            result.problem = systemError();
-            close(fd);
-            return result;
-        }
-        if (n == 0) break;
-        text.append(step, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    result.text = std::move(text);
+    result.text = readRegularFile<std::string>(file, limit, problem);
+    // No file, or a folder on the way that is not one: nothing was stored.
+    if (!result.text && errno != ENOENT && errno != ENOTDIR) result.problem = problem;
     return result;
 }
 

@@ -3,12 +3,11 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <stb_image.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -151,32 +150,16 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     return std::make_shared<Image>(Format::asset, name, Size{}, Bytes{});
 }
 
-std::shared_ptr<Image> Image::fromData(std::vector<std::uint8_t> data) {
+std::shared_ptr<Image> Image::fromData(std::vector<std::uint8_t> data, std::string name) {
     auto found = probe(data);
     if (!found) return nullptr;
-    return std::make_shared<Image>(found->format, std::string{}, found->size, std::move(data));
+    return std::make_shared<Image>(found->format, std::move(name), found->size, std::move(data));
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::filesystem::path& path) {
     std::string problem;
-    const int fd = openRegularFile(path, problem);
-    if (fd < 0) return nullptr;
-    Bytes data;
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ::close(fd);
-            if (got < 0) return nullptr;
-            break;
-        }
-        data.insert(data.end(), chunk, chunk + got);
-    }
-    auto found = probe(data);
-    if (!found) return nullptr;
-    return std::make_shared<Image>(found->format, path.filename().string(), found->size,
-                                   std::move(data));
+    auto data = readRegularFile<Bytes>(path, SIZE_MAX, problem);
+    return data ? fromData(std::move(*data), path.filename().string()) : nullptr;
 }
 
 }  // namespace platform

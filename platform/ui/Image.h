@@ -20,9 +20,9 @@ class Image {
     // The asset of that name. Assets are resources outside the program: the image carries
     // its name only (the display shows it), with an empty size. Never null.
     static std::shared_ptr<Image> named(const std::string& name);
-    // Picture data (PNG, JPEG, GIF, BMP or WebP, recognised by its signature and header).
-    // Null when the bytes are not a picture.
-    static std::shared_ptr<Image> fromData(std::vector<std::uint8_t> data);
+    // Picture data (PNG, JPEG, GIF, BMP or WebP, recognised by its signature and header),
+    // with the name of the file it came from, if any. Null when the bytes are not a picture.
+    static std::shared_ptr<Image> fromData(std::vector<std::uint8_t> data, std::string name = {});
     // The whole file read as picture data; null when unreadable or not a picture.
     static std::shared_ptr<Image> fromFile(const std::filesystem::path& path);
 

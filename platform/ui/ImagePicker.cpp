@@ -1,9 +1,8 @@
 #include "platform/ui/ImagePicker.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/foundation/RegularFile.h"
@@ -69,16 +68,16 @@ void ImagePicker::answer(ImagePickerInfo info) {
 }
 
 std::optional<ImagePickerInfo> ImagePicker::pickFile(const std::filesystem::path& path) {
-    // A regular file that can be read: a FIFO named instead would hold the main thread.
+    // Read once, never past the size allowed; a FIFO named instead would hold the main thread.
     std::string problem;
-    const int fd = openRegularFile(path, problem);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    const bool sized = ::fstat(fd, &status) == 0;
-    ::close(fd);
-    if (!sized) return std::nullopt;
-    ImagePickerInfo info{nullptr, static_cast<std::uintmax_t>(status.st_size) > maximumFileSize_};
-    if (!info.fileTooLarge) info.originalImage = Image::fromFile(path);  // null: not a picture
+    auto data = readRegularFile<std::vector<std::uint8_t>>(
+        path, static_cast<std::size_t>(std::min<std::uintmax_t>(maximumFileSize_, SIZE_MAX)),
+        problem);
+    if (!data) return std::nullopt;
+    ImagePickerInfo info{nullptr, data->size() > maximumFileSize_};
+    // Null: not a picture.
+    if (!info.fileTooLarge)
+        info.originalImage = Image::fromData(std::move(*data), path.filename().string());
     answer(info);
     return info;
 }
