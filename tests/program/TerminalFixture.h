@@ -329,6 +329,15 @@ inline long long mainThreadWakeUps(pid_t pid) {
     return stats ? slices : -1;
 }
 
+// Whether the main thread of a process sleeps in its loop's wait for events (not running, nor
+// asleep on a lock).
+inline bool mainThreadAsleepInItsLoop(pid_t pid) {
+    std::ifstream wait("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    std::getline(wait, where);
+    return where.find("poll") != std::string::npos;
+}
+
 // The environment of member-app at a test's terminal: ours but the program's own variables,
 // the service's address, a data folder of its own, a terminal type, and no certificate file.
 // `settings`, when given, are the stored settings the program starts with. `withoutLocale`

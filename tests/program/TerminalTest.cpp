@@ -530,6 +530,14 @@ TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
     const auto editing = app.programSideModes();
     ASSERT_TRUE(editing) << std::strerror(errno);
     ASSERT_NE(editing->c_lflag & lineModes, lineModes);
+    // The signal comes to a quiet program, asleep in its loop: a thread sanitizer that takes
+    // it in the middle of its own bookkeeping would wait for ever on its own lock when the
+    // handler puts the earlier action back (a line runs only once the program is quiet).
+    app.type("help wait\r");
+    ASSERT_TRUE(app.frameShows("example: wait 4")) << app.output();
+    const auto end = std::chrono::steady_clock::now() + terminalPatience;
+    while (!mainThreadAsleepInItsLoop(app.pid()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
 
     if (GetParam().keys) {
         app.type(GetParam().keys);
