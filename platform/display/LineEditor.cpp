@@ -160,6 +160,11 @@ void lineEditorTerminalStep(MainLoop::TerminalStep step) {
     }
 }
 
+// Readline gives the terminal its own modes back after each line and takes them again for the
+// next: in between, the terminal would echo what is typed (a secret typed ahead) and send Ctrl-C
+// as a signal. The editor keeps its modes from its start to its end instead.
+void keepEditorModes() {}
+
 // Stops the process by `signal` at its default action, until a SIGCONT.
 void stopBy(int signal) {
     struct sigaction before {};
@@ -279,6 +284,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_attempted_completion_function = &LineEditor::complete;
     rl_completion_display_matches_hook = &LineEditor::listMatches;
     rl_prep_term_function = &LineEditor::prepareTerminal;
+    rl_deprep_term_function = &keepEditorModes;
     rl_filename_stat_hook = &statFromStartFolder;
     // Keys held while reading was paused come first.
     rl_getc_function = &LineEditor::nextKey;
@@ -303,7 +309,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
 
 LineEditor::~LineEditor() {
     // Ending from a suspension: readline must not put back modes the shell now owns.
-    if (terminalGivenBack) rl_deprep_term_function = nullptr;
+    rl_deprep_term_function = terminalGivenBack ? nullptr : rl_deprep_terminal;
     rl_callback_handler_remove();
     // What was typed and never read (a secret typed ahead among it) is not left for the shell;
     // a suspended program's terminal is the shell's, and is left alone.

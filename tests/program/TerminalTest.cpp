@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -476,6 +477,36 @@ TEST_F(TerminalTest, ASecureFieldsTextIsTypedUnseenAndKeptOutOfTheHistory) {
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
     EXPECT_EQ(service.count("signin"), 0u);
+}
+
+// From its first frame to its end the editor keeps its own modes: between the lines it runs,
+// the terminal never echoes what is typed (a secret typed ahead) nor sends Ctrl-C as a signal.
+TEST_F(TerminalTest, TheTerminalKeepsTheEditorsModesBetweenLines) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    const int side = app.openProgramSide();
+    ASSERT_GE(side, 0) << std::strerror(errno);
+    std::atomic<bool> done{false};
+    std::atomic<int> cooked{0};
+    std::thread watcher([&] {
+        termios modes{};
+        while (!done.load())
+            if (::tcgetattr(side, &modes) == 0 &&
+                ((modes.c_lflag & (ICANON | ECHO)) != 0 || modes.c_cc[VINTR] == '\x03'))
+                ++cooked;
+    });
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "show\r";
+    app.type(lines + "help wait\r");
+    const bool drawn = app.frameShows("example: wait 4");
+    done = true;
+    watcher.join();
+    ::close(side);
+    ASSERT_TRUE(drawn) << app.output();
+    EXPECT_EQ(cooked.load(), 0);
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
 // A second Tab lists the matches by their last part, in columns, as shells list file names.
