@@ -39,7 +39,9 @@ enable_at_boot() {
 # Inside the namespace: one case. Arguments: the user set-up runs as (root or nobody), the
 # packages it finds missing, the servers enabled at boot before it runs.
 run_case() {
-  local user=$1 missing=$2 enabled=$3 scratch=/tmp/case name
+  local user=$1 missing=$2 enabled=$3 scratch=/tmp/case name setup
+  # Opened before /tmp is the namespace's own: the source tree may lie below /tmp.
+  exec {setup}<"$source_dir/scripts/setup" || return 1
   mount -t tmpfs scratch /tmp || return 1
   export TMPDIR=/tmp
   for tree in etc usr/sbin; do
@@ -59,7 +61,9 @@ run_case() {
   mkdir -p "$stubs" "$scratch/repo/scripts"
   : >"$calls"
   chmod 666 "$calls"
-  cp "$source_dir/scripts/setup" "$scratch/repo/scripts/setup"
+  cat <&"$setup" >"$scratch/repo/scripts/setup"
+  exec {setup}<&-
+  chmod 755 "$scratch/repo/scripts/setup"
   chmod 777 "$scratch/repo"
   cat >"$stubs/dpkg-query" <<'EOF'
 #!/bin/sh
