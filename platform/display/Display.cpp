@@ -204,7 +204,7 @@ class EditorLoop {
         frame_.page(editor_.takePaging());
         const auto now = typing();
         frame_.offer(editor_.takeMatches(), now.columns);
-        editor_.redraw(frame_.make(dump, now));
+        editor_.redraw(frame_.make(dump, now), {now.rows, now.columns});
     }
 
     // The screen is looked at again only when the main loop has run something since the last

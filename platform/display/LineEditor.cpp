@@ -509,7 +509,8 @@ std::vector<std::string> LineEditor::waitingLines() const {
 }
 
 bool LineEditor::needsRedraw() const {
-    return lineEditorRedrawAsked != 0 || redrawWanted_ || paging_ != 0 || !matches_.empty();
+    return lineEditorRedrawAsked != 0 || lineEditorResizeAsked != 0 || redrawWanted_ ||
+           paging_ != 0 || !matches_.empty();
 }
 
 int LineEditor::inputDescriptor() const {
@@ -622,8 +623,8 @@ void LineEditor::noteReach() {
         drawn_.forget();
 }
 
-void LineEditor::redraw(const std::string& screen) {
-    drawnSize_ = screenSize();
+void LineEditor::redraw(const std::string& screen, std::pair<int, int> size) {
+    drawnSize_ = size;
     lineEditorRedrawAsked = 0;
     redrawWanted_ = false;
     if (terminalGivenBack) return;  // no frame over the shell's screen

@@ -96,10 +96,11 @@ class LineEditor {
     // every finished line has been taken.
     bool ended() const { return ended_ && lines_.empty(); }
 
-    // Draws `screen` (lines each ending in '\n') at the top of the terminal, rewriting the rows
-    // that changed since the last one, then the prompt with the half-typed line and the cursor
-    // where they were.
-    void redraw(const std::string& screen);
+    // Draws `screen` (lines each ending in '\n'), laid out for `size` (rows and columns, as
+    // screenSize gave them), at the top of the terminal, rewriting the rows that changed since
+    // the last one, then the prompt with the half-typed line and the cursor where they were. A
+    // resize since `size` was taken stays to be drawn.
+    void redraw(const std::string& screen, std::pair<int, int> size);
     // Whether the terminal was resized or came back from a suspension since the last redraw,
     // the member asked for the frame anew (Ctrl-L), or paged or asked for the list of
     // completions since they were taken.
