@@ -91,8 +91,6 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-constexpr std::string_view folderNotSynced = "cannot sync the folder: ";
-
 // False when the folder's entries may not be on disk. A file system whose folders have no
 // sync of their own (EINVAL) keeps them with its files.
 bool syncDirectory(const fs::path& dir) {
@@ -157,14 +155,21 @@ void removeLeftTemporaries(const fs::path& file) {
     }
 }
 
-// Temporary file in the same folder, fsync, rename over the file, fsync the folder. Returns
-// what went wrong, "" when the file was replaced.
-std::string replaceFileAtomically(const fs::path& file, const std::string& text) {
+// What replacing the file came to: no problem once the new text is on disk; otherwise why
+// not, and whether the text took the file's place all the same (its folder not synced, so on
+// disk or not, nobody can tell).
+struct FileReplacement {
+    std::string problem;
+    bool inPlace = false;
+};
+
+// Temporary file in the same folder, fsync, rename over the file, fsync the folder.
+FileReplacement replaceFileAtomically(const fs::path& file, const std::string& text) {
     const fs::path dir = file.parent_path();
-    if (!ensureDirectory(dir)) return "cannot make the folder: " + systemError();
+    if (!ensureDirectory(dir)) return {"cannot make the folder: " + systemError()};
     std::string temporary;
     int fd = makeLockedTemporary(file, temporary);
-    if (fd < 0) return systemError();
+    if (fd < 0) return {systemError()};
     bool written = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
     std::string problem = written ? "" : systemError();
     if (close(fd) != 0 && written) {
@@ -177,11 +182,11 @@ std::string replaceFileAtomically(const fs::path& file, const std::string& text)
     }
     if (!written) {
         unlink(temporary.c_str());
-        return problem;
+        return {problem};
     }
     // Renamed but not yet on disk until its folder is.
-    if (!syncDirectory(dir)) return std::string(folderNotSynced) + systemError();
-    return "";
+    if (!syncDirectory(dir)) return {"cannot sync the folder: " + systemError(), true};
+    return {};
 }
 
 // The file's bytes, at most `limit` + 1 of them, so that a larger file shows without being
@@ -473,16 +478,15 @@ bool UserDefaults::writeFile(const std::string& text) {
         std::lock_guard lock(mutex_);
         if (unreadable_) return false;  // what it holds is not ours to replace
     }
-    std::string problem = replaceFileAtomically(file_, text);
-    if (problem.empty()) {
+    const FileReplacement replacement = replaceFileAtomically(file_, text);
+    if (replacement.problem.empty()) {
         lastWritten_ = text;
         return true;
     }
-    // Written in place but its folder not synced: on disk or not, nobody can tell.
-    const bool written = problem.starts_with(folderNotSynced);
-    sayOnce(saidUnsaved_, "settings: cannot save to " + file_.string() + " (" + problem + "); " +
-                              (written ? "what is set may not be on disk"
-                                       : "what is set lasts only until the program ends"));
+    sayOnce(saidUnsaved_,
+            "settings: cannot save to " + file_.string() + " (" + replacement.problem + "); " +
+                (replacement.inPlace ? "what is set may not be on disk"
+                                     : "what is set lasts only until the program ends"));
     return false;
 }
 

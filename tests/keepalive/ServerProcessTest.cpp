@@ -20,6 +20,7 @@
 
 #include "tests/support/Delayer.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/Processes.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -72,11 +73,8 @@ TEST(ServerProcessTest, APortAnotherServerAnswersOnIsNotTakenForTheProcesssOwn) 
 #ifdef SERVICE_DOUBLE_PROGRAM
 // Whether a process runs (one that has ended but is not reaped yet does not).
 bool runs(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');  // after the command, which may hold anything
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+    const char state = support::processState(pid);
+    return state != '?' && state != 'Z';
 }
 
 TEST(ServerProcessTest, StoppedItLeavesNoneOfItsProcessesBehind) {

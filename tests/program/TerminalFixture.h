@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/PipedProgram.h"
+#include "tests/support/Processes.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TerminalScreen.h"
 #include "tests/support/TestEnvironment.h"
@@ -63,11 +64,7 @@ inline bool frameDrawnAfter(const support::TerminalScreen& screen, std::size_t f
 
 // Whether a child process has ended (it is not reaped yet).
 inline bool hasEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const auto name = text.rfind(") ");
-    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'Z';
+    return support::processState(pid) == 'Z';
 }
 
 // Writes `keys` to a terminal's master side, as a person types them.
@@ -332,10 +329,7 @@ inline long long mainThreadWakeUps(pid_t pid) {
 // Whether the main thread of a process sleeps in its loop's wait for events (not running, nor
 // asleep on a lock).
 inline bool mainThreadAsleepInItsLoop(pid_t pid) {
-    std::ifstream wait("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/wchan");
-    std::string where;
-    std::getline(wait, where);
-    return where.find("poll") != std::string::npos;
+    return support::kernelWait(pid).find("poll") != std::string::npos;
 }
 
 // The environment of member-app at a test's terminal: ours but the program's own variables,

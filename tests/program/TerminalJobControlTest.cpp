@@ -31,6 +31,7 @@
 #include "tests/program/TerminalFixture.h"
 #include "tests/support/HeldDisk.h"
 #include "tests/support/PipedProgram.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -72,20 +73,11 @@ std::vector<pid_t> processesWith(const std::string& entry, pid_t except) {
 std::string describe(const std::vector<pid_t>& pids) {
     std::string text;
     for (pid_t pid : pids) {
-        const std::string dir = "/proc/" + std::to_string(pid);
-        std::ifstream statFile(dir + "/stat");
-        std::ifstream wchanFile(dir + "/wchan");
-        std::ifstream commandFile(dir + "/cmdline");
-        std::string stat;
-        std::string wchan;
-        std::getline(statFile, stat);
-        std::getline(wchanFile, wchan);
+        std::ifstream commandFile("/proc/" + std::to_string(pid) + "/cmdline");
         std::string command{std::istreambuf_iterator<char>(commandFile), {}};
         std::replace(command.begin(), command.end(), '\0', ' ');
-        const auto state = stat.rfind(") ");
-        text += std::to_string(pid) + " " +
-                (state == std::string::npos ? "?" : stat.substr(state + 2, 1)) + " " + wchan + " " +
-                command + "\n";
+        text += std::to_string(pid) + " " + support::processState(pid) + " " +
+                support::kernelWait(pid) + " " + command + "\n";
     }
     return text;
 }
