@@ -114,7 +114,7 @@ class PanelReceiver : public std::enable_shared_from_this<PanelReceiver> {
 class EnvelopeTest : public support::ServiceTest {
   protected:
     PanelStatusReceived ask(std::optional<Reply> reply = std::nullopt,
-                            std::chrono::milliseconds limit = 5s) {
+                            std::chrono::milliseconds limit = support::kGuardLimit) {
         if (reply) service().on("panel_status", *reply);
         auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
         PanelStatusApi().request(PanelStatusSend(), receiver);

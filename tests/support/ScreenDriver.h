@@ -17,6 +17,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "tests/support/GuardLimit.h"
+
 namespace support {
 
 // A step of a screen test that could not be done; the message ends with the screen's dump.
@@ -100,13 +102,13 @@ class ScreenDriver {
     // The main loop.
     std::size_t runUntilIdle();
     bool runUntil(const std::function<bool()>& condition,
-                  std::chrono::milliseconds limit = std::chrono::seconds(5));
-    bool runUntilQuiescent(std::chrono::milliseconds limit = std::chrono::seconds(5));
+                  std::chrono::milliseconds limit = kGuardLimit);
+    bool runUntilQuiescent(std::chrono::milliseconds limit = kGuardLimit);
     // Until quiescent, as the display before each command; throws when the limit passes.
-    ScreenDriver& settle(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    ScreenDriver& settle(std::chrono::milliseconds limit = kGuardLimit);
     // Runs the loop until the view shows; throws when the limit passes.
     ScreenDriver& waitUntilShowing(std::string_view path,
-                                   std::chrono::milliseconds limit = std::chrono::seconds(5));
+                                   std::chrono::milliseconds limit = kGuardLimit);
     // Moves the manual clock forward, firing the timers on the way; throws without one.
     ScreenDriver& advance(double seconds);
     ScreenDriver& advance(platform::Duration by);

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/GuardLimit.h"
+
 namespace support {
 
 // How the double answers one request.
@@ -136,9 +138,9 @@ class ServiceDouble {
     std::size_t connections() const;
     // Waits (real time) until at least n requests of that kind arrived.
     bool waitFor(const std::string& reqType, std::size_t n,
-                 std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+                 std::chrono::milliseconds limit = kGuardLimit) const;
     bool waitForPath(const std::string& path, std::size_t n,
-                     std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+                     std::chrono::milliseconds limit = kGuardLimit) const;
 
     // Back to the state of a new double: forgets scripts (of the endpoint and of files),
     // one-shot replies, the otherwise() reply, recorded requests, observers and the files

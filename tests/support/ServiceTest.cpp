@@ -75,7 +75,7 @@ void ServiceTest::SetUp() {
 
 void ServiceTest::TearDown() {
     // Let replies still in flight land before the next case resets everything.
-    platform::MainLoop::shared().runUntilQuiescent(std::chrono::seconds(5));
+    platform::MainLoop::shared().runUntilQuiescent(kGuardLimit);
     platform::MainLoop::shared().reset();
 }
 
@@ -85,7 +85,7 @@ bool ServiceTest::runUntil(const std::function<bool()>& condition,
 }
 
 void ServiceTest::settle() {
-    EXPECT_TRUE(platform::MainLoop::shared().runUntilQuiescent(std::chrono::seconds(5)))
+    EXPECT_TRUE(platform::MainLoop::shared().runUntilQuiescent(kGuardLimit))
         << "requests still in flight";
 }
 

@@ -7,6 +7,8 @@
 
 #include "tests/support/ServiceDouble.h"
 
+#include "tests/support/GuardLimit.h"
+
 namespace support {
 
 // The test binary's one service double. The application's base address points at it from
@@ -26,9 +28,9 @@ class ServiceTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
-    // Runs the main loop until the condition holds (real-time limit of a few seconds).
+    // Runs the main loop until the condition holds (a real-time guard against a hang).
     bool runUntil(const std::function<bool()>& condition,
-                  std::chrono::milliseconds limit = std::chrono::seconds(5));
+                  std::chrono::milliseconds limit = kGuardLimit);
     // Runs the main loop until no request is in flight and nothing is queued.
     void settle();
 };
