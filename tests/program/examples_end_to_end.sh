@@ -39,10 +39,14 @@ EOF
 chmod +x "$tree/scripts/run"
 
 # Splits the documents into $work/examples/N.sh (the block), N.expect (the markers' lines) and
-# N.from (FILE:LINE); an unmarked fenced block that pipes into the program is N.unmarked.
+# N.from (FILE:LINE). A piped printf outside a marked block (an unmarked block, an indented one,
+# a line of prose) is N.unmarked.
 mkdir "$work/examples"
 (cd "$source_dir" && awk -v out="$work/examples" '
-  function flush() { n++; from[n] = FILENAME ":" start }
+  function open_example(line) {
+    n++; base = out "/" sprintf("%03d", n)
+    printf "%s:%d\n", FILENAME, line > (base ".from"); close(base ".from")
+  }
   FNR == 1 { expect = ""; inblock = 0 }
   /^<!-- example: .* -->$/ && !inblock {
     line = $0; sub(/^<!-- example: /, "", line); sub(/ -->$/, "", line)
@@ -51,17 +55,19 @@ mkdir "$work/examples"
     if (!inblock) {
       inblock = 1; start = FNR; block = ""; marked = expect; expect = ""
     } else {
-      inblock = 0; n++
-      base = out "/" sprintf("%03d", n)
-      printf "%s:%d\n", FILENAME, start > (base ".from")
+      inblock = 0
       if (marked != "") {
-        printf "%s", block > (base ".sh"); printf "%s", marked > (base ".expect")
+        open_example(start)
+        printf "%s", block > (base ".sh"); close(base ".sh")
+        printf "%s", marked > (base ".expect"); close(base ".expect")
       } else if (block ~ /printf [^\n]*\|/) {
-        printf "%s", block > (base ".unmarked")
+        open_example(start)
+        printf "%s", block > (base ".unmarked"); close(base ".unmarked")
       }
     }
     next }
   inblock { block = block $0 "\n"; next }
+  /printf .*\|/ { open_example(FNR); print > (base ".unmarked"); close(base ".unmarked") }
   { if ($0 != "") expect = "" }
 ' README.md docs/*.md)
 
