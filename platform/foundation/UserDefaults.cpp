@@ -143,8 +143,8 @@ void removeLeftTemporaries(const fs::path& file) {
         if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
             named.st_uid != geteuid())
             continue;
-        const int fd =
-            open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        std::string problem;
+        const int fd = openRegularFile(path, problem, O_RDONLY | O_NOFOLLOW);
         if (fd < 0) continue;
         struct stat opened {};
         if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
