@@ -213,6 +213,10 @@ std::optional<json::Value> parseObject(const std::string& text) {
     return parsed;
 }
 
+std::string whyDamaged(const std::string& text) {
+    return text.size() > UserDefaults::maxFileBytes ? "larger than 1 MiB" : "not a JSON object";
+}
+
 struct SettingsContent {
     Values strings;
     Values others;  // as JSON text
@@ -231,16 +235,44 @@ std::optional<SettingsContent> parseSettings(const std::string& text) {
     return content;
 }
 
-// Keeps a damaged file for whoever wants to look at it, under a name not yet taken.
-void moveAside(const fs::path& file) {
+// Keeps a damaged file for whoever wants to look at it, under a name not yet taken, and says
+// so on standard error whether or not tracing is on: the member loses what it held. `named` is
+// the name the member knows it by (the link when `file` is a link's target); `then` what the
+// run does without it.
+void moveAside(const fs::path& file, const fs::path& named, const std::string& why,
+               const std::string& then) {
     const std::string stem = file.string() + ".damaged-" + std::to_string(std::time(nullptr));
     std::string aside = stem;
     std::error_code error;
     for (int n = 1; fs::exists(aside, error); ++n) aside = stem + "-" + std::to_string(n);
-    if (rename(file.c_str(), aside.c_str()) == 0)
-        trace("settings: damaged file kept as " + aside);
-    else
-        trace("settings: damaged file could not be moved aside: " + file.string());
+    const std::string kept = rename(file.c_str(), aside.c_str()) == 0
+                                 ? "it is kept as " + aside
+                                 : "it could not be kept aside (" + systemError() + ")";
+    std::fprintf(stderr, "settings: %s is damaged (%s); %s, and %s\n", named.c_str(), why.c_str(),
+                 kept.c_str(), then.c_str());
+}
+
+// The file the settings are kept in: `file` itself, or, when it is a symbolic link (a dotfile
+// manager's), the regular file of the member's own that it leads to, wherever that is: it is
+// read and replaced there, and the link stays. Nothing, with why, for a link that leads
+// nowhere or to anything else.
+std::optional<fs::path> settingsTarget(const fs::path& file, std::string& problem) {
+    struct stat named {};
+    if (lstat(file.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return file;
+    char* resolved = realpath(file.c_str(), nullptr);
+    if (!resolved) {
+        problem = "a link that leads nowhere: " + systemError();
+        return std::nullopt;
+    }
+    fs::path target = resolved;
+    std::free(resolved);
+    struct stat status {};
+    if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_uid != geteuid()) {
+        problem = "a link to " + target.string() + ", which is not a regular file of the user's";
+        return std::nullopt;
+    }
+    return target;
 }
 
 // Held while a store reads the file, changes its keys and replaces it, so that two copies on
@@ -314,7 +346,8 @@ struct UserDefaults::Loaded {
 
 UserDefaults::UserDefaults(fs::path file)
     : file_(std::move(file)), queue_("settings " + file_.filename().string()) {
-    removeLeftTemporaries(file_);
+    std::string problem;
+    removeLeftTemporaries(settingsTarget(file_, problem).value_or(file_));
     adopt(readFile());
 }
 
@@ -488,7 +521,9 @@ void UserDefaults::writePending() {
 // On the queue, or in the constructor.
 UserDefaults::Loaded UserDefaults::readFile() {
     Loaded loaded;
-    SettingsText read = readSettingsText(file_, maxFileBytes);
+    const std::optional<fs::path> target = settingsTarget(file_, loaded.unreadable);
+    if (!target) return loaded;
+    SettingsText read = readSettingsText(*target, maxFileBytes);
     if (!read.problem.empty()) {
         loaded.unreadable = read.problem;
         return loaded;
@@ -496,7 +531,7 @@ UserDefaults::Loaded UserDefaults::readFile() {
     if (!read.text) return loaded;
     auto content = parseSettings(*read.text);
     if (!content) {
-        moveAside(file_);
+        moveAside(*target, file_, whyDamaged(*read.text), "this run starts with no settings");
         return loaded;
     }
     loaded.strings = std::move(content->strings);
@@ -536,11 +571,14 @@ std::optional<std::string> UserDefaults::writeFile(const Pending& pending,
                                            : "what is set lasts only until the program ends"));
         return std::optional<std::string>();
     };
+    std::string problem;
+    const std::optional<fs::path> target = settingsTarget(file_, problem);
+    if (!target) return refused(problem);
     if (!ensureDirectory(file_.parent_path()))
         return refused("cannot make the folder: " + systemError());
     const SettingsLock lock(file_);
     if (!lock.problem().empty()) return refused(lock.problem());
-    const SettingsText now = readSettingsText(file_, maxFileBytes);
+    const SettingsText now = readSettingsText(*target, maxFileBytes);
     if (!now.problem.empty()) return refused("cannot read it: " + now.problem);
     std::string text = state;
     if (now.text && !pending.cleared) {
@@ -548,13 +586,13 @@ std::optional<std::string> UserDefaults::writeFile(const Pending& pending,
             for (const auto& [key, value] : pending.changes) (*object)[key] = value;
             text = fileText(*object);
         } else {
-            moveAside(file_);
+            moveAside(*target, file_, whyDamaged(*now.text), "this run's settings take its place");
         }
     }
     if (text.size() > maxFileBytes)
         return refused("with this run's settings it would be larger than 1 MiB");
     if (now.text && *now.text == text) return "";
-    const FileReplacement replacement = replaceFileAtomically(file_, text);
+    const FileReplacement replacement = replaceFileAtomically(*target, text);
     if (!replacement.problem.empty()) return refused(replacement.problem, replacement.inPlace);
     return text;
 }

@@ -460,6 +460,24 @@ INSTANTIATE_TEST_SUITE_P(
                            return fs::is_symlink(file) && fs::read_symlink(file) == file.filename();
                        },
                        false},
+        UnreadableCase{"ALinkToAMissingFile",
+                       [](const fs::path& file) { fs::create_symlink("gone.json", file); },
+                       [](const fs::path& file) {
+                           return fs::is_symlink(fs::symlink_status(file)) &&
+                                  fs::read_symlink(file) == "gone.json" &&
+                                  !fs::exists(fs::symlink_status(file.parent_path() / "gone.json"));
+                       },
+                       false},
+        UnreadableCase{"ALinkToAFifo",
+                       [](const fs::path& file) {
+                           ::mkfifo((file.parent_path() / "pipe").c_str(), 0600);
+                           fs::create_symlink("pipe", file);
+                       },
+                       [](const fs::path& file) {
+                           return fs::is_symlink(fs::symlink_status(file)) &&
+                                  fs::is_fifo(file.parent_path() / "pipe");
+                       },
+                       false},
         UnreadableCase{"NoReadPermission",
                        [](const fs::path& file) {
                            writeFile(file, R"({"USER_ID":"1001"})");
@@ -519,12 +537,19 @@ class DamagedFileTest : public UserDefaultsTest,
 TEST_P(DamagedFileTest, IsKeptAsideAndTheStoreStartsEmpty) {
     const std::string damaged = GetParam();
     writeFile(file, damaged);
+    testing::internal::CaptureStderr();
     UserDefaults defaults(file);
+    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "");
 
     auto aside = siblings("settings.json.damaged-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFile(aside[0]), damaged);
+    EXPECT_EQ(
+        linesSaying(errors, file.string() + " is damaged (not a JSON object); it is kept as " +
+                                aside[0].string() + ", and this run starts with no settings"),
+        1u)
+        << errors;
 
     EXPECT_TRUE(defaults.setString("fresh", "TOKEN"));
     ASSERT_TRUE(defaults.flush());
@@ -585,10 +610,19 @@ TEST_F(UserDefaultsTest, AFileLargerThanTheCapIsKeptAsideUnread) {
         const std::string text = head + std::string(size - head.size() - 2, 'x') + "\"}";
         ASSERT_EQ(text.size(), size);
         writeFile(file, text);
+        testing::internal::CaptureStderr();
         UserDefaults defaults(file);
+        const std::string errors = testing::internal::GetCapturedStderr();
         const bool fits = size <= UserDefaults::maxFileBytes;
         EXPECT_EQ(defaults.stringForKey("USER_ID"), fits ? "1001" : "");
         EXPECT_EQ(siblings("settings.json.damaged-").size(), fits ? 0u : 1u);
+        // The member is signed out: said as an unreadable file is.
+        EXPECT_EQ(linesSaying(errors, file.string() +
+                                          " is damaged (larger than 1 MiB); it is kept "
+                                          "as " +
+                                          file.string() + ".damaged-"),
+                  fits ? 0u : 1u)
+            << errors;
         for (const auto& aside : siblings("settings.json.damaged-")) {
             EXPECT_EQ(fs::file_size(aside), size);
             fs::remove(aside);
@@ -1014,6 +1048,38 @@ TEST_F(UserDefaultsTest, ManyCopiesWritingAtOnceKeepTheFileWholeAndUndoNothing) 
     for (int w = 0; w < kCopies; ++w) {
         EXPECT_EQ(last.value("FIRST" + std::to_string(w), ""), std::to_string(kRounds));
         EXPECT_EQ(last.value("SECOND" + std::to_string(w), ""), std::to_string(kRounds));
+    }
+}
+
+// A settings file that is a link (a dotfile manager's, to a file of the member's own anywhere)
+// is read and saved where it leads: the link stays, and the file it leads to is replaced
+// atomically in its own folder.
+TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsSavedWhereItLeads) {
+    const fs::path folder = dir / "dotfiles" / "member-app";
+    fs::create_directories(folder);
+    const fs::path target = folder / "settings.json";
+    const fs::path middle = dir / "middle.json";
+    fs::create_symlink(target, middle);
+    const std::vector<std::pair<std::string, fs::path>> links = {
+        {"absolute", target},
+        {"relative", "dotfiles/member-app/settings.json"},
+        {"through another link", middle},
+    };
+    for (const auto& [what, link] : links) {
+        SCOPED_TRACE(what);
+        writeFile(target, R"({"USER_ID":"42"})");
+        fs::remove(file);
+        fs::create_symlink(link, file);
+        {
+            UserDefaults defaults(file);
+            EXPECT_EQ(defaults.stringForKey("USER_ID"), "42");
+            ASSERT_TRUE(defaults.saveStrings({{"TOKEN", "t"}}));
+        }
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+        EXPECT_EQ(fs::read_symlink(file), link);
+        EXPECT_EQ(readFile(target), R"({"TOKEN":"t","USER_ID":"42"})");
+        EXPECT_EQ(modeOf(target), 0600u);
+        EXPECT_EQ(filesIn(folder), std::vector<fs::path>{target});  // no temporary left
     }
 }
 
