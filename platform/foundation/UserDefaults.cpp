@@ -252,10 +252,11 @@ void moveAside(const fs::path& file, const fs::path& named, const std::string& w
                  kept.c_str(), then.c_str());
 }
 
-// The file the settings are kept in: `file` itself, or, when it is a symbolic link (a dotfile
-// manager's), the regular file of the member's own that it leads to, wherever that is: it is
-// read and replaced there, and the link stays. Nothing, with why, for a link that leads
-// nowhere or to anything else.
+// The file the settings are kept in: `file` itself, or, when it is a symbolic link of the
+// user's own (a dotfile manager's), the regular file of the user's own that it leads to,
+// wherever that is: it is read and replaced there, and the link stays. Nothing, with why, for
+// a link that leads nowhere or to anything else, or that another user made (a program run as
+// root never writes where a member's link points).
 std::optional<fs::path> settingsTarget(const fs::path& file, std::string& problem) {
     struct stat named {};
     if (lstat(file.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return file;
@@ -267,9 +268,10 @@ std::optional<fs::path> settingsTarget(const fs::path& file, std::string& proble
     fs::path target = resolved;
     std::free(resolved);
     struct stat status {};
-    if (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_uid != geteuid()) {
-        problem = "a link to " + target.string() + ", which is not a regular file of the user's";
+    if (named.st_uid != geteuid() || stat(target.c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+        problem = "a link to " + target.string() +
+                  "; only a link of the user's own to a regular file of the user's own is followed";
         return std::nullopt;
     }
     return target;

@@ -1083,6 +1083,24 @@ TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsSavedWhereItLeads) {
     }
 }
 
+// A link that another user made in the data folder is not followed, even to a file of this
+// user's: it is left alone as a file that cannot be read (only a user who may give a link away,
+// root, makes one).
+TEST_F(UserDefaultsTest, ALinkOfAnotherUserIsNotFollowed) {
+    const fs::path target = dir / "elsewhere.json";
+    writeFile(target, R"({"USER_ID":"42"})");
+    fs::create_symlink(target, file);
+    if (::lchown(file.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root gives a link away";
+    testing::internal::CaptureStderr();
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("USER_ID"), "");
+    EXPECT_FALSE(defaults.saveStrings({{"TOKEN", "t"}}));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesSaying(errors, "cannot read " + file.string()), 1u) << errors;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(readFile(target), R"({"USER_ID":"42"})");
+}
+
 // The program ends while its first file write is slow, with two more writes pending: the end
 // of the process waits for them.
 TEST_F(UserDefaultsTest, TheEndOfTheProcessWaitsForPendingWrites) {
