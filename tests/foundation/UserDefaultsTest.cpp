@@ -186,26 +186,13 @@ TEST_F(UserDefaultsTest, ValuesSurviveANewInstanceOnTheSameFile) {
     EXPECT_EQ(stored, R"({"LOGIN_PIN":"","LOGIN_TYPE":"2","USER_ID":"42"})");
 }
 
-// A program of its own (not a fork: the test is threaded, and so is a store) sets "TOKEN" to
-// "last" in the settings of this test's folder and ends.
-int runSettingsProgram(const fs::path& dir) {
-    EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
-    dataDir.set(dir.string());
-    char* argv[] = {const_cast<char*>(SETTINGS_AT_EXIT_PROGRAM), nullptr};
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-// Another copy of the program on this test's folder (the settings-writer program, not a fork:
-// the test is threaded): it opens the store at once, and sets its settings (KEY=VALUE)
-// together and saves them on go(). With `rounds`, it sets them that many times, round i's
-// values followed by i.
-class OtherCopy {
+// A program of its own on the settings of this test's folder (not a fork: the test is
+// threaded, and so is a store), with its standard input and output on pipes of ours.
+class SettingsProgram {
   public:
-    OtherCopy(const fs::path& dir, const std::vector<std::string>& settings, int rounds = 0) {
+    // `arguments` follow the program's name; ROUNDS=`rounds` is in its environment when given.
+    SettingsProgram(const char* program, const fs::path& dir,
+                    const std::vector<std::string>& arguments = {}, int rounds = 0) {
         std::vector<std::string> environment;
         for (char** variable = environ; *variable; ++variable) {
             const std::string_view text = *variable;
@@ -214,8 +201,8 @@ class OtherCopy {
         }
         environment.push_back("MEMBER_APP_DATA_DIR=" + dir.string());
         if (rounds > 0) environment.push_back("ROUNDS=" + std::to_string(rounds));
-        std::vector<std::string> arguments{SETTINGS_WRITER_PROGRAM};
-        arguments.insert(arguments.end(), settings.begin(), settings.end());
+        std::vector<std::string> command{program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
         const auto pointers = [](std::vector<std::string>& texts) {
             std::vector<char*> list;
             for (auto& text : texts) list.push_back(text.data());
@@ -223,7 +210,7 @@ class OtherCopy {
             return list;
         };
         auto envp = pointers(environment);
-        auto argv = pointers(arguments);
+        auto argv = pointers(command);
         int input[2];
         int output[2];
         if (::pipe2(input, O_CLOEXEC) != 0) return;
@@ -244,28 +231,29 @@ class OtherCopy {
         input_ = input[1];
         output_ = output[0];
     }
-    ~OtherCopy() {
+    ~SettingsProgram() {
         wait();
         if (output_ >= 0) ::close(output_);
     }
-    OtherCopy(const OtherCopy&) = delete;
-    OtherCopy& operator=(const OtherCopy&) = delete;
+    SettingsProgram(const SettingsProgram&) = delete;
+    SettingsProgram& operator=(const SettingsProgram&) = delete;
 
-    // True once it has read the file; false when it ended first.
-    bool ready() {
+    // The next line it prints ("" once its output has ended).
+    std::string line() {
         std::string line;
         char c = 0;
         while (output_ >= 0 && ::read(output_, &c, 1) == 1 && c != '\n') line += c;
-        return line == "ready";
+        return line;
     }
-    // The end of its input is its cue.
-    void go() {
+    // The end of its input.
+    void closeInput() {
         if (input_ >= 0) ::close(input_);
         input_ = -1;
     }
-    // Its exit status once it ends (after go()); -1 when it did not start or end well.
+    // Its exit status once it ends (its input closed first); -1 when it did not start or ended
+    // by a signal.
     int wait() {
-        go();
+        closeInput();
         if (pid_ > 0) {
             int status = 0;
             while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -282,6 +270,21 @@ class OtherCopy {
     int output_ = -1;
     int status_ = -1;
 };
+
+// The settings-at-exit program: it sets "TOKEN" to "last" in the settings of this test's
+// folder and ends.
+int runSettingsProgram(const fs::path& dir) {
+    return SettingsProgram(SETTINGS_AT_EXIT_PROGRAM, dir).wait();
+}
+
+// Another copy of the program on this test's folder (the settings-writer program): it opens
+// the store at once, and on the end of its input sets its settings (KEY=VALUE) together and
+// saves them. With `rounds`, it sets them that many times, round i's values followed by i.
+std::unique_ptr<SettingsProgram> otherCopy(const fs::path& dir,
+                                           const std::vector<std::string>& settings,
+                                           int rounds = 0) {
+    return std::make_unique<SettingsProgram>(SETTINGS_WRITER_PROGRAM, dir, settings, rounds);
+}
 
 TEST_F(UserDefaultsTest, AnotherProcessSeesTheWriteAfterReload) {
     UserDefaults parent(file);
@@ -959,14 +962,14 @@ TEST_P(TwoCopiesTest, NeitherUndoesTheOthersSave) {
     std::vector<std::string> arguments;
     for (const auto& [key, value] : c.otherFirst ? c.first : c.later)
         arguments.push_back(key + "=" + value);
-    OtherCopy other(dir, arguments);
-    ASSERT_TRUE(other.ready());  // both have read the file as it was
+    const auto other = otherCopy(dir, arguments);
+    ASSERT_EQ(other->line(), "ready");  // both have read the file as it was
     if (c.otherFirst) {
-        ASSERT_EQ(other.wait(), 0);
+        ASSERT_EQ(other->wait(), 0);
         ASSERT_TRUE(here.saveStrings(c.later));
     } else {
         ASSERT_TRUE(here.saveStrings(c.first));
-        ASSERT_EQ(other.wait(), 0);
+        ASSERT_EQ(other->wait(), 0);
     }
     auto expected = nlohmann::json::parse(before);
     for (const auto& [key, value] : c.first) expected[key] = value;
@@ -1003,14 +1006,13 @@ TEST_F(UserDefaultsTest, KeysRemovedByOneStoreAreNotBroughtBackByAnother) {
 TEST_F(UserDefaultsTest, ManyCopiesWritingAtOnceKeepTheFileWholeAndUndoNothing) {
     constexpr int kCopies = 4;
     constexpr int kRounds = 200;
-    std::vector<std::unique_ptr<OtherCopy>> copies;
+    std::vector<std::unique_ptr<SettingsProgram>> copies;
     for (int w = 0; w < kCopies; ++w) {
         const std::string n = std::to_string(w);
-        copies.push_back(std::make_unique<OtherCopy>(
-            dir, std::vector<std::string>{"FIRST" + n + "=", "SECOND" + n + "="}, kRounds));
+        copies.push_back(otherCopy(dir, {"FIRST" + n + "=", "SECOND" + n + "="}, kRounds));
     }
-    for (auto& copy : copies) ASSERT_TRUE(copy->ready());
-    for (auto& copy : copies) copy->go();
+    for (auto& copy : copies) ASSERT_EQ(copy->line(), "ready");
+    for (auto& copy : copies) copy->closeInput();
     auto ended = std::async(std::launch::async, [&] {
         std::vector<int> statuses;
         for (auto& copy : copies) statuses.push_back(copy->wait());
