@@ -11,9 +11,9 @@
 
 namespace platform {
 
-int openRegularFile(const std::filesystem::path& path, std::string& problem) {
+int openRegularFile(const std::filesystem::path& path, std::string& problem, int flags) {
     // Without blocking: opening a FIFO to read waits for a writer otherwise.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
     if (fd < 0) {
         problem = std::strerror(errno);
         return -1;

@@ -143,8 +143,8 @@ void removeLeftTemporaries(const fs::path& file) {
         if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
             named.st_uid != geteuid())
             continue;
-        const int fd =
-            open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        std::string problem;
+        const int fd = openRegularFile(path, problem, O_RDONLY | O_NOFOLLOW);
         if (fd < 0) continue;
         struct stat opened {};
         if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
@@ -205,14 +205,26 @@ SettingsText readSettingsText(const fs::path& file, std::size_t limit) {
     return result;
 }
 
+// The file's JSON object; nothing for a file larger than maxFileBytes or that is not one.
+std::optional<json::Value> parseObject(const std::string& text) {
+    if (text.size() > UserDefaults::maxFileBytes) return std::nullopt;
+    auto parsed = json::parse(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    return parsed;
+}
+
+std::string whyDamaged(const std::string& text) {
+    return text.size() > UserDefaults::maxFileBytes ? "larger than 1 MiB" : "not a JSON object";
+}
+
 struct SettingsContent {
     Values strings;
     Values others;  // as JSON text
 };
 
 std::optional<SettingsContent> parseSettings(const std::string& text) {
-    auto parsed = json::parse(text);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
+    auto parsed = parseObject(text);
+    if (!parsed) return std::nullopt;
     SettingsContent content;
     for (const auto& [key, value] : parsed->items()) {
         if (value.is_string())
@@ -223,26 +235,98 @@ std::optional<SettingsContent> parseSettings(const std::string& text) {
     return content;
 }
 
-// Keeps a damaged file for whoever wants to look at it, under a name not yet taken.
-void moveAside(const fs::path& file) {
+// Keeps a damaged file for whoever wants to look at it, under a name not yet taken, and says
+// so on standard error whether or not tracing is on: the member loses what it held. `named` is
+// the name the member knows it by (the link when `file` is a link's target); `then` what the
+// run does without it.
+void moveAside(const fs::path& file, const fs::path& named, const std::string& why,
+               const std::string& then) {
     const std::string stem = file.string() + ".damaged-" + std::to_string(std::time(nullptr));
     std::string aside = stem;
     std::error_code error;
     for (int n = 1; fs::exists(aside, error); ++n) aside = stem + "-" + std::to_string(n);
-    if (rename(file.c_str(), aside.c_str()) == 0)
-        trace("settings: damaged file kept as " + aside);
-    else
-        trace("settings: damaged file could not be moved aside: " + file.string());
+    const std::string kept = rename(file.c_str(), aside.c_str()) == 0
+                                 ? "it is kept as " + aside
+                                 : "it could not be kept aside (" + systemError() + ")";
+    std::fprintf(stderr, "settings: %s is damaged (%s); %s, and %s\n", named.c_str(), why.c_str(),
+                 kept.c_str(), then.c_str());
 }
+
+// The file the settings are kept in: `file` itself, or, when it is a symbolic link of the
+// user's own (a dotfile manager's), the regular file of the user's own that it leads to,
+// wherever that is: it is read and replaced there, and the link stays. Nothing, with why, for
+// a link that leads nowhere or to anything else, or that another user made (a program run as
+// root never writes where a member's link points).
+std::optional<fs::path> settingsTarget(const fs::path& file, std::string& problem) {
+    struct stat named {};
+    if (lstat(file.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) return file;
+    char* resolved = realpath(file.c_str(), nullptr);
+    if (!resolved) {
+        problem = "a link that leads nowhere: " + systemError();
+        return std::nullopt;
+    }
+    fs::path target = resolved;
+    std::free(resolved);
+    struct stat status {};
+    if (named.st_uid != geteuid() || stat(target.c_str(), &status) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+        problem = "a link to " + target.string() +
+                  "; only a link of the user's own to a regular file of the user's own is followed";
+        return std::nullopt;
+    }
+    return target;
+}
+
+// Held while a store reads the file, changes its keys and replaces it, so that two copies on
+// one folder take turns: a lock file beside the settings (never removed: a lock on a file that
+// another process unlinked would be a lock on nothing). The lock goes with its process.
+class SettingsLock {
+  public:
+    explicit SettingsLock(const fs::path& file) {
+        const fs::path path = file.string() + ".lock";
+        fd_ = openRegularFile(path, problem_, O_RDWR | O_CREAT | O_NOFOLLOW);
+        if (fd_ < 0) {
+            problem_ = "cannot open " + path.string() + ": " + problem_;
+            return;
+        }
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            problem_ = "cannot lock " + path.string() + ": " + systemError();
+            close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+    ~SettingsLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+
+    // "" once held.
+    const std::string& problem() const { return problem_; }
+
+  private:
+    int fd_ = -1;
+    std::string problem_;
+};
 
 // Bytes that are not UTF-8 cannot stand in a JSON file as they are: they are written as
 // U+FFFD rather than losing the whole file.
-std::string encodeSettings(const Values& values, const Values& others) {
+std::string fileText(const json::Value& object) {
+    return object.dump(-1, ' ', false, json::Value::error_handler_t::replace);
+}
+
+json::Value settingsObject(const Values& values, const Values& others) {
     json::Value object = json::Value::object();
     for (const auto& [key, text] : others)
         if (auto value = json::parse(text)) object[key] = std::move(*value);
     for (const auto& [key, value] : values) object[key] = value;
-    return object.dump(-1, ' ', false, json::Value::error_handler_t::replace);
+    return object;
+}
+
+std::string encodeSettings(const Values& values, const Values& others) {
+    return fileText(settingsObject(values, others));
 }
 
 bool isValidUtf8(const std::string& text) {
@@ -264,7 +348,8 @@ struct UserDefaults::Loaded {
 
 UserDefaults::UserDefaults(fs::path file)
     : file_(std::move(file)), queue_("settings " + file_.filename().string()) {
-    removeLeftTemporaries(file_);
+    std::string problem;
+    removeLeftTemporaries(settingsTarget(file_, problem).value_or(file_));
     adopt(readFile());
 }
 
@@ -339,17 +424,16 @@ bool UserDefaults::keep(const Settings& changes, bool& utf8) {
             values[key] = value;
             others.erase(key);
         }
-        std::string text = encodeSettings(values, others);
         // A file the store would refuse to read is never written: the write is refused whole
         // and the earlier values stay.
-        if (text.size() > maxFileBytes) {
+        if (encodeSettings(values, others).size() > maxFileBytes) {
             trace("settings: " + changes.begin()->first.substr(0, 64) +
                   " is not kept: the file would be too large");
             return false;
         }
         values_ = std::move(values);
         others_ = std::move(others);
-        schedule(std::move(text));
+        schedule(changes, false);
         observer = observer_;
     }
     if (observer)
@@ -383,10 +467,7 @@ void UserDefaults::observeFileWrites(FileObserver observer) {
 }
 
 void UserDefaults::reload() {
-    queue_.sync([this] {
-        lastWritten_.reset();
-        adopt(readFile());
-    });
+    queue_.sync([this] { adopt(readFile()); });
 }
 
 void UserDefaults::clearAll() {
@@ -394,16 +475,17 @@ void UserDefaults::clearAll() {
         std::lock_guard lock(mutex_);
         values_.clear();
         others_.clear();
-        schedule(encodeSettings({}, {}));
+        schedule({}, true);
     }
     flush();
 }
 
-// Caller holds mutex_. `text` becomes the next state of the file; one queued block writes
-// whatever is latest when it runs, so writes made meanwhile cost one replacement.
-void UserDefaults::schedule(std::string text) {
+// Caller holds mutex_. The changes join those not yet taken by the queue; one queued block
+// writes whatever is pending when it runs, so writes made meanwhile cost one replacement.
+void UserDefaults::schedule(const Settings& changes, bool clear) {
     if (unreadable_) return;  // what the file holds is not ours to replace
-    pending_ = std::move(text);
+    if (clear) pending_ = Pending{{}, true};
+    for (const auto& [key, value] : changes) pending_.changes[key] = value;
     if (scheduled_) return;
     scheduled_ = true;
     queue_.async([this] { writePending(); });
@@ -411,37 +493,47 @@ void UserDefaults::schedule(std::string text) {
 
 // On the queue.
 void UserDefaults::writePending() {
-    std::string text;
+    Pending taken;
+    std::string state;
     {
         std::lock_guard lock(mutex_);
         scheduled_ = false;
-        if (!pending_) return;
-        text = std::move(*pending_);
-        pending_.reset();
+        if (pending_.changes.empty() && !pending_.cleared) return;
+        taken = std::exchange(pending_, {});
+        state = encodeSettings(values_, others_);
     }
-    const bool held = fileHolds(text);
-    const bool replaced = !held && writeFile(text);
+    const std::optional<std::string> written = writeFile(taken, state);
     FileObserver observer;
     {
         std::lock_guard lock(mutex_);
-        unsaved_ = !held && !replaced;
-        if (replaced) observer = fileObserver_;
+        unsaved_ = !written;
+        if (!written) {
+            // Tried again with the next write, under what was set since.
+            if (!pending_.cleared) {
+                pending_.cleared = taken.cleared;
+                pending_.changes.merge(taken.changes);
+            }
+        } else if (!written->empty()) {
+            observer = fileObserver_;
+        }
     }
-    if (observer) observer(text);
+    if (observer) observer(*written);
 }
 
 // On the queue, or in the constructor.
 UserDefaults::Loaded UserDefaults::readFile() {
     Loaded loaded;
-    SettingsText read = readSettingsText(file_, maxFileBytes);
+    const std::optional<fs::path> target = settingsTarget(file_, loaded.unreadable);
+    if (!target) return loaded;
+    SettingsText read = readSettingsText(*target, maxFileBytes);
     if (!read.problem.empty()) {
         loaded.unreadable = read.problem;
         return loaded;
     }
     if (!read.text) return loaded;
-    auto content = read.text->size() <= maxFileBytes ? parseSettings(*read.text) : std::nullopt;
+    auto content = parseSettings(*read.text);
     if (!content) {
-        moveAside(file_);
+        moveAside(*target, file_, whyDamaged(*read.text), "this run starts with no settings");
         return loaded;
     }
     loaded.strings = std::move(content->strings);
@@ -462,32 +554,49 @@ void UserDefaults::adopt(Loaded loaded) {
     unreadable_ = !loaded.unreadable.empty();
 }
 
-// On the queue. Whether the file holds `text` as this store last wrote it: a write
-// that changes nothing (a reply storing the name it stored before) then costs a read, not a
-// file replaced and synced. A file changed since, by anyone, is written again.
-bool UserDefaults::fileHolds(const std::string& text) const {
-    if (!lastWritten_ || *lastWritten_ != text) return false;
-    const SettingsText now = readSettingsText(file_, text.size());
-    return now.text && *now.text == text;
-}
-
-// On the queue; `text` is the values as they were last set, within maxFileBytes.
-bool UserDefaults::writeFile(const std::string& text) {
-    lastWritten_.reset();
+// On the queue. Under the lock, the file as it is on disk gets the keys this store changed
+// since its last write, so that another copy's keys stay as that copy left them; a missing or
+// damaged file, or one emptied by clearAll, gets the store's whole `state`. A write that
+// changes nothing on disk (a reply storing the name it stored before) costs a read, not a file
+// replaced and synced. The text written ("" when the file held it already), or nothing when
+// the file could not be written.
+std::optional<std::string> UserDefaults::writeFile(const Pending& pending,
+                                                   const std::string& state) {
     {
         std::lock_guard lock(mutex_);
-        if (unreadable_) return false;  // what it holds is not ours to replace
+        if (unreadable_) return std::nullopt;  // what it holds is not ours to replace
     }
-    const FileReplacement replacement = replaceFileAtomically(file_, text);
-    if (replacement.problem.empty()) {
-        lastWritten_ = text;
-        return true;
+    const auto refused = [&](const std::string& problem, bool inPlace = false) {
+        sayOnce(saidUnsaved_, "settings: cannot save to " + file_.string() + " (" + problem +
+                                  "); " +
+                                  (inPlace ? "what is set may not be on disk"
+                                           : "what is set lasts only until the program ends"));
+        return std::optional<std::string>();
+    };
+    std::string problem;
+    const std::optional<fs::path> target = settingsTarget(file_, problem);
+    if (!target) return refused(problem);
+    if (!ensureDirectory(file_.parent_path()))
+        return refused("cannot make the folder: " + systemError());
+    const SettingsLock lock(file_);
+    if (!lock.problem().empty()) return refused(lock.problem());
+    const SettingsText now = readSettingsText(*target, maxFileBytes);
+    if (!now.problem.empty()) return refused("cannot read it: " + now.problem);
+    std::string text = state;
+    if (now.text && !pending.cleared) {
+        if (auto object = parseObject(*now.text)) {
+            for (const auto& [key, value] : pending.changes) (*object)[key] = value;
+            text = fileText(*object);
+        } else {
+            moveAside(*target, file_, whyDamaged(*now.text), "this run's settings take its place");
+        }
     }
-    sayOnce(saidUnsaved_,
-            "settings: cannot save to " + file_.string() + " (" + replacement.problem + "); " +
-                (replacement.inPlace ? "what is set may not be on disk"
-                                     : "what is set lasts only until the program ends"));
-    return false;
+    if (text.size() > maxFileBytes)
+        return refused("with this run's settings it would be larger than 1 MiB");
+    if (now.text && *now.text == text) return "";
+    const FileReplacement replacement = replaceFileAtomically(*target, text);
+    if (!replacement.problem.empty()) return refused(replacement.problem, replacement.inPlace);
+    return text;
 }
 
 // On the queue, or in the constructor. Said whether or not tracing is on: the member loses

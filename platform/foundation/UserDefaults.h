@@ -16,20 +16,26 @@ namespace platform {
 
 // String settings by key, kept in one JSON object file in the data folder. A write is kept in
 // memory at once (the next read sees it) and the file follows on the store's own queue: writes
-// made while the queue is busy are joined into one replacement of the file by the latest
-// values, so the file never goes back to an older state. Each replacement is atomic (temporary
-// file, fsync, rename, folder fsync) with mode 0600, and skipped when the file still holds the
-// values as the store last wrote them; a replacement counts as written only once the file and
-// its folder are synced. A temporary file that a killed process left behind is removed when a
-// store opens the file (only a regular file of the member's own: a FIFO, a link or another's
-// file of that name is left alone). Safe from any thread; no write waits for the disk but
-// saveStrings and flush.
+// made while the queue is busy are joined into one write of the file by their latest values,
+// so the file never goes back to an older state. A write changes only the keys this store set
+// since its last one, on the file as it is on disk then (read, change, replace, under a lock
+// file "<file>.lock" beside it), so two copies on one folder never undo each other's keys; a
+// file that is missing or damaged then gets the store's whole state. Each replacement is
+// atomic (temporary file, fsync, rename, folder fsync) with mode 0600, and skipped when the
+// file holds the result already; a replacement counts as written only once the file and its
+// folder are synced. A file that is a symbolic link of the user's own is read and replaced
+// where the link leads (the link stays), when that is a regular file of the user's own. A
+// temporary file that a killed process left behind is removed when a store opens the file
+// (only a regular file of the member's own: a FIFO, a link or another's file of that name is
+// left alone). Safe from any thread; no write waits for the disk but saveStrings and flush.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
-// aside as "<file>.damaged-<unix time>" and the store starts empty. Members that are not
-// strings read as "" and are written back unchanged. A file that cannot be read is left
-// alone and never replaced: the store starts empty and keeps what is set for this run only.
-// Both that and a folder that cannot be written are said once on standard error.
+// aside as "<file>.damaged-<unix time>", said on standard error, and the store starts empty
+// (or, found as it writes, the store's own state takes its place). Members that are not
+// strings read as "" and are written back unchanged. A file that cannot be read (any other
+// link included) is left alone and never replaced: the store
+// starts empty and keeps what is set for this run only. Both that and a folder that cannot be
+// written are said once on standard error.
 class UserDefaults {
   public:
     static constexpr std::size_t maxFileBytes = 1024 * 1024;
@@ -97,10 +103,14 @@ class UserDefaults {
     void adopt(Loaded loaded);
     // Takes the values in memory and schedules the file; false when they are refused.
     bool keep(const Settings& settings, bool& utf8);
-    void schedule(std::string text);
+    // The keys set since the queue last took them, with their latest values, for the file.
+    struct Pending {
+        std::map<std::string, std::string> changes;
+        bool cleared = false;  // clearAll: the file's other keys go too
+    };
+    void schedule(const Settings& changes, bool clear);
     void writePending();
-    bool writeFile(const std::string& text);
-    bool fileHolds(const std::string& text) const;
+    std::optional<std::string> writeFile(const Pending& pending, const std::string& state);
     void sayOnce(bool& said, const std::string& message);
 
     std::filesystem::path file_;
@@ -111,17 +121,15 @@ class UserDefaults {
     std::map<std::string, std::string> others_;
     bool unreadable_ = false;  // the file exists and could not be read: it is never replaced
     bool unsaved_ = false;     // the last attempt to write the file failed
-    // The latest values as file text, not yet taken by the queue; a block to take them is
+    // Not yet taken by the queue (or back from a write that failed); a block to take them is
     // queued or about to run while `scheduled_`.
-    std::optional<std::string> pending_;
+    Pending pending_;
     bool scheduled_ = false;
     WriteObserver observer_;
     FileObserver fileObserver_;
     // Touched only on the queue (and by the constructor, before anything is queued).
     bool saidUnreadable_ = false;
     bool saidUnsaved_ = false;
-    // What this store last wrote to the file and synced.
-    std::optional<std::string> lastWritten_;
     // Last: it stops (after its blocks) before the members they use go.
     SerialQueue queue_;
 };

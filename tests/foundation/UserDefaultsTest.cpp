@@ -15,11 +15,13 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -184,17 +186,104 @@ TEST_F(UserDefaultsTest, ValuesSurviveANewInstanceOnTheSameFile) {
     EXPECT_EQ(stored, R"({"LOGIN_PIN":"","LOGIN_TYPE":"2","USER_ID":"42"})");
 }
 
-// A program of its own (not a fork: the test is threaded, and so is a store) sets "TOKEN" to
-// "last" in the settings of this test's folder and ends.
+// A program of its own on the settings of this test's folder (not a fork: the test is
+// threaded, and so is a store), with its standard input and output on pipes of ours.
+class SettingsProgram {
+  public:
+    // `arguments` follow the program's name; ROUNDS=`rounds` is in its environment when given.
+    SettingsProgram(const char* program, const fs::path& dir,
+                    const std::vector<std::string>& arguments = {}, int rounds = 0) {
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string_view text = *variable;
+            if (!text.starts_with("MEMBER_APP_DATA_DIR=") && !text.starts_with("ROUNDS="))
+                environment.emplace_back(text);
+        }
+        environment.push_back("MEMBER_APP_DATA_DIR=" + dir.string());
+        if (rounds > 0) environment.push_back("ROUNDS=" + std::to_string(rounds));
+        std::vector<std::string> command{program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const auto pointers = [](std::vector<std::string>& texts) {
+            std::vector<char*> list;
+            for (auto& text : texts) list.push_back(text.data());
+            list.push_back(nullptr);
+            return list;
+        };
+        auto envp = pointers(environment);
+        auto argv = pointers(command);
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0) return;
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        input_ = input[1];
+        output_ = output[0];
+    }
+    ~SettingsProgram() {
+        wait();
+        if (output_ >= 0) ::close(output_);
+    }
+    SettingsProgram(const SettingsProgram&) = delete;
+    SettingsProgram& operator=(const SettingsProgram&) = delete;
+
+    // The next line it prints ("" once its output has ended).
+    std::string line() {
+        std::string line;
+        char c = 0;
+        while (output_ >= 0 && ::read(output_, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+    // The end of its input.
+    void closeInput() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+    }
+    // Its exit status once it ends (its input closed first); -1 when it did not start or ended
+    // by a signal.
+    int wait() {
+        closeInput();
+        if (pid_ > 0) {
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            pid_ = -1;
+        }
+        return status_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int status_ = -1;
+};
+
+// The settings-at-exit program: it sets "TOKEN" to "last" in the settings of this test's
+// folder and ends.
 int runSettingsProgram(const fs::path& dir) {
-    EnvironmentVariable dataDir("MEMBER_APP_DATA_DIR");
-    dataDir.set(dir.string());
-    char* argv[] = {const_cast<char*>(SETTINGS_AT_EXIT_PROGRAM), nullptr};
-    pid_t child = -1;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return SettingsProgram(SETTINGS_AT_EXIT_PROGRAM, dir).wait();
+}
+
+// Another copy of the program on this test's folder (the settings-writer program): it opens
+// the store at once, and on the end of its input sets its settings (KEY=VALUE) together and
+// saves them. With `rounds`, it sets them that many times, round i's values followed by i.
+std::unique_ptr<SettingsProgram> otherCopy(const fs::path& dir,
+                                           const std::vector<std::string>& settings,
+                                           int rounds = 0) {
+    return std::make_unique<SettingsProgram>(SETTINGS_WRITER_PROGRAM, dir, settings, rounds);
 }
 
 TEST_F(UserDefaultsTest, AnotherProcessSeesTheWriteAfterReload) {
@@ -210,13 +299,18 @@ TEST_F(UserDefaultsTest, AnotherProcessSeesTheWriteAfterReload) {
     EXPECT_EQ(parent.stringForKey("USER_ID"), "42");  // the other program read it and kept it
 }
 
+// Beside the file, only the lock file that copies on the folder take turns with stays.
 TEST_F(UserDefaultsTest, FileIsPrivateAndLeavesNoTemporaryFiles) {
     UserDefaults defaults(file);
     defaults.setString("secret", "TOKEN");
     defaults.setString("123456", "LOGIN_PIN");
     ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(modeOf(file), 0600u);
-    EXPECT_EQ(filesIn(dir), std::vector<fs::path>{file});
+    const fs::path lock = dir / "settings.json.lock";
+    EXPECT_EQ(modeOf(lock), 0600u);
+    auto files = filesIn(dir);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<fs::path>{file, lock}));
 }
 
 TEST_F(UserDefaultsTest, MissingFoldersAreCreatedPrivate) {
@@ -369,6 +463,24 @@ INSTANTIATE_TEST_SUITE_P(
                            return fs::is_symlink(file) && fs::read_symlink(file) == file.filename();
                        },
                        false},
+        UnreadableCase{"ALinkToAMissingFile",
+                       [](const fs::path& file) { fs::create_symlink("gone.json", file); },
+                       [](const fs::path& file) {
+                           return fs::is_symlink(fs::symlink_status(file)) &&
+                                  fs::read_symlink(file) == "gone.json" &&
+                                  !fs::exists(fs::symlink_status(file.parent_path() / "gone.json"));
+                       },
+                       false},
+        UnreadableCase{"ALinkToAFifo",
+                       [](const fs::path& file) {
+                           ::mkfifo((file.parent_path() / "pipe").c_str(), 0600);
+                           fs::create_symlink("pipe", file);
+                       },
+                       [](const fs::path& file) {
+                           return fs::is_symlink(fs::symlink_status(file)) &&
+                                  fs::is_fifo(file.parent_path() / "pipe");
+                       },
+                       false},
         UnreadableCase{"NoReadPermission",
                        [](const fs::path& file) {
                            writeFile(file, R"({"USER_ID":"1001"})");
@@ -428,12 +540,19 @@ class DamagedFileTest : public UserDefaultsTest,
 TEST_P(DamagedFileTest, IsKeptAsideAndTheStoreStartsEmpty) {
     const std::string damaged = GetParam();
     writeFile(file, damaged);
+    testing::internal::CaptureStderr();
     UserDefaults defaults(file);
+    const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "");
 
     auto aside = siblings("settings.json.damaged-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFile(aside[0]), damaged);
+    EXPECT_EQ(
+        linesSaying(errors, file.string() + " is damaged (not a JSON object); it is kept as " +
+                                aside[0].string() + ", and this run starts with no settings"),
+        1u)
+        << errors;
 
     EXPECT_TRUE(defaults.setString("fresh", "TOKEN"));
     ASSERT_TRUE(defaults.flush());
@@ -494,10 +613,19 @@ TEST_F(UserDefaultsTest, AFileLargerThanTheCapIsKeptAsideUnread) {
         const std::string text = head + std::string(size - head.size() - 2, 'x') + "\"}";
         ASSERT_EQ(text.size(), size);
         writeFile(file, text);
+        testing::internal::CaptureStderr();
         UserDefaults defaults(file);
+        const std::string errors = testing::internal::GetCapturedStderr();
         const bool fits = size <= UserDefaults::maxFileBytes;
         EXPECT_EQ(defaults.stringForKey("USER_ID"), fits ? "1001" : "");
         EXPECT_EQ(siblings("settings.json.damaged-").size(), fits ? 0u : 1u);
+        // The member is signed out: said as an unreadable file is.
+        EXPECT_EQ(linesSaying(errors, file.string() +
+                                          " is damaged (larger than 1 MiB); it is kept "
+                                          "as " +
+                                          file.string() + ".damaged-"),
+                  fits ? 0u : 1u)
+            << errors;
         for (const auto& aside : siblings("settings.json.damaged-")) {
             EXPECT_EQ(fs::file_size(aside), size);
             fs::remove(aside);
@@ -811,6 +939,168 @@ TEST_F(UserDefaultsTest, OddFilesNamedLikeATemporaryAreLeftAlone) {
     EXPECT_EQ(readFile(target), "{}");
     EXPECT_TRUE(fs::is_directory(folder));
     if (othersMade) EXPECT_TRUE(fs::exists(others));
+}
+
+// Two copies on one folder, both started on the same file: whichever saves first, the other's
+// later save changes only its own keys, so neither undoes the other (a PIN lock, a sign-out).
+struct TwoCopiesCase {
+    std::string name;
+    bool otherFirst;               // the other copy saves first, then this one
+    UserDefaults::Settings first;  // what the first to save sets
+    UserDefaults::Settings later;  // what the other then sets
+};
+
+class TwoCopiesTest : public UserDefaultsTest,
+                      public ::testing::WithParamInterface<TwoCopiesCase> {};
+
+TEST_P(TwoCopiesTest, NeitherUndoesTheOthersSave) {
+    const auto& c = GetParam();
+    const std::string before =
+        R"({"LOGIN_PIN":"","LOGIN_TYPE":"0","TOKEN":"t","USER_ID":"42","USER_NAME":"Ann","USER_TYPE":"1"})";
+    writeFile(file, before);
+    UserDefaults here(file);
+    std::vector<std::string> arguments;
+    for (const auto& [key, value] : c.otherFirst ? c.first : c.later)
+        arguments.push_back(key + "=" + value);
+    const auto other = otherCopy(dir, arguments);
+    ASSERT_EQ(other->line(), "ready");  // both have read the file as it was
+    if (c.otherFirst) {
+        ASSERT_EQ(other->wait(), 0);
+        ASSERT_TRUE(here.saveStrings(c.later));
+    } else {
+        ASSERT_TRUE(here.saveStrings(c.first));
+        ASSERT_EQ(other->wait(), 0);
+    }
+    auto expected = nlohmann::json::parse(before);
+    for (const auto& [key, value] : c.first) expected[key] = value;
+    for (const auto& [key, value] : c.later) expected[key] = value;
+    EXPECT_EQ(nlohmann::json::parse(readFile(file)), expected);
+}
+
+const UserDefaults::Settings pinLock{{"LOGIN_TYPE", "2"}, {"LOGIN_PIN", "123456"}};
+const UserDefaults::Settings signOut{{"USER_ID", ""}};
+const UserDefaults::Settings dashboardReply{{"USER_NAME", "Ann B."}, {"USER_TYPE", "2"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, TwoCopiesTest,
+    ::testing::Values(TwoCopiesCase{"APinLockSavedInTheOtherCopy", true, pinLock, dashboardReply},
+                      TwoCopiesCase{"APinLockSavedHere", false, pinLock, dashboardReply},
+                      TwoCopiesCase{"ASignOutInTheOtherCopy", true, signOut, dashboardReply},
+                      TwoCopiesCase{"ASignOutHere", false, signOut, dashboardReply}),
+    [](const auto& test) { return test.param.name; });
+
+// Keys that one store removed (clearAll) stay removed when another store on the file, which
+// read them before, writes a key of its own.
+TEST_F(UserDefaultsTest, KeysRemovedByOneStoreAreNotBroughtBackByAnother) {
+    writeFile(file, R"({"TOKEN":"t","USER_ID":"42"})");
+    UserDefaults first(file);
+    UserDefaults second(file);
+    first.clearAll();
+    ASSERT_TRUE(second.saveStrings({{"USER_NAME", "Ann"}}));
+    EXPECT_EQ(readFile(file), R"({"USER_NAME":"Ann"})");
+}
+
+// Copies writing at once, each its own pair of keys set together, many times: every read of
+// the file finds a JSON object in which each copy's pair is whole and never older than it was
+// at an earlier read, and at the end every copy's last values are there.
+TEST_F(UserDefaultsTest, ManyCopiesWritingAtOnceKeepTheFileWholeAndUndoNothing) {
+    constexpr int kCopies = 4;
+    constexpr int kRounds = 200;
+    std::vector<std::unique_ptr<SettingsProgram>> copies;
+    for (int w = 0; w < kCopies; ++w) {
+        const std::string n = std::to_string(w);
+        copies.push_back(otherCopy(dir, {"FIRST" + n + "=", "SECOND" + n + "="}, kRounds));
+    }
+    for (auto& copy : copies) ASSERT_EQ(copy->line(), "ready");
+    for (auto& copy : copies) copy->closeInput();
+    auto ended = std::async(std::launch::async, [&] {
+        std::vector<int> statuses;
+        for (auto& copy : copies) statuses.push_back(copy->wait());
+        return statuses;
+    });
+    std::vector<int> seen(kCopies, 0);
+    int reads = 0;
+    std::vector<std::string> bad;
+    while (ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready || reads == 0) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) continue;  // not written yet
+        std::ostringstream read;
+        read << in.rdbuf();
+        const std::string text = read.str();
+        ++reads;
+        const auto parsed = nlohmann::json::parse(text, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) {
+            bad.push_back("not a JSON object: " + text.substr(0, 80));
+            continue;
+        }
+        for (int w = 0; w < kCopies; ++w) {
+            const std::string n = std::to_string(w);
+            const std::string first = parsed.value("FIRST" + n, "");
+            const std::string second = parsed.value("SECOND" + n, "");
+            const int round = first.empty() ? 0 : std::stoi(first);
+            if (first != second || round < seen[w])
+                bad.push_back("copy " + n + " went from " + std::to_string(seen[w]) + ": " +
+                              text.substr(0, 200));
+            seen[w] = std::max(seen[w], round);
+        }
+    }
+    EXPECT_EQ(ended.get(), std::vector<int>(kCopies, 0));
+    EXPECT_TRUE(bad.empty()) << bad.size() << " of " << reads << " reads, first: " << bad[0];
+    const auto last = nlohmann::json::parse(readFile(file));
+    for (int w = 0; w < kCopies; ++w) {
+        EXPECT_EQ(last.value("FIRST" + std::to_string(w), ""), std::to_string(kRounds));
+        EXPECT_EQ(last.value("SECOND" + std::to_string(w), ""), std::to_string(kRounds));
+    }
+}
+
+// A settings file that is a link (a dotfile manager's, to a file of the member's own anywhere)
+// is read and saved where it leads: the link stays, and the file it leads to is replaced
+// atomically in its own folder.
+TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsSavedWhereItLeads) {
+    const fs::path folder = dir / "dotfiles" / "member-app";
+    fs::create_directories(folder);
+    const fs::path target = folder / "settings.json";
+    const fs::path middle = dir / "middle.json";
+    fs::create_symlink(target, middle);
+    const std::vector<std::pair<std::string, fs::path>> links = {
+        {"absolute", target},
+        {"relative", "dotfiles/member-app/settings.json"},
+        {"through another link", middle},
+    };
+    for (const auto& [what, link] : links) {
+        SCOPED_TRACE(what);
+        writeFile(target, R"({"USER_ID":"42"})");
+        fs::remove(file);
+        fs::create_symlink(link, file);
+        {
+            UserDefaults defaults(file);
+            EXPECT_EQ(defaults.stringForKey("USER_ID"), "42");
+            ASSERT_TRUE(defaults.saveStrings({{"TOKEN", "t"}}));
+        }
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+        EXPECT_EQ(fs::read_symlink(file), link);
+        EXPECT_EQ(readFile(target), R"({"TOKEN":"t","USER_ID":"42"})");
+        EXPECT_EQ(modeOf(target), 0600u);
+        EXPECT_EQ(filesIn(folder), std::vector<fs::path>{target});  // no temporary left
+    }
+}
+
+// A link that another user made in the data folder is not followed, even to a file of this
+// user's: it is left alone as a file that cannot be read (only a user who may give a link away,
+// root, makes one).
+TEST_F(UserDefaultsTest, ALinkOfAnotherUserIsNotFollowed) {
+    const fs::path target = dir / "elsewhere.json";
+    writeFile(target, R"({"USER_ID":"42"})");
+    fs::create_symlink(target, file);
+    if (::lchown(file.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "only root gives a link away";
+    testing::internal::CaptureStderr();
+    UserDefaults defaults(file);
+    EXPECT_EQ(defaults.stringForKey("USER_ID"), "");
+    EXPECT_FALSE(defaults.saveStrings({{"TOKEN", "t"}}));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(linesSaying(errors, "cannot read " + file.string()), 1u) << errors;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(readFile(target), R"({"USER_ID":"42"})");
 }
 
 // The program ends while its first file write is slow, with two more writes pending: the end

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # scripts/setup changes only what it installs: a server whose package this run installs is left
-# disabled at boot; a server that was there before, enabled, is left exactly as it was; with
-# nothing missing, set-up needs no root and changes nothing.
+# disabled at boot, also when the install fails or is interrupted after the server's package was
+# configured; a server that was there before, enabled, is left exactly as it was; with nothing
+# missing, set-up needs no root and changes nothing.
 #
 # Each case runs the script (a copy, so that its build/ folder is a scratch one) in a mount
 # namespace of its own, where /etc and /usr/sbin are overlays on the machine's own: the real
 # files show through and whatever the case or the script writes stays in a scratch layer (on a
 # /tmp of the namespace's own, in memory) that goes with the namespace. dpkg-query, apt-get, update-rc.d and sudo are stubs first on the PATH
 # that log their calls; the stub apt-get makes the boot links a server's package makes as it is
-# installed. The machine's /etc and packages are never touched. A mount namespace needs root:
+# installed, and then, as STUB_INSTALL_ENDS says, fails (a later package's error) or is
+# interrupted (Ctrl-C at a terminal: SIGINT to set-up's whole process group). The machine's /etc and packages are never touched. A mount namespace needs root:
 # elsewhere the test is skipped (status 77).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,9 +39,10 @@ enable_at_boot() {
 }
 
 # Inside the namespace: one case. Arguments: the user set-up runs as (root or nobody), the
-# packages it finds missing, the servers enabled at boot before it runs.
+# packages it finds missing, the servers enabled at boot before it runs, how the install ends
+# (well, fails or interrupted).
 run_case() {
-  local user=$1 missing=$2 enabled=$3 scratch=/tmp/case name setup
+  local user=$1 missing=$2 enabled=$3 ends=$4 scratch=/tmp/case name setup
   # Opened before /tmp is the namespace's own: the source tree may lie below /tmp.
   exec {setup}<"$source_dir/scripts/setup" || return 1
   mount -t tmpfs scratch /tmp || return 1
@@ -79,6 +82,10 @@ if [ "\$1" = install ]; then
   for package; do
     case "\$package" in nginx | apache2) enable_at_boot "\$package" ;; esac
   done
+  case "\$STUB_INSTALL_ENDS" in
+    fails) exit 100 ;;
+    interrupted) kill -INT 0 ;;
+  esac
 fi
 EOF
   # Debian's update-rc.d without systemd running: start links become stop links, and the
@@ -102,7 +109,9 @@ EOF
   local before after output status
   before=$(boot_links)
   if [ "$user" = root ]; then
-    output=$(STUB_MISSING=$missing PATH="$stubs:$PATH" "$scratch/repo/scripts/setup" 2>&1)
+    # A process group of its own, as a terminal's foreground job has.
+    output=$(STUB_MISSING=$missing STUB_INSTALL_ENDS=$ends PATH="$stubs:$PATH" \
+      setsid --wait "$scratch/repo/scripts/setup" 2>&1)
   else
     output=$(STUB_MISSING=$missing PATH="$stubs:$PATH" \
       setpriv --reuid=nobody --regid=nogroup --clear-groups "$scratch/repo/scripts/setup" 2>&1)
@@ -150,20 +159,24 @@ run() {
 part() {
   awk -v name="--- $1" '$0 == name { on = 1; next } /^--- / { on = 0 } on' <<<"$report"
 }
-# Case name, user, missing packages, servers enabled before; the servers expected disabled by
-# the run (update-rc.d called for them and no start link left), each other one untouched.
+# Case name, user, missing packages, servers enabled before, how the install ends, set-up's
+# status; the servers expected disabled by the run (update-rc.d called for them and no start
+# link left), each other one untouched.
 cases=(
-  "installs nginx beside an enabled apache2|root|nginx|apache2|nginx"
-  "installs both servers|root|libspng-dev nginx apache2||nginx apache2"
-  "installs nginx whose service was enabled before|root|nginx|nginx apache2|"
-  "nothing missing, as an ordinary user|nobody||nginx apache2|"
+  "installs nginx beside an enabled apache2|root|nginx|apache2|well|0|nginx"
+  "installs both servers|root|libspng-dev nginx apache2||well|0|nginx apache2"
+  "installs nginx whose service was enabled before|root|nginx|nginx apache2|well|0|"
+  "nothing missing, as an ordinary user|nobody||nginx apache2|well|0|"
+  "a later package fails after nginx is configured|root|libspng-dev nginx|apache2|fails|1|nginx"
+  "Ctrl-C after both servers are configured|root|libspng-dev nginx apache2||interrupted|130|nginx apache2"
+  "Ctrl-C after nginx is configured beside an enabled apache2|root|nginx|apache2|interrupted|130|nginx"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name user missing enabled disabled <<<"$entry"
+  IFS='|' read -r name user missing enabled ends status disabled <<<"$entry"
   failed_before=$failures
-  run "$user" "$missing" "$enabled"
-  if ! grep -qx "status 0" <<<"$report"; then
-    fail "$name: set-up did not end well"
+  run "$user" "$missing" "$enabled" "$ends"
+  if ! grep -qx "status $status" <<<"$report"; then
+    fail "$name: set-up did not end with status $status"
     echo "$report" >&2
     continue
   fi
