@@ -109,18 +109,11 @@ struct RequestBody {
     platform::json::Object members;
     std::string longTextKey;  // "" when the record has no long text member
     SharedText longText;
-    // The operation changes nothing at the service when it is carried out once more (it only
-    // reads): the session may send it again when the kept-alive connection it went out on dies
-    // before any byte of the answer. A member's action never is.
-    bool idempotent = false;
 
     RequestBody(platform::json::Object memberList) : members(std::move(memberList)) {}
     RequestBody(platform::json::Object memberList, std::string key, SharedText text)
         : members(std::move(memberList)), longTextKey(std::move(key)), longText(std::move(text)) {}
 };
-
-// The body of an idempotent operation: marked where the operation is defined.
-RequestBody idempotent(platform::json::Object members);
 
 // The compact JSON text of the body, or nothing when a text in it is not valid UTF-8.
 std::optional<std::string> encode(const RequestBody& body);
@@ -131,6 +124,8 @@ void setSession(platform::UrlSession* session);  // nullptr restores the shared 
 
 // Encodes the body and posts it to "server_url". Returns false, sending nothing, when the
 // body cannot be encoded. Otherwise `parsed` runs on the session's queue with the record.
+// Whether the request may be sent once more when its connection dies is the operation's
+// (its "req_type"), by the one table in Envelope.cpp.
 template <class Received>
 bool post(const RequestBody& body, std::function<void(Received)> parsed);
 
