@@ -21,6 +21,9 @@ struct ReplyRecord {
     std::string ok = "false";
     std::string result;
     std::string result_code;
+    // Not the service's: the token refresh-and-repeat cycles behind the request this answers,
+    // for a screen that counts them (request() below).
+    int refreshCycles = 0;
 };
 
 // The operation's keys of a reply object, each read by its declared type. A value of
@@ -147,10 +150,12 @@ template <class Received, class Screen>
 void request(const RequestBody& body, std::shared_ptr<Screen> screen,
              void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&),
              std::type_identity_t<std::function<void(Received&)>> stamp = {}) {
-    // A screen that follows the chains of its refused requests (the reply ladder) hears of
-    // every request it sends.
-    if constexpr (requires { screen->requestSent(); }) screen->requestSent();
-    auto delivered = [screen, deliver, stamp](Received reply) mutable {
+    // A screen that follows its refused requests through token refreshes (the reply ladder)
+    // gives each request it sends the cycles behind it, which its reply brings back.
+    int refreshCycles = 0;
+    if constexpr (requires { screen->requestSent(); }) refreshCycles = screen->requestSent();
+    auto delivered = [screen, deliver, stamp, refreshCycles](Received reply) mutable {
+        reply.refreshCycles = refreshCycles;
         if (stamp) stamp(reply);
         ((*screen).*deliver)(std::move(reply));
         releaseOnMain(std::move(screen));
@@ -158,6 +163,7 @@ void request(const RequestBody& body, std::shared_ptr<Screen> screen,
     if (!post<Received>(body, delivered)) {
         Received failed;
         setNotEncodable(failed);
+        failed.refreshCycles = refreshCycles;
         if (stamp) stamp(failed);
         platform::Queue::main().async(
             [screen, handle, failed = std::move(failed)] { ((*screen).*handle)(failed); });
