@@ -31,8 +31,8 @@ DashboardSend::DashboardSend()
     : token(StoredSettings::read(StoredSettings::token)),
       id(StoredSettings::read(StoredSettings::userId)) {}
 
-envelope::RequestBody DashboardSend::toJson() const {
-    return envelope::idempotent({{"req_type", req_type}, {"token", token}, {"id", id}});
+platform::json::Object DashboardSend::toJson() const {
+    return {{"req_type", req_type}, {"token", token}, {"id", id}};
 }
 
 void DashboardReceived::read(const ReplyFields& reply) {

@@ -13,8 +13,7 @@ struct DashboardSend {
 
     // With the stored token and member id, read when the record is made.
     DashboardSend();
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // Counts are whole numbers, the three dates 8-digit days; the tables' rows keep only the

@@ -1,11 +1,13 @@
 #include "app/api/Envelope.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/shell/Functions.h"
 
@@ -258,12 +260,6 @@ std::optional<std::size_t> writeJsonText(std::string_view text, std::string* out
 
 }  // namespace
 
-RequestBody idempotent(platform::json::Object members) {
-    RequestBody body(std::move(members));
-    body.idempotent = true;
-    return body;
-}
-
 std::optional<std::string> encode(const RequestBody& body) {
     auto members = json::encode(body.members);
     if (!members || body.longTextKey.empty()) return members;
@@ -299,6 +295,36 @@ void setSession(platform::UrlSession* s) {
     overrideSession.store(s);
 }
 
+namespace {
+
+// What may be sent once more, by operation. When the kept-alive connection a request went out
+// on dies before any byte of the answer, the service may have carried it out: an operation
+// named here is sent again on a new connection, because a second one changes nothing there;
+// any other ends as no answer, so that a member's action never reaches the service twice.
+constexpr std::string_view kSentAgainWhenLost[] = {
+    // Not a read, but safe: the second token replaces the first, which the program never saw.
+    "login",
+    // The start's question.
+    "panel_status",
+    // Look-ups: the introducer of a registration, the recipient of a transfer.
+    "register_step_1", "user_name",
+    // Lists and pages that only show what the service holds.
+    "register_cost", "dashboard", "profit", "profile", "withdrawal", "transfer", "store_list",
+    "store_item", "ticket",
+    // Not "register_step_2": it hands the visitor's e-mail and introducer to the service to
+    // accept, and a second could be refused as already taken.
+};
+
+bool sentAgainWhenLost(const json::Object& members) {
+    auto reqType = members.find("req_type");
+    if (reqType == members.end() || !reqType->is_string()) return false;
+    const auto& name = reqType->get_ref<const std::string&>();
+    return std::find(std::begin(kSentAgainWhenLost), std::end(kSentAgainWhenLost), name) !=
+           std::end(kSentAgainWhenLost);
+}
+
+}  // namespace
+
 namespace detail {
 
 bool postEncoded(const RequestBody& body,
@@ -316,7 +342,7 @@ bool postEncoded(const RequestBody& body,
     request.method = "POST";
     request.headers = {{"Content-Type", "application/json"}};
     request.body = std::move(*encoded);
-    request.idempotent = body.idempotent;
+    request.idempotent = sentAgainWhenLost(body.members);
     session().dataTask(std::move(request),
                        [completion = std::move(completion)](platform::UrlResult exchange) {
                            completion(exchange);

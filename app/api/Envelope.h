@@ -21,6 +21,9 @@ struct ReplyRecord {
     std::string ok = "false";
     std::string result;
     std::string result_code;
+    // Not the service's: the token refresh-and-repeat cycles behind the request this answers,
+    // for a screen that counts them (request() below).
+    int refreshCycles = 0;
 };
 
 // The operation's keys of a reply object, each read by its declared type. A value of
@@ -109,18 +112,11 @@ struct RequestBody {
     platform::json::Object members;
     std::string longTextKey;  // "" when the record has no long text member
     SharedText longText;
-    // The operation changes nothing at the service when it is carried out once more (it only
-    // reads): the session may send it again when the kept-alive connection it went out on dies
-    // before any byte of the answer. A member's action never is.
-    bool idempotent = false;
 
     RequestBody(platform::json::Object memberList) : members(std::move(memberList)) {}
     RequestBody(platform::json::Object memberList, std::string key, SharedText text)
         : members(std::move(memberList)), longTextKey(std::move(key)), longText(std::move(text)) {}
 };
-
-// The body of an idempotent operation: marked where the operation is defined.
-RequestBody idempotent(platform::json::Object members);
 
 // The compact JSON text of the body, or nothing when a text in it is not valid UTF-8.
 std::optional<std::string> encode(const RequestBody& body);
@@ -131,6 +127,8 @@ void setSession(platform::UrlSession* session);  // nullptr restores the shared 
 
 // Encodes the body and posts it to "server_url". Returns false, sending nothing, when the
 // body cannot be encoded. Otherwise `parsed` runs on the session's queue with the record.
+// Whether the request may be sent once more when its connection dies is the operation's
+// (its "req_type"), by the one table in Envelope.cpp.
 template <class Received>
 bool post(const RequestBody& body, std::function<void(Received)> parsed);
 
@@ -152,10 +150,12 @@ template <class Received, class Screen>
 void request(const RequestBody& body, std::shared_ptr<Screen> screen,
              void (Screen::*deliver)(Received), void (Screen::*handle)(const Received&),
              std::type_identity_t<std::function<void(Received&)>> stamp = {}) {
-    // A screen that follows the chains of its refused requests (the reply ladder) hears of
-    // every request it sends.
-    if constexpr (requires { screen->requestSent(); }) screen->requestSent();
-    auto delivered = [screen, deliver, stamp](Received reply) mutable {
+    // A screen that follows its refused requests through token refreshes (the reply ladder)
+    // gives each request it sends the cycles behind it, which its reply brings back.
+    int refreshCycles = 0;
+    if constexpr (requires { screen->requestSent(); }) refreshCycles = screen->requestSent();
+    auto delivered = [screen, deliver, stamp, refreshCycles](Received reply) mutable {
+        reply.refreshCycles = refreshCycles;
         if (stamp) stamp(reply);
         ((*screen).*deliver)(std::move(reply));
         releaseOnMain(std::move(screen));
@@ -163,6 +163,7 @@ void request(const RequestBody& body, std::shared_ptr<Screen> screen,
     if (!post<Received>(body, delivered)) {
         Received failed;
         setNotEncodable(failed);
+        failed.refreshCycles = refreshCycles;
         if (stamp) stamp(failed);
         platform::Queue::main().async(
             [screen, handle, failed = std::move(failed)] { ((*screen).*handle)(failed); });

@@ -4,8 +4,8 @@
 
 PanelStatusSend::PanelStatusSend() : token(StoredSettings::read(StoredSettings::token)) {}
 
-envelope::RequestBody PanelStatusSend::toJson() const {
-    return envelope::idempotent({{"req_type", req_type}, {"token", token}});
+platform::json::Object PanelStatusSend::toJson() const {
+    return {{"req_type", req_type}, {"token", token}};
 }
 
 void PanelStatusReceived::read(const ReplyFields& reply) {

@@ -11,8 +11,7 @@ struct PanelStatusSend {
     std::string token;
 
     PanelStatusSend();
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 struct PanelStatusReceived : ReplyRecord {

@@ -28,8 +28,8 @@ void readProfileUserRows(const ReplyFields& reply, std::string_view key, RowList
 ProfileSend::ProfileSend(std::string idText)
     : token(StoredSettings::read(StoredSettings::token)), id(std::move(idText)) {}
 
-envelope::RequestBody ProfileSend::toJson() const {
-    return envelope::idempotent({{"req_type", req_type}, {"token", token}, {"id", id}});
+platform::json::Object ProfileSend::toJson() const {
+    return {{"req_type", req_type}, {"token", token}, {"id", id}};
 }
 
 void ProfileReceived::read(const ReplyFields& reply) {

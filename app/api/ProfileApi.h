@@ -13,8 +13,7 @@ struct ProfileSend {
     std::string id;
 
     explicit ProfileSend(std::string idText);
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // Texts are taken only as strings. Plan option rows hold "id", "title" and "cost" (the

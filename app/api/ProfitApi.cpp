@@ -11,9 +11,9 @@ ProfitSend::ProfitSend(std::string idText, std::string pageText, std::string off
       page(std::move(pageText)),
       offset(std::move(offsetText)) {}
 
-envelope::RequestBody ProfitSend::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"token", token}, {"id", id}, {"page", page}, {"offset", offset}});
+platform::json::Object ProfitSend::toJson() const {
+    return {
+        {"req_type", req_type}, {"token", token}, {"id", id}, {"page", page}, {"offset", offset}};
 }
 
 void ProfitReceived::read(const ReplyFields& reply) {

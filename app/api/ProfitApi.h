@@ -16,8 +16,7 @@ struct ProfitSend {
 
     // With the stored token, read when the record is made.
     ProfitSend(std::string idText, std::string pageText, std::string offsetText);
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // The counts are whole numbers; every row carries "date" (a row without one is left out),

@@ -4,8 +4,8 @@
 
 RegisterCostSend::RegisterCostSend() : token(StoredSettings::read(StoredSettings::token)) {}
 
-envelope::RequestBody RegisterCostSend::toJson() const {
-    return envelope::idempotent({{"req_type", req_type}, {"token", token}});
+platform::json::Object RegisterCostSend::toJson() const {
+    return {{"req_type", req_type}, {"token", token}};
 }
 
 void RegisterCostReceived::read(const ReplyFields& reply) {

@@ -11,8 +11,7 @@ struct RegisterCostSend {
     std::string token;
 
     RegisterCostSend();
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // The count and every row value are taken only as strings, never as numbers.

@@ -7,9 +7,8 @@
 RegisterStep1Send::RegisterStep1Send(std::string introducerText)
     : token(StoredSettings::read(StoredSettings::token)), introducer(std::move(introducerText)) {}
 
-envelope::RequestBody RegisterStep1Send::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"token", token}, {"introducer", introducer}});
+platform::json::Object RegisterStep1Send::toJson() const {
+    return {{"req_type", req_type}, {"token", token}, {"introducer", introducer}};
 }
 
 void RegisterStep1Received::read(const ReplyFields& reply) {

@@ -12,8 +12,7 @@ struct RegisterStep1Send {
     std::string introducer;
 
     explicit RegisterStep1Send(std::string introducerText);
-    // Idempotent: it only looks the introducer up.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 struct RegisterStep1Received : ReplyRecord {

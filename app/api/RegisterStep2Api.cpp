@@ -9,7 +9,6 @@ RegisterStep2Send::RegisterStep2Send(std::string mailText, std::string introduce
       mail(std::move(mailText)),
       introducer(std::move(introducerText)) {}
 
-envelope::RequestBody RegisterStep2Send::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"token", token}, {"mail", mail}, {"introducer", introducer}});
+platform::json::Object RegisterStep2Send::toJson() const {
+    return {{"req_type", req_type}, {"token", token}, {"mail", mail}, {"introducer", introducer}};
 }

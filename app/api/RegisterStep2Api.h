@@ -13,8 +13,7 @@ struct RegisterStep2Send {
     std::string introducer;
 
     RegisterStep2Send(std::string mailText, std::string introducerText);
-    // Idempotent: it only checks the address (the last step sends it again).
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 struct RegisterStep2Received : ReplyRecord {

@@ -9,9 +9,8 @@ StoreItemSend::StoreItemSend(std::string memberId, std::string itemId)
       id(std::move(memberId)),
       app(std::move(itemId)) {}
 
-envelope::RequestBody StoreItemSend::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"token", token}, {"id", id}, {"app", app}});
+platform::json::Object StoreItemSend::toJson() const {
+    return {{"req_type", req_type}, {"token", token}, {"id", id}, {"app", app}};
 }
 
 void StoreItemReceived::read(const ReplyFields& reply) {

@@ -13,8 +13,7 @@ struct StoreItemSend {
     std::string app;
 
     StoreItemSend(std::string id, std::string app);
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // "cost" is a number written as decimal text; `image_list_count` is taken only as text.

@@ -12,13 +12,9 @@ StoreListSend::StoreListSend(std::string memberId, std::string pageText, std::st
       page(std::move(pageText)),
       offset(std::move(offsetText)) {}
 
-envelope::RequestBody StoreListSend::toJson() const {
-    return envelope::idempotent({{"req_type", req_type},
-                                 {"token", token},
-                                 {"id", id},
-                                 {"type", type},
-                                 {"page", page},
-                                 {"offset", offset}});
+platform::json::Object StoreListSend::toJson() const {
+    return {{"req_type", req_type}, {"token", token}, {"id", id},
+            {"type", type},         {"page", page},   {"offset", offset}};
 }
 
 void StoreListReceived::read(const ReplyFields& reply) {

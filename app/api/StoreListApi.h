@@ -17,8 +17,7 @@ struct StoreListSend {
     std::string offset;
 
     StoreListSend(std::string id, std::string page, std::string offset, std::string type);
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // `maximum`, `downloaded` and each row's "cost" are numbers written as decimal text;

@@ -10,9 +10,9 @@ TicketSend::TicketSend(std::string memberId, std::string pageText, std::string o
       page(std::move(pageText)),
       offset(std::move(offsetText)) {}
 
-envelope::RequestBody TicketSend::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"token", token}, {"id", id}, {"page", page}, {"offset", offset}});
+platform::json::Object TicketSend::toJson() const {
+    return {
+        {"req_type", req_type}, {"token", token}, {"id", id}, {"page", page}, {"offset", offset}};
 }
 
 void readMessageRow(ReplyFields::RowFields& row) {

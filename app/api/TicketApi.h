@@ -15,8 +15,7 @@ struct TicketSend {
     std::string offset;
 
     TicketSend(std::string id, std::string page, std::string offset);
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // A message of the conversation, as both support replies carry it: "date" shown as

@@ -5,9 +5,8 @@
 TokenModelSend::TokenModelSend()
     : username(Functions::setting("username")), password(Functions::setting("password")) {}
 
-envelope::RequestBody TokenModelSend::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"username", username}, {"password", password}});
+platform::json::Object TokenModelSend::toJson() const {
+    return {{"req_type", req_type}, {"username", username}, {"password", password}};
 }
 
 void TokenModelReceived::read(const ReplyFields& reply) {

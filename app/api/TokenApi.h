@@ -14,9 +14,7 @@ struct TokenModelSend {
 
     // With the connection settings' user name and password, read anew for every record.
     TokenModelSend();
-    // Idempotent: a token asked for again only replaces the first (the token callbacks
-    // themselves ask again after a failure code).
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 struct TokenModelReceived : ReplyRecord {

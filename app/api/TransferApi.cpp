@@ -29,9 +29,9 @@ TransferSend::TransferSend(std::string idText, std::string pageText, std::string
       page(std::move(pageText)),
       offset(std::move(offsetText)) {}
 
-envelope::RequestBody TransferSend::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"token", token}, {"id", id}, {"page", page}, {"offset", offset}});
+platform::json::Object TransferSend::toJson() const {
+    return {
+        {"req_type", req_type}, {"token", token}, {"id", id}, {"page", page}, {"offset", offset}};
 }
 
 void TransferReceived::read(const ReplyFields& reply) {

@@ -16,8 +16,7 @@ struct TransferSend {
     std::string offset;
 
     TransferSend(std::string idText, std::string pageText, std::string offsetText);
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // Rows of at most "date" (rewritten, a missing one left out), "amount" and "user" (the

@@ -9,9 +9,8 @@ UsernameSend::UsernameSend(std::string idText, std::string userText)
       id(std::move(idText)),
       user(std::move(userText)) {}
 
-envelope::RequestBody UsernameSend::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"token", token}, {"id", id}, {"user", user}});
+platform::json::Object UsernameSend::toJson() const {
+    return {{"req_type", req_type}, {"token", token}, {"id", id}, {"user", user}};
 }
 
 void UsernameReceived::read(const ReplyFields& reply) {

@@ -14,8 +14,7 @@ struct UsernameSend {
     std::string user;
 
     UsernameSend(std::string idText, std::string userText);
-    // Idempotent: it only looks the name up.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 struct UsernameReceived : ReplyRecord {

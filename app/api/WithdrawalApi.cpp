@@ -10,9 +10,9 @@ WithdrawalSend::WithdrawalSend(std::string idText, std::string pageText, std::st
       page(std::move(pageText)),
       offset(std::move(offsetText)) {}
 
-envelope::RequestBody WithdrawalSend::toJson() const {
-    return envelope::idempotent(
-        {{"req_type", req_type}, {"token", token}, {"id", id}, {"page", page}, {"offset", offset}});
+platform::json::Object WithdrawalSend::toJson() const {
+    return {
+        {"req_type", req_type}, {"token", token}, {"id", id}, {"page", page}, {"offset", offset}};
 }
 
 void WithdrawalReceived::read(const ReplyFields& reply) {

@@ -16,8 +16,7 @@ struct WithdrawalSend {
     std::string offset;
 
     WithdrawalSend(std::string idText, std::string pageText, std::string offsetText);
-    // Idempotent: it only reads.
-    envelope::RequestBody toJson() const;
+    platform::json::Object toJson() const;
 };
 
 // Rows of "date" (rewritten, a missing one left out), "amount", "type", "status" and

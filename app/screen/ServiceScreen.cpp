@@ -27,13 +27,11 @@ void ServiceScreen::ladder(const ReplyRecord& reply, const std::string& tag) {
     const std::string& code = reply.result_code;
     const auto session = envelope::sessionCodeOf(code);
     if (session == envelope::SessionCode::renewToken) {
-        if (refreshCycles_[tag] >= kMaxRefreshCycles) {
+        if (reply.refreshCycles >= kMaxRefreshCycles) {
             giveUp(tag);
             return;
         }
-        ++refreshCycles_[tag];
-        tokenRequests_[tag] = 1;
-        askForToken(tag);
+        askForToken(tag, reply.refreshCycles + 1, 1);
         return;
     }
     endChain(tag);
@@ -69,18 +67,22 @@ bool ServiceScreen::acceptedAnswer(const ReplyRecord& reply, RequestTag tag,
     return false;
 }
 
-void ServiceScreen::askForToken(const std::string& tag) {
-    TokenApi().request(TokenModelSend(), tag, sharedAs<ServiceScreen>());
+void ServiceScreen::askForToken(const std::string& tag, int refreshCycles, int tokenRequests) {
+    TokenApi().request(TokenModelSend(), tag,
+                       std::make_shared<Renewal>(
+                           Renewal{sharedAs<ServiceScreen>(), refreshCycles, tokenRequests}));
 }
 
-void ServiceScreen::handleTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+void ServiceScreen::Renewal::handleTokenReply(const TokenModelReceived& reply,
+                                              const std::string& tag) const {
     // On the main queue, where the session's generation is kept: the token is stored only
     // once it is known to be this session's.
-    auto self = sharedAs<ServiceScreen>();
-    Queue::main().async([self, reply, tag] { self->afterTokenReply(reply, tag); });
+    Queue::main().async(
+        [renewal = *this, reply, tag] { renewal.screen->afterTokenReply(reply, tag, renewal); });
 }
 
-void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag) {
+void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::string& tag,
+                                    const Renewal& renewal) {
     // A token asked for by a session that is over is not the new session's.
     if (sessionIsOver()) {
         endChain(tag);
@@ -88,14 +90,13 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
     }
     if (reply.ok == "true") {
         StoredSettings::write(reply.token, StoredSettings::token);
-        tokenRequests_.erase(tag);
-        // The repeat takes the action up again; what it sends marks it out anew.
+        // The repeat takes the action up again: what it sends marks it out anew and carries
+        // the refused request's count. A tag with nothing to repeat, or whose action stopped
+        // at a field check, ends its chain here: the member's next try starts afresh.
         actionsOut_.erase(tag);
-        // A tag with nothing to repeat, or whose action stopped at a field check, ends its
-        // chain here: the member's next try starts afresh.
-        const unsigned before = requestsSent_.load();
-        const bool repeated = repeatAction(tag);
-        if (!repeated || requestsSent_.load() == before) endChain(tag);
+        repeatingCycles_ = renewal.refreshCycles;
+        repeatAction(tag);
+        repeatingCycles_ = 0;
         return;
     }
     if (envelope::isClientFailure(reply.result_code)) {
@@ -103,25 +104,18 @@ void ServiceScreen::afterTokenReply(const TokenModelReceived& reply, const std::
         showToast(reply.result + kExitHint);
         return;
     }
-    if (tokenRequests_[tag] >= kMaxTokenRequests) {
+    if (renewal.tokenRequests >= kMaxTokenRequests) {
         giveUp(tag);
         return;
     }
-    ++tokenRequests_[tag];
     // Spaced out, so a service that keeps refusing is not asked in a tight loop.
-    auto self = sharedAs<ServiceScreen>();
-    platform::MainLoop::shared().schedule(platform::seconds(kTokenRetryPause), [self, tag] {
-        if (self->sessionIsOver())
-            self->endChain(tag);
+    platform::MainLoop::shared().schedule(platform::seconds(kTokenRetryPause), [renewal, tag] {
+        auto& screen = *renewal.screen;
+        if (screen.sessionIsOver())
+            screen.endChain(tag);
         else
-            self->askForToken(tag);
+            screen.askForToken(tag, renewal.refreshCycles, renewal.tokenRequests + 1);
     });
-}
-
-void ServiceScreen::endChain(const std::string& tag) {
-    tokenRequests_.erase(tag);
-    refreshCycles_.erase(tag);
-    actionsOut_.erase(tag);
 }
 
 void ServiceScreen::giveUp(const std::string& tag) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <atomic>
-#include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -19,21 +18,20 @@
 // or message still reaches the member.
 class ServiceScreen : public platform::ViewController {
   public:
-    // A renewal is asked for at most this many times in a row for one refused request,
-    // a second apart, and one tag goes through at most this many refresh-and-repeat cycles in
-    // a row; then the member is told to try later.
+    // A refused request's renewal is asked for at most this many times in a row, a second
+    // apart, and one request goes through at most this many refresh-and-repeat cycles (its
+    // repeats count with it); then the member is told to try later. Requests that overlap
+    // each have their own count: only a service that keeps refusing a new token meets it.
     static constexpr int kMaxTokenRequests = 3;
     static constexpr int kMaxRefreshCycles = 3;
     static constexpr double kTokenRetryPause = 1.0;  // seconds
     static inline const std::string kTryLaterMessage = "Please try again later!";
     static inline const std::string kExitHint = "\nPlease exit Application!";
 
-    // Entered on the session's queue (at once on the caller's thread after an encoding
-    // failure). The token is stored, and everything else done, on the main queue.
-    void handleTokenReply(const TokenModelReceived& reply, const std::string& tag);
-
-    // Called by the envelope for each request this screen sends, on the sending thread.
-    void requestSent() { requestsSent_.fetch_add(1); }
+    // Called by the envelope for each request this screen sends (main queue): the refresh
+    // cycles behind it, 0 but for a repeat after a fresh token. Its reply brings them back
+    // (ReplyRecord::refreshCycles).
+    int requestSent() const { return repeatingCycles_; }
 
   protected:
     virtual void showToast(const std::string& text) = 0;
@@ -60,22 +58,33 @@ class ServiceScreen : public platform::ViewController {
     void actionDone(RequestTag action) { actionsOut_.erase(action.str()); }
 
   private:
+    // One refused request on its way to a fresh token: the receiver of the token request
+    // (the standard token callback), which brings the request's count back to its screen.
+    struct Renewal {
+        std::shared_ptr<ServiceScreen> screen;
+        int refreshCycles;  // of the refused request, this one included
+        int tokenRequests;  // in a row for this refresh, this one included
+
+        // Entered on the session's queue (at once on the caller's thread after an encoding
+        // failure). The token is stored, and everything else done, on the main queue.
+        void handleTokenReply(const TokenModelReceived& reply, const std::string& tag) const;
+    };
+
     // A token request with the application's credentials, carrying the tag.
-    void askForToken(const std::string& tag);
+    void askForToken(const std::string& tag, int refreshCycles, int tokenRequests);
     void ladder(const ReplyRecord& reply, const std::string& tag);
-    void afterTokenReply(const TokenModelReceived& reply, const std::string& tag);
+    void afterTokenReply(const TokenModelReceived& reply, const std::string& tag,
+                         const Renewal& renewal);
     // A screen that a restart let go answers for a session that is over: a refused reply or a
     // token ends its chain there. It stores no token, asks for none, repeats nothing (the
     // member acts anew in the new session), neither signs the member out nor starts the new
     // session over, and shows nothing but the answer to a payment or message (acceptedAnswer).
     bool sessionIsOver() const { return session_.letGo(*this); }
-    void endChain(const std::string& tag);
+    void endChain(const std::string& tag) { actionsOut_.erase(tag); }
     void giveUp(const std::string& tag);
 
     // Main queue only.
-    std::map<std::string, int> tokenRequests_;  // in a row, for the tag's refused request
-    std::map<std::string, int> refreshCycles_;  // in a row, for the tag
     std::set<std::string> actionsOut_;
+    int repeatingCycles_ = 0;  // while a tag's action runs again after a fresh token
     const SessionStamp session_;
-    std::atomic<unsigned> requestsSent_{0};
 };

@@ -37,10 +37,6 @@ class SaveData {
     static inline RowList rightUserList{Row{}};
     static inline std::string userMail;
 
-    // The shop's download allowance from its last good first page (nothing reads them yet).
-    static inline std::string maximum;
-    static inline std::string downloaded;
-
     // Back to the starting values (tests start each case from a fresh process's state).
     static void resetForTesting();
 };

@@ -83,8 +83,6 @@ void MainShopViewController::handleStoreListReply(const StoreListReceived& reply
     if (!accepted(reply, kStoreListTag)) return;
     maximum->setText("You can add  maximum " + reply.maximum + " USDT to your download list! " +
                      reply.downloaded + " USDT remained.");
-    SaveData::maximum = reply.maximum;
-    SaveData::downloaded = reply.downloaded;
     pages_.firstPageArrived(reply.ticket, reply.page_count, reply.result_table, reply.result_count);
 }
 

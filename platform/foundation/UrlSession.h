@@ -24,9 +24,9 @@ struct UrlRequest {
     // The idle limit: no byte sent or received for this long (connecting included) ends the
     // exchange with no response. Unset: the session's.
     std::optional<std::chrono::milliseconds> timeout;
-    // The request changes nothing at the service, as a GET does (a POST that only reads): when
-    // the kept-alive connection it went out on dies before any byte of the answer, it is sent
-    // once more on a new connection.
+    // Carrying the request out twice does no harm at the service, as with a GET (the caller
+    // judges: a POST that only reads): when the kept-alive connection it went out on dies
+    // before any byte of the answer, it is sent once more on a new connection.
     bool idempotent = false;
 };
 

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -16,39 +16,12 @@
 #include "app/api/DashboardApi.h"
 #include "app/api/Envelope.h"
 #include "app/api/PanelStatusApi.h"
-#include "app/api/PasswordReminderApi.h"
-#include "app/api/PlanBinarySetApi.h"
-#include "app/api/PlanBinaryUpgradeApi.h"
-#include "app/api/PlanLeftSetApi.h"
-#include "app/api/PlanLeftUpgradeApi.h"
-#include "app/api/PlanNormalApi.h"
-#include "app/api/PlanRightSetApi.h"
-#include "app/api/PlanRightUpgradeApi.h"
-#include "app/api/ProfileApi.h"
-#include "app/api/ProfileErc20Api.h"
-#include "app/api/ProfileInformationApi.h"
-#include "app/api/ProfileMailActivationApi.h"
-#include "app/api/ProfileMailApi.h"
-#include "app/api/ProfilePinApi.h"
-#include "app/api/ProfileTrc20Api.h"
-#include "app/api/ProfitApi.h"
-#include "app/api/RegisterCostApi.h"
-#include "app/api/RegisterStep1Api.h"
 #include "app/api/RegisterStep2Api.h"
-#include "app/api/RegisterStep3Api.h"
-#include "app/api/SendApprovalApi.h"
 #include "app/api/SignInApi.h"
-#include "app/api/StoreItemAddApi.h"
-#include "app/api/StoreItemApi.h"
 #include "app/api/StoreListApi.h"
-#include "app/api/TicketApi.h"
 #include "app/api/TicketSendApi.h"
 #include "app/api/TokenApi.h"
-#include "app/api/TransferApi.h"
-#include "app/api/TransferRequestApi.h"
 #include "app/api/UsernameApi.h"
-#include "app/api/UsernameReminderApi.h"
-#include "app/api/WithdrawalApi.h"
 #include "app/api/WithdrawalRequesApi.h"
 #include "app/shell/StoredSettings.h"
 #include "platform/dispatch/Clock.h"
@@ -176,120 +149,81 @@ TEST_F(EnvelopeTest, DroppedConnectionIsNoUsableAnswer) {
     expectCode(ask(Reply::dropped()), "0", envelope::kConnectionMessage);
 }
 
-// A read whose kept-alive connection died before any byte of its answer is sent once more on a
-// new connection, as the session is asked to by the body's mark; a body not marked is not.
-TEST_F(EnvelopeTest, OnlyAMarkedReadIsSentAgainWhenItsKeptConnectionDies) {
-    for (const bool marked : {true, false}) {
-        SCOPED_TRACE(marked ? "marked" : "not marked");
-        service().reset();
-        ask(Reply::json({{"ok", "true"}}));  // leaves a kept-alive connection
-        service().then("panel_status", Reply::dropped());
-        const envelope::RequestBody body = marked
-                                               ? PanelStatusSend().toJson()
-                                               : envelope::RequestBody(platform::json::Object{
-                                                     {"req_type", "panel_status"}, {"token", ""}});
-        auto receiver = std::make_shared<PanelReceiver>(envelope::HandOver::async);
-        envelope::request<PanelStatusReceived>(body, receiver,
-                                               &PanelReceiver::deliverPanelStatusReply,
-                                               &PanelReceiver::handlePanelStatusReply);
-        ASSERT_TRUE(runUntil([&] { return !receiver->replies.empty(); }));
-        settle();
-        if (marked)
-            EXPECT_EQ(receiver->replies.front().ok, "true");
-        else
-            expectCode(receiver->replies.front(), "0", envelope::kConnectionMessage);
-        EXPECT_EQ(service().count("panel_status"), marked ? 3u : 2u);
+// Any operation's reply, for a screen stand-in that only looks at the status fields.
+struct AnyReceived : ReplyRecord {
+    void read(const ReplyFields&) {}
+};
+
+class AnyReceiver : public std::enable_shared_from_this<AnyReceiver> {
+  public:
+    void deliver(AnyReceived reply) {
+        envelope::handOver(envelope::HandOver::sync, shared_from_this(), &AnyReceiver::handle,
+                           std::move(reply));
+    }
+    void handle(const AnyReceived& reply) { replies.push_back(reply); }
+
+    std::vector<AnyReceived> replies;
+};
+
+struct LostCase {
+    std::string reqType;
+    std::function<envelope::RequestBody()> body;
+    bool sentAgain;
+};
+
+void PrintTo(const LostCase& c, std::ostream* out) {
+    *out << c.reqType;
+}
+
+class LostConnectionTest : public EnvelopeTest, public ::testing::WithParamInterface<LostCase> {};
+
+// The kept-alive connection a request goes out on dies before any byte of the answer: a read
+// goes once more on a new connection and its answer reaches the screen; an action reaches the
+// service once and ends as no answer.
+TEST_P(LostConnectionTest, OnlyAReadIsSentAgain) {
+    const auto& c = GetParam();
+    ask(Reply::json({{"ok", "true"}}));  // leaves a kept-alive connection
+    service().then(c.reqType, Reply::dropped());
+    service().on(c.reqType, Reply::json({{"ok", "true"}}));
+    auto receiver = std::make_shared<AnyReceiver>();
+    envelope::request<AnyReceived>(c.body(), receiver, &AnyReceiver::deliver, &AnyReceiver::handle);
+    ASSERT_TRUE(runUntil([&] { return !receiver->replies.empty(); }));
+    settle();
+    ASSERT_EQ(receiver->replies.size(), 1u);
+    if (c.sentAgain) {
+        EXPECT_EQ(service().count(c.reqType), 2u);
+        EXPECT_EQ(receiver->replies.front().ok, "true");
+    } else {
+        EXPECT_EQ(service().count(c.reqType), 1u);
+        expectCode(receiver->replies.front(), "0", envelope::kConnectionMessage);
     }
 }
 
-template <class Send>
-std::pair<std::string, bool> markOf(const Send& record) {
-    const envelope::RequestBody body(record.toJson());
-    return {body.members.at("req_type").template get<std::string>(), body.idempotent};
-}
-
-// The operations marked as changing nothing at the service, which may be sent once more: the
-// reads and the application's own token request. A member's action never is.
-TEST_F(EnvelopeTest, OnlyOperationsThatChangeNothingAreMarkedIdempotent) {
-    const PlanPayment payment{"15", "1", "0", "tx", "ap"};
-    const std::map<std::string, bool> marks = {
-        markOf(TokenModelSend()),
-        markOf(PanelStatusSend()),
-        markOf(SignInSend("ann", "secret")),
-        markOf(PasswordReminderSend("ann")),
-        markOf(UsernameReminderSend("ann@example.com")),
-        markOf(RegisterStep1Send("7")),
-        markOf(RegisterStep2Send("ann@example.com", "7")),
-        markOf(RegisterCostSend()),
-        markOf(RegisterStep3Send("ann@example.com", "7", "1", "Ann", "tx", "ap", "2")),
-        markOf(DashboardSend()),
-        markOf(ProfitSend("15", "1", "10")),
-        markOf(ProfileSend("15")),
-        markOf(ProfileInformationSend("15", "Ann", "555", "")),
-        markOf(ProfileMailSend("15", "ann@example.com", "1234")),
-        markOf(ProfileMailActivationSend("15", "ann@example.com", "99")),
-        markOf(ProfilePinSend("15", "1234")),
-        markOf(ProfileErc20Send("15", "0xabc", "1234")),
-        markOf(ProfileTrc20Send("15", "Tabc", "1234")),
-        markOf(PlanLeftSetSend(payment, {})),
-        markOf(PlanRightSetSend(payment, {})),
-        markOf(PlanBinarySetSend(payment, {})),
-        markOf(PlanLeftUpgradeSend(payment)),
-        markOf(PlanRightUpgradeSend(payment)),
-        markOf(PlanBinaryUpgradeSend(payment)),
-        markOf(PlanNormalSend(payment)),
-        markOf(SendApprovalSend("ann@example.com", "15")),
-        markOf(WithdrawalSend("15", "1", "10")),
-        markOf(WithdrawalRequesSend("15", "10", "0")),
-        markOf(TransferSend("15", "1", "10")),
-        markOf(TransferRequestSend("15", "10", "8")),
-        markOf(UsernameSend("15", "8")),
-        markOf(StoreListSend("15", "1", "10", "0")),
-        markOf(StoreItemSend("15", "3")),
-        markOf(StoreItemAddSend("15", "3")),
-        markOf(TicketSend("15", "1", "10")),
-        markOf(TicketSendSend("15", "hello", nullptr)),
-    };
-    const std::map<std::string, bool> expected = {
-        {"login", true},
-        {"panel_status", true},
-        {"signin", false},
-        {"password", false},
-        {"username", false},
-        {"register_step_1", true},
-        {"register_step_2", true},
-        {"register_cost", true},
-        {"register_step_3", false},
-        {"dashboard", true},
-        {"profit", true},
-        {"profile", true},
-        {"profile_information", false},
-        {"profile_mail", false},
-        {"profile_mail_activation", false},
-        {"profile_pin", false},
-        {"profile_erc20", false},
-        {"profile_trc20", false},
-        {"profile_plan_left_set", false},
-        {"profile_plan_right_set", false},
-        {"profile_plan_binary_set", false},
-        {"profile_plan_left_upgrade", false},
-        {"profile_plan_right_upgrade", false},
-        {"profile_plan_binary_upgrade", false},
-        {"profile_plan_normal", false},
-        {"send_approval", false},
-        {"withdrawal", true},
-        {"withdrawal_request", false},
-        {"transfer", true},
-        {"transfer_request", false},
-        {"user_name", true},
-        {"store_list", true},
-        {"store_item", true},
-        {"store_item_add", false},
-        {"ticket", true},
-        {"ticket_send", false},
-    };
-    EXPECT_EQ(marks, expected);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Operations, LostConnectionTest,
+    ::testing::Values(
+        LostCase{"login", [] { return envelope::RequestBody(TokenModelSend().toJson()); }, true},
+        LostCase{"dashboard", [] { return envelope::RequestBody(DashboardSend().toJson()); }, true},
+        LostCase{"store_list",
+                 [] { return envelope::RequestBody(StoreListSend("15", "2", "10", "0").toJson()); },
+                 true},
+        LostCase{"user_name",
+                 [] { return envelope::RequestBody(UsernameSend("15", "8").toJson()); }, true},
+        LostCase{"register_step_2",
+                 [] {
+                     return envelope::RequestBody(
+                         RegisterStep2Send("ann@example.com", "7").toJson());
+                 },
+                 false},
+        LostCase{"signin",
+                 [] { return envelope::RequestBody(SignInSend("ann", "secret").toJson()); }, false},
+        LostCase{
+            "withdrawal_request",
+            [] { return envelope::RequestBody(WithdrawalRequesSend("15", "10", "0").toJson()); },
+            false},
+        LostCase{"ticket_send", [] { return TicketSendSend("15", "hello", nullptr).toJson(); },
+                 false}),
+    [](const ::testing::TestParamInfo<LostCase>& info) { return info.param.reqType; });
 
 // A session with its own idle limit for one case (1.5 s unless given), measured on `clock`
 // when one is given.

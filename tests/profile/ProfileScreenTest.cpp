@@ -153,6 +153,34 @@ TEST_F(ProfileScreenTest, ARefusedReplyChangesNothing) {
     EXPECT_EQ(profileScreen()->btnArray.size(), 3u);
 }
 
+// The tab and three page taps made while the token has run out, the token's reply slow: each
+// refused request is renewed and asked again. The bound on renewals is for a service that
+// keeps refusing a new token, which this one does not.
+TEST_F(ProfileScreenTest, OverlappingRequestsRefusedForTheirTokenAreEachRenewed) {
+    service().on("dashboard", support::accepted());
+    driver.emplace(support::ScreenDriver::show(
+        platform::Storyboard::instantiate("MainPageStoryboard", "mainTabBar")));
+    auto& screen = *driver;
+    screen.settle();
+    for (int n = 0; n < 4; ++n) service().then("profile", support::refused({"Expired", "0003"}));
+    service().on("login", support::accepted({{"token", "fresh"}}));
+    {
+        support::HeldReplies tokens("login");
+        screen.tab(2).tap("btnEditText").tap("btnPlanText").tap("btnProfileText");
+        ASSERT_TRUE(screen.runUntil(
+            [&] { return service().count("login") == 4 || screen.isShowing("toast"); }));
+        EXPECT_FALSE(screen.isShowing("toast"));
+        EXPECT_EQ(service().count("profile"), 4u);
+    }
+    screen.settle();
+    EXPECT_EQ(service().count("login"), 4u);
+    const auto sent = support::bodies("profile");
+    ASSERT_EQ(sent.size(), 8u);
+    for (std::size_t n = 4; n < sent.size(); ++n) EXPECT_EQ(sent[n]["token"], "fresh") << n;
+    EXPECT_FALSE(screen.isShowing("toast"));
+    EXPECT_EQ(screen.text("collectionView/0/phoneNumber"), "+10000001");
+}
+
 TEST_F(ProfileScreenTest, BeforeAnyGoodReplyTheHistoryHasOneEmptyRowAndThePlanPageNoAction) {
     service().on("profile", support::refused({"Later", "5"}));
     auto& screen = openProfile();

@@ -101,7 +101,7 @@ class LadderScreen : public ServiceScreen {
         actionsOnMain = actionsOnMain && platform::MainLoop::shared().isMainThread();
         if (tag == kFirstTag)
             sendFirst();
-        else if (tag == kSecondTag)
+        else if (tag == kSecondTag && secondRepeats)
             sendSecond();
         else
             return false;
@@ -111,6 +111,7 @@ class LadderScreen : public ServiceScreen {
     std::shared_ptr<platform::TextField> textFieldName;
     int firstActions = 0, secondActions = 0, firstSuccesses = 0, secondSuccesses = 0;
     bool toastsOnMain = true, actionsOnMain = true;
+    bool secondRepeats = true;  // false: the second tag has no action to repeat
 };
 
 const json kLadderTokenOk = {{"ok", "true"}, {"token", "fresh"}};
@@ -288,10 +289,16 @@ TEST_F(ReplyLadderTest, ATokenClientFailureAsksTheMemberToLeave) {
 }
 
 TEST_F(ReplyLadderTest, ATagWithoutAnActionStoresTheTokenAndStops) {
-    screen->handleTokenReply(TokenModelReceived{{"true", "", ""}, "t-9"}, "registerCostSpinner");
+    screen->secondRepeats = false;
+    service().then("second_op", Reply::json(refused("0003")));
+    service().on("login", Reply::json({{"ok", "true"}, {"token", "t-9"}}));
+    screen->sendSecond();
     driver->settle();
     EXPECT_EQ(StoredSettings::read(StoredSettings::token), "t-9");
-    EXPECT_EQ(screen->firstActions + screen->secondActions, 0);
+    EXPECT_EQ(screen->secondActions, 1);
+    EXPECT_EQ(screen->firstActions, 0);
+    EXPECT_EQ(service().count("second_op"), 1u);
+    EXPECT_FALSE(driver->isShowing("toast"));
 }
 
 TEST_F(ReplyLadderTest, ADismissedScreenStillRenewsAndRepeats) {

@@ -47,8 +47,6 @@ TEST_F(ShopListTest, TheFirstDisplayAsksForTheFirstPageTwiceAndShowsTheAllowance
               "You can add  maximum 100.0 USDT to your download list! 40.0 USDT remained.");
     EXPECT_EQ(screen.find<platform::TableView>("tableView")->numberOfRowsInSection(0), 3);
     EXPECT_FALSE(screen.isShowing("spinner"));
-    EXPECT_EQ(SaveData::maximum, "100.0");
-    EXPECT_EQ(SaveData::downloaded, "40.0");
 }
 
 TEST_F(ShopListTest, ShowsLoadingWhileTheFirstPageIsOut) {
