@@ -745,17 +745,41 @@ TEST(PagerTest, ATallScreenIsShownAWindowAtATimeAboveTheMessageAndThePrompt) {
 
 TEST(PagerTest, ALineWiderThanTheTerminalTakesTheRowsItWrapsTo) {
     Pager pager;
-    // 25 characters (the accented letter counts once) at 20 columns: two rows. The status
-    // line (53 characters) takes three.
+    // 25 characters (the accented letter counts once) at 20 columns: two rows. Four rows: two
+    // for lines, the status line and the prompt's.
     const std::string wide = "caf\xc3\xa9 " + std::string(20, 'x') + "\n";
     const std::string screen = "top\n" + wide + numberedLines(5);
-    const std::string status = "-- lines 1-1 of 7, more below (Page Up, Page Down) --\n";
-    EXPECT_EQ(pager.frame(screen, "", 6, 20), "top\n" + status);
+    EXPECT_EQ(pager.frame(screen, "", 4, 20), "top\n-- lines 1-1 of 7 --\n");
     pager.page(1);
-    EXPECT_EQ(pager.frame(screen, "", 6, 20),
-              wide + "-- lines 2-2 of 7, more below (Page Up, Page Down) --\n");
-    EXPECT_EQ(pager.frame(screen, "", 7, 20),
-              wide + "line 1\n-- lines 2-3 of 7, more below (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(screen, "", 4, 20), wide + "-- lines 2-2 of 7 --\n");
+    EXPECT_EQ(pager.frame(screen, "", 5, 20), wide + "line 1\n-- lines 2-3 of 7 --\n");
+    // A line taller than the window alone shows the rows that fit.
+    Pager tall;
+    EXPECT_EQ(tall.frame(std::string(45, 'y') + "\nend\n", "", 4, 20),
+              std::string(40, 'y') + "\n-- lines 1-1 of 2 --\n");
+}
+
+// The status line takes one row at any width: the parts that do not fit are left out from the
+// last (the note, the keys, then "more below"), so a narrow terminal keeps the window's lines.
+TEST(PagerTest, TheStatusLineTakesOneRow) {
+    const struct {
+        int columns;
+        const char* status;
+    } cases[] = {
+        {79, "-- lines 1-3 of 10, more below (Page Up, Page Down); help lists the commands --"},
+        {78, "-- lines 1-3 of 10, more below (Page Up, Page Down) --"},
+        {40, "-- lines 1-3 of 10, more below --"},
+        {21, "-- lines 1-3 of 10 --"},
+        {20, "lines 1-3 of 10"},
+        {10, "lines 1-3 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        Pager pager;
+        pager.setNote("help lists the commands");
+        EXPECT_EQ(pager.frame(numberedLines(10), "", 5, c.columns),
+                  numberedLines(3) + c.status + "\n");
+    }
 }
 
 // A toast, a busy indicator and an open sheet or alert are over the screen: when the screen is
