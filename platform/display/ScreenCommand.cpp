@@ -329,27 +329,33 @@ constexpr const char* helpBail =
     "Started as member-app --bail, piped input stops at the first command that fails, with\n"
     "status 1.\n";
 
-// The words of `text` filled into lines of at most `columns` characters (a longer word has a
-// line of its own): the first line after `first`, the others after `indent`.
-std::string filled(std::string_view text, std::size_t columns, const std::string& first,
-                   const std::string& indent) {
+}  // namespace
+
+std::string filledLines(std::string_view text, std::size_t columns, const std::string& first,
+                        const std::string& indent) {
     std::string out;
     std::string line = first;
     bool empty = true;
     for (std::string_view rest = text;;) {
-        const std::string_view word = nextWord(rest);
-        if (word.empty()) break;
-        if (!empty && characterCount(line) + 1 + characterCount(word) > columns) {
+        const auto start = rest.find_first_not_of(spaces);
+        if (start == std::string_view::npos) break;
+        const std::string_view gap = rest.substr(0, start);
+        rest.remove_prefix(start);
+        const std::string_view word = rest.substr(0, rest.find_first_of(spaces));
+        rest.remove_prefix(word.size());
+        if (!empty && columnCount(line) + columnCount(gap) + columnCount(word) > columns) {
             out += line + "\n";
             line = indent;
             empty = true;
         }
-        if (!empty) line += ' ';
+        if (!empty) line += gap;
         line += word;
         empty = false;
     }
     return out + line + "\n";
 }
+
+namespace {
 
 // Text written with line breaks, refilled to `columns`: a line starting with "example:"
 // stands alone; the other lines in a row make one paragraph.
@@ -357,7 +363,7 @@ std::string refilled(std::string_view text, std::size_t columns) {
     std::string out;
     std::string paragraph;
     auto flush = [&] {
-        if (!paragraph.empty()) out += filled(paragraph, columns, "", "");
+        if (!paragraph.empty()) out += filledLines(paragraph, columns);
         paragraph.clear();
     };
     while (!text.empty()) {
@@ -366,7 +372,7 @@ std::string refilled(std::string_view text, std::size_t columns) {
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.starts_with("example:")) {
             flush();
-            out += filled(line, columns, "", "  ");
+            out += filledLines(line, columns, "", "  ");
             continue;
         }
         if (!paragraph.empty()) paragraph += ' ';
@@ -392,11 +398,11 @@ std::string ScreenCommand::help(std::string_view verb, int columns) {
         if (columns <= 0) {
             text += line + entry.summary + "\n";
         } else if (width >= helpColumn + 20 && line.size() == helpColumn) {
-            text += filled(entry.summary, width, line, std::string(helpColumn, ' '));
+            text += filledLines(entry.summary, width, line, std::string(helpColumn, ' '));
         } else {
             // Too narrow for two columns: the summary below its usage.
             text += std::string("  ") + entry.usage + "\n" +
-                    filled(entry.summary, width, "      ", "      ");
+                    filledLines(entry.summary, width, "      ", "      ");
         }
     }
     if (columns <= 0) return text + helpClosing + helpBail;

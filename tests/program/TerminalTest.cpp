@@ -322,6 +322,30 @@ TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) 
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// An error and its hint break between words at the terminal's width, as help does.
+TEST_F(TerminalTest, AnErrorBreaksBetweenWords) {
+    const struct {
+        unsigned short columns;
+        const char* broken;
+    } cases[] = {
+        {80, "(show prints the\r\nscreen, help lists the commands)\r\ndid you mean"},
+        {100, "help lists\r\nthe commands)\r\ndid you mean"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        TerminalProgram app(programEnvironment(), 24, c.columns);
+        ASSERT_TRUE(app.started()) << std::strerror(errno);
+        ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+        app.type("tap btnSignn\r");
+        ASSERT_TRUE(app.frameShows("did you mean \"btnSignin\"?")) << app.output();
+        EXPECT_TRUE(contains(app.lastFrame(), c.broken)) << app.lastFrame();
+        for (const auto& line : frameLines(app.lastFrame()))
+            EXPECT_LE(line.size(), c.columns) << line;
+        app.type("\x04");
+        EXPECT_EQ(app.waitForExit(), 0) << app.output();
+    }
+}
+
 // A picture file completed with Tab is picked as completed; one that cannot be read says why.
 TEST_F(TerminalTest, ACompletedPictureFileWorksAndAnUnreadableOneSaysWhy) {
     TerminalProgram app(programEnvironment(signedIn));
