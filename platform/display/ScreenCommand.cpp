@@ -325,6 +325,24 @@ constexpr int helpColumn = 26;  // where the list's summaries start
 constexpr const char* helpClosing =
     "ID names a view as the dump shows it, or LIST/ROW/ID a view in a row of a table or\n"
     "collection. help COMMAND explains one.\n";
+// What the keys do at the terminal (the line editor's and the display's bindings).
+struct KeyEntry {
+    const char* keys;
+    const char* summary;
+};
+constexpr KeyEntry helpKeys[] = {
+    {"Page Up, Page Down", "page a screen taller than the terminal"},
+    {"Tab", "complete a command, ID or file name; twice: list them"},
+    {"Up, Down", "the lines run before, secrets and slips left out"},
+    {"Ctrl-L", "draw the screen again whole"},
+    {"Ctrl-C", "drop the typed line; on an empty one, end the program"},
+    {"Ctrl-D", "on an empty line, end the program as quit does"},
+    {"Ctrl-Z", "suspend the program (the shell's fg brings it back)"},
+};
+constexpr const char* helpHidden =
+    "type ID with no text, for a secure field (a password), asks for its text on a hidden\n"
+    "prompt: what is typed there is not shown and stays out of the history; Ctrl-C cancels\n"
+    "it.\n";
 constexpr const char* helpBail =
     "Started as member-app --bail, piped input stops at the first command that fails, with\n"
     "status 1.\n";
@@ -391,22 +409,23 @@ std::string ScreenCommand::help(std::string_view verb, int columns) {
         if (columns <= 0) return usage + entry->detail + "\n";
         return usage + refilled(entry->detail, width);
     }
-    std::string text = "commands:\n";
-    for (const auto& entry : verbs) {
-        std::string line = std::string("  ") + entry.usage;
+    // An entry a line: its name, then its summary from helpColumn on (below the name when the
+    // terminal is too narrow for two columns).
+    auto listed = [&](const std::string& name, const char* summary) {
+        std::string line = "  " + name;
         line.resize(std::max<std::size_t>(line.size() + 2, helpColumn), ' ');
-        if (columns <= 0) {
-            text += line + entry.summary + "\n";
-        } else if (width >= helpColumn + 20 && line.size() == helpColumn) {
-            text += filledLines(entry.summary, width, line, std::string(helpColumn, ' '));
-        } else {
-            // Too narrow for two columns: the summary below its usage.
-            text += std::string("  ") + entry.usage + "\n" +
-                    filledLines(entry.summary, width, "      ", "      ");
-        }
-    }
+        if (columns <= 0) return line + summary + "\n";
+        if (width >= helpColumn + 20 && line.size() == helpColumn)
+            return filledLines(summary, width, line, std::string(helpColumn, ' '));
+        return "  " + name + "\n" + filledLines(summary, width, "      ", "      ");
+    };
+    std::string text = "commands:\n";
+    for (const auto& entry : verbs) text += listed(entry.usage, entry.summary);
     if (columns <= 0) return text + helpClosing + helpBail;
-    return text + refilled(helpClosing, width) + refilled(helpBail, width);
+    // At a terminal: its keys, and its hidden prompt; --bail is for piped input only.
+    text += refilled(helpClosing, width) + "keys:\n";
+    for (const auto& key : helpKeys) text += listed(key.keys, key.summary);
+    return text + refilled(helpHidden, width);
 }
 
 }  // namespace platform

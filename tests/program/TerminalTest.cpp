@@ -297,6 +297,24 @@ TEST_F(TerminalTest, HelpIsWrappedToTheTerminalAndPaged) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// At a terminal help names the keys and the hidden prompt, and not --bail, which is for piped
+// input.
+TEST_F(TerminalTest, HelpAtATerminalNamesTheKeys) {
+    TerminalProgram app(programEnvironment(), 60, 100);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("help\r");
+    ASSERT_TRUE(app.frameShows("\r\nkeys:\r\n")) << app.output();
+    const std::string frame = app.lastFrame();
+    for (const char* key :
+         {"Page Up, Page Down", "Tab", "Up, Down", "Ctrl-L", "Ctrl-C", "Ctrl-D", "Ctrl-Z"})
+        EXPECT_TRUE(contains(frame, "\r\n  " + std::string(key) + "  ")) << key << "\n" << frame;
+    EXPECT_TRUE(contains(frame, "asks for its text on a hidden")) << frame;
+    EXPECT_FALSE(contains(frame, "--bail")) << frame;
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
 // The first screen's status line names help; a mistyped view gets the nearest name, shown
 // until the next command.
 TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) {

@@ -881,13 +881,37 @@ TEST(HelpTextTest, IsWrappedToTheTerminalsWidth) {
                 for (std::string word; in >> word;) all.push_back(word);
                 return all;
             };
-            EXPECT_EQ(words(text), words(ScreenCommand::help(verb))) << verb << " " << columns;
+            // The same words as on a terminal wide enough for any line.
+            EXPECT_EQ(words(text), words(ScreenCommand::help(verb, 1000)))
+                << verb << " " << columns;
         }
     }
     EXPECT_NE(ScreenCommand::help().find("  tap ID                  tap a button or a view that "
                                          "responds to taps\n"),
               std::string::npos);
     EXPECT_NE(ScreenCommand::help().find("member-app --bail"), std::string::npos);
+}
+
+// At a terminal help names the keys and the hidden prompt, and leaves out --bail, which only
+// piped input knows; piped, it has no keys.
+TEST(HelpTextTest, AtATerminalNamesTheKeys) {
+    const std::string piped = ScreenCommand::help();
+    const std::string terminal = ScreenCommand::help("", 80);
+    for (const char* key :
+         {"\n  Page Up, Page Down      page ", "\n  Tab                     complete ",
+          "\n  Up, Down                the lines run before", "\n  Ctrl-L                  draw ",
+          "\n  Ctrl-C                  drop ", "\n  Ctrl-D                  on an empty line, end ",
+          "\n  Ctrl-Z                  suspend "}) {
+        EXPECT_NE(terminal.find(key), std::string::npos) << key << terminal;
+        EXPECT_EQ(piped.find(key), std::string::npos) << key;
+    }
+    EXPECT_NE(terminal.find("for a secure field (a password), asks for its text on a\nhidden"),
+              std::string::npos)
+        << terminal;
+    EXPECT_EQ(terminal.find("--bail"), std::string::npos) << terminal;
+    // The commands as piped help lists them.
+    const auto commandsEnd = piped.find("ID names a view");
+    EXPECT_EQ(terminal.substr(0, commandsEnd), piped.substr(0, commandsEnd));
 }
 
 // Texts of the dump and of quoted arguments.
