@@ -75,7 +75,11 @@ class Display {
   private:
     // At the process's own terminal: standard input and output both a terminal.
     static bool isTerminal(const std::istream& in, const std::ostream& out);
-    int runPiped(std::istream& in, std::ostream& out);
+    // Whether the terminal can place the cursor: TERM names a kind, and not "dumb" (an
+    // editor's shell buffer). One that cannot is read as piped input, with a prompt.
+    static bool placesTheCursor();
+    // With `prompted`, the prompt before each line and a newline after the input ends.
+    int runPiped(std::istream& in, std::ostream& out, bool prompted = false);
     int runLineEditor(std::ostream& out);
 
     ScreenCommands commands_;

@@ -99,6 +99,53 @@ TEST_F(TerminalTest, AHalfTypedLineOutlivesARedrawAndThenRuns) {
     EXPECT_EQ(service.count("signin"), 0u);
 }
 
+// Where the terminal cannot place the cursor (an editor's shell buffer says TERM=dumb; no TERM
+// says nothing of it) the program writes plain lines: the dumps as piped, each followed by the
+// prompt, and no escape sequence.
+TEST_F(TerminalTest, ADumbTerminalGetsTheDumpsAsPipedWithAPrompt) {
+    const std::string script = "tap btnSignn\nshow\n";
+    support::PipedProgram piped(MEMBER_APP_PROGRAM,
+                                {"MEMBER_APP_BASE_URL=" + service.baseUrl(),
+                                 "MEMBER_APP_DATA_DIR=" + support::makeTempDir("piped").string()});
+    ASSERT_TRUE(piped.started());
+    piped.write(script);
+    piped.closeInput();
+    ASSERT_EQ(piped.waitForExit(terminalPatience), 0) << piped.output();
+
+    for (const char* kind : {"TERM=dumb", ""}) {
+        SCOPED_TRACE(kind);
+        auto environment = programEnvironment();
+        std::erase(environment, std::string("TERM=xterm"));
+        if (*kind) environment.emplace_back(kind);
+        TerminalProgram app(environment);
+        ASSERT_TRUE(app.started()) << std::strerror(errno);
+        // Each line typed once its prompt is there; the terminal echoes it.
+        std::size_t typedAt = 0;
+        auto prompted = [&] {
+            return app.readUntil([&](const std::string& output) {
+                return output.size() > typedAt && output.ends_with("> ");
+            });
+        };
+        for (const char* line : {"tap btnSignn\r", "show\r"}) {
+            ASSERT_TRUE(prompted()) << app.output();
+            typedAt = app.output().size();
+            app.type(line);
+        }
+        ASSERT_TRUE(prompted()) << app.output();
+        app.type("\x04");
+        EXPECT_EQ(app.waitForExit(), 0) << app.output();
+        EXPECT_EQ(app.output().find('\x1b'), std::string::npos) << app.output();
+        // The output, its prompts, echoes and carriage returns left out, is the piped one.
+        std::string output = app.output();
+        for (const std::string echoed : {"> tap btnSignn\r\n", "> show\r\n"})
+            output.erase(output.find(echoed), echoed.size());
+        EXPECT_TRUE(output.ends_with("> \r\n")) << output;
+        output.resize(output.size() - 4);
+        std::erase(output, '\r');
+        EXPECT_EQ(output, piped.output());
+    }
+}
+
 // A screen taller than the terminal is shown a window at a time: the top lines first, Page Down
 // and Page Up move through it, and the prompt with the half-typed line stays at the bottom.
 TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
