@@ -275,8 +275,9 @@ class EditorLoop {
 }  // namespace
 
 Display::Display(std::shared_ptr<Window> window, DisplayOptions options)
-    : commands_(window ? std::move(window) : Application::shared().keyWindow()),
-      options_(options) {}
+    : commands_(window ? std::move(window) : Application::shared().keyWindow()), options_(options) {
+    commands_.setTabBarHint(options_.tabBarHint);
+}
 
 int Display::run(std::shared_ptr<Window> window, std::istream& in, std::ostream& out,
                  DisplayOptions options) {

@@ -21,6 +21,9 @@ struct DisplayOptions {
     // Piped input: the first command that fails ends the display (after its error and the
     // dump), and run() returns 1.
     bool bail = false;
+    // What brings the tab bar (the application's words): said at a terminal below `tab`'s
+    // error where no tab bar is under the top screen.
+    std::string tabBarHint;
 };
 
 // The terminal display of the program: shows the window's top screen as a dump and reads the

@@ -590,6 +590,32 @@ TEST_F(DisplayTest, OnlyTheControlMarkedAsClosingTheScreenIsNamedForIt) {
                          "the tab bar is under this screen: tap btnDone closes it"});
 }
 
+// Where no tab bar is under the top screen at all, `tab` says what brings one, in the
+// application's words: closing a screen opened over another brings none.
+TEST_F(DisplayTest, WhereNoTabBarIsUnderTheScreenTabSaysWhatBringsIt) {
+    showSample();
+    DisplayOptions options;
+    options.tabBarHint = "signing in brings the tab bar";
+    Display display(window, options);
+    const HintCase noTabBar = {"tab 3", "no tab bar on the screen", options.tabBarHint};
+    expectHint(display, noTabBar);
+    auto over = std::make_shared<ViewController>();
+    auto root = std::make_shared<View>(Rect{0, 0, 375, 667});
+    auto back = makeView<Button>("btnBack", Rect{20, 100, 200, 44});
+    back->setTitle("Back");
+    back->setClosesScreen(true);
+    root->addSubview(back);
+    over->setView(root);
+    window->rootViewController()->present(over, false);
+    runLoop();
+    expectHint(display, noTabBar);
+    // Without the application's words, the error alone.
+    Display plain(window);
+    std::ostringstream out;
+    EXPECT_EQ(plain.execute("tab 3", out, 80), Display::Step::failed);
+    EXPECT_EQ(out.str(), "error: no tab bar on the screen\n");
+}
+
 // A file that is not a picture answers the picker as it did (the same dump after it), and
 // says so, piped and at a terminal; at a terminal a picture taken is named below the screen.
 TEST_F(DisplayTest, AFileThatIsNotAPictureIsAnErrorAndAPictureTakenIsNamed) {
