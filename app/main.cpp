@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     // back the modes its starter handed over.
     std::atexit(platform::giveBackHandedTerminalModes);
     platform::DisplayOptions options;
+    options.tabBarHint = "signing in brings the tab bar";
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--bail") {

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/dispatch/MainLoop.h"
@@ -273,8 +275,9 @@ class EditorLoop {
 }  // namespace
 
 Display::Display(std::shared_ptr<Window> window, DisplayOptions options)
-    : commands_(window ? std::move(window) : Application::shared().keyWindow()),
-      options_(options) {}
+    : commands_(window ? std::move(window) : Application::shared().keyWindow()), options_(options) {
+    commands_.setTabBarHint(options_.tabBarHint);
+}
 
 int Display::run(std::shared_ptr<Window> window, std::istream& in, std::ostream& out,
                  DisplayOptions options) {
@@ -287,10 +290,16 @@ bool Display::isTerminal(const std::istream& in, const std::ostream& out) {
            ::isatty(STDOUT_FILENO);
 }
 
+bool Display::placesTheCursor() {
+    const char* kind = std::getenv("TERM");
+    return kind && *kind && std::string_view(kind) != "dumb";
+}
+
 int Display::run(std::istream& in, std::ostream& out) {
     MainLoop::shared().adoptCurrentThread();
     commands_.setPageWait(options_.settleLimit);  // a list hidden while its page loads
-    if (isTerminal(in, out)) {
+    const bool terminal = isTerminal(in, out);
+    if (terminal && placesTheCursor()) {
         const int status = runLineEditor(out);
         // The member's quit or Ctrl-D: an interrupt from here on is a second word. The end of
         // piped input is nobody's word (a signal after it is the first).
@@ -299,7 +308,9 @@ int Display::run(std::istream& in, std::ostream& out) {
     }
     // Read as plain lines: a terminal shows what is typed with its own echo again.
     giveBackHandedTerminalModes();
-    return runPiped(in, out);
+    const int status = runPiped(in, out, terminal);
+    if (terminal) MainLoop::shared().endingBegins();
+    return status;
 }
 
 bool Display::settle() {
@@ -334,15 +345,23 @@ Display::Step Display::execute(std::string_view line, std::ostream& out, int col
     return Step::failed;
 }
 
-int Display::runPiped(std::istream& in, std::ostream& out) {
+int Display::runPiped(std::istream& in, std::ostream& out, bool prompted) {
     settle();
     out << dump() << std::flush;
     CommandInput input(in);
     std::string line;
     bool tooLong = false;
+    // The member at a terminal that cannot place the cursor is asked for each line.
+    auto next = [&] {
+        if (prompted) out << TerminalFrame::commandPrompt << std::flush;
+        if (input.next(line, tooLong)) return true;
+        // The shell's prompt after the end of the input (Ctrl-D) starts a line of its own.
+        if (prompted) out << '\n' << std::flush;
+        return false;
+    };
     // Once the output is gone (its reader went away), nothing shows the commands: the rest of
     // the input is left unread, and the end is a failure.
-    while (out && input.next(line, tooLong)) {
+    while (out && next()) {
         Step step = Step::failed;
         if (tooLong) {
             reportFailure(

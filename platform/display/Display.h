@@ -21,6 +21,9 @@ struct DisplayOptions {
     // Piped input: the first command that fails ends the display (after its error and the
     // dump), and run() returns 1.
     bool bail = false;
+    // What brings the tab bar (the application's words): said at a terminal below `tab`'s
+    // error where no tab bar is under the top screen.
+    std::string tabBarHint;
 };
 
 // The terminal display of the program: shows the window's top screen as a dump and reads the
@@ -75,7 +78,11 @@ class Display {
   private:
     // At the process's own terminal: standard input and output both a terminal.
     static bool isTerminal(const std::istream& in, const std::ostream& out);
-    int runPiped(std::istream& in, std::ostream& out);
+    // Whether the terminal can place the cursor: TERM names a kind, and not "dumb" (an
+    // editor's shell buffer). One that cannot is read as piped input, with a prompt.
+    static bool placesTheCursor();
+    // With `prompted`, the prompt before each line and a newline after the input ends.
+    int runPiped(std::istream& in, std::ostream& out, bool prompted = false);
     int runLineEditor(std::ostream& out);
 
     ScreenCommands commands_;

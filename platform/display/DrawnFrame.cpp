@@ -45,6 +45,11 @@ std::string DrawnFrame::update(std::string_view frame, int rows, int columns) {
             for (end = first; end == first || next[end - 1].wraps; ++end)
                 same = same && end < shown_.size() && shown_[end] == next[end];
             if (same) continue;
+            // A terminal keeps a row's mark of a wrap when the row is written over: the row
+            // that now ends the line is erased first, or a copy or a triple-click joins it
+            // with the next.
+            if (end - 1 < shown_.size() && shown_[end - 1].wraps)
+                out.append(rowStart(end - 1)).append(eraseRowEnd);
             out += rowStart(first);
             for (std::size_t row = first; row < end; ++row) {
                 out += next[row].text;

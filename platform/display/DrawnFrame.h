@@ -11,7 +11,9 @@ namespace platform {
 // rows that changed, rewritten in place, as curses does. A countdown that ticks rewrites its
 // one row, not the screen, so the terminal does not flicker. A changed line that wraps is
 // written whole from its first row and left to wrap, so the terminal still knows its rows for
-// one line (when text is selected or the window resized).
+// one line (when text is selected or the window resized); a row that wrapped and now ends its
+// line is erased before it is written, as a terminal keeps the mark of a wrap on a row written
+// over.
 //
 // A frame is drawn whole, the screen cleared first, when what the terminal shows is not known:
 // the first frame, one at another size, one after forget(), and after a frame whose rows left

@@ -201,17 +201,22 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
     const std::size_t listingStart = lines.size();
     const int overRows = rowsOf(over, 0, over.size(), columns);
 
+    // One row: as many of its parts as fit, in order; at the narrowest, its first part cut.
     auto statusLine = [&](std::size_t first, std::size_t last, std::size_t count) {
-        std::string status = "-- lines " + std::to_string(first) + "-" + std::to_string(last) +
-                             " of " + std::to_string(count);
-        if (last < count) status += ", more below";
-        status += " (Page Up, Page Down)";
-        if (!note_.empty()) status += "; " + note_;
-        return status + " --";
+        std::vector<std::string> parts = {"lines " + std::to_string(first) + "-" +
+                                          std::to_string(last) + " of " + std::to_string(count)};
+        if (last < count) parts.push_back(", more below");
+        parts.push_back(" (Page Up, Page Down)");
+        if (!note_.empty()) parts.push_back("; " + note_);
+        std::string status;
+        for (const auto& part : parts) {
+            if (columnsOf("-- " + status + part + " --") > columns) break;
+            status += part;
+        }
+        if (status.empty()) return std::string(wrappedRows(parts.front(), columns).front());
+        return "-- " + status + " --";
     };
-    // Sized for its longest form.
-    const std::size_t most = lines.size() + listingLines.size();
-    const int statusRows = rowsOf(statusLine(most, 0, most), columns);
+    const int statusRows = 1;
     // The window, above the status line, what is over the screen, the message and the prompt;
     // the listing beneath them too while the window keeps a line.
     int window = rows - overRows - messageRows - statusRows - promptRows;
@@ -270,7 +275,14 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
         top_ = {anchor, static_cast<std::ptrdiff_t>(top) - startOf(anchor)};
     std::string text;
     for (std::size_t i = top; i < top + shown; ++i) {
-        text += lines[i];
+        // A line taller than the window alone shows the rows that fit: the frame still fits.
+        std::string_view line = lines[i];
+        if (const auto wrapped = wrappedRows(line, columns);
+            std::cmp_greater(wrapped.size(), window)) {
+            const auto end = wrapped[static_cast<std::size_t>(window - 1)];
+            line = line.substr(0, static_cast<std::size_t>(end.data() + end.size() - line.data()));
+        }
+        text += line;
         text += '\n';
     }
     text += statusLine(top + 1, top + shown, lines.size()) + "\n";

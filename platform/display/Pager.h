@@ -67,8 +67,9 @@ class Pager {
     // screen, the text to read and the message as they are when they fit (or the size is
     // unknown), otherwise a window of the lines of the screen and the text to read, the line
     // `-- lines A-B of N (Page Up, Page Down) --` (`, more below` after N while lines follow
-    // the window), the lines over the screen, and the message. All texts are lines each
-    // ending in '\n'.
+    // the window; one row, what does not fit left out from its end), the lines over the
+    // screen, and the message. A line taller than the window alone shows the rows that fit.
+    // All texts are lines each ending in '\n'.
     std::string frame(const std::string& screen, const std::string& message, int rows,
                       int columns) {
         return frame(screen, {}, message, rows, columns);

@@ -325,31 +325,55 @@ constexpr int helpColumn = 26;  // where the list's summaries start
 constexpr const char* helpClosing =
     "ID names a view as the dump shows it, or LIST/ROW/ID a view in a row of a table or\n"
     "collection. help COMMAND explains one.\n";
+// What the keys do at the terminal (the line editor's and the display's bindings).
+struct KeyEntry {
+    const char* keys;
+    const char* summary;
+};
+constexpr KeyEntry helpKeys[] = {
+    {"Page Up, Page Down", "page a screen taller than the terminal"},
+    {"Tab", "complete a command, ID or file name; twice: list them"},
+    {"Up, Down", "the lines run before, secrets and slips left out"},
+    {"Ctrl-L", "draw the screen again whole"},
+    {"Ctrl-C", "drop the typed line; on an empty one, end the program"},
+    {"Ctrl-D", "on an empty line, end the program as quit does"},
+    {"Ctrl-Z", "suspend the program (the shell's fg brings it back)"},
+};
+constexpr const char* helpHidden =
+    "type ID with no text, for a secure field (a password), asks for its text on a hidden\n"
+    "prompt: what is typed there is not shown and stays out of the history; Ctrl-C cancels\n"
+    "it.\n";
 constexpr const char* helpBail =
     "Started as member-app --bail, piped input stops at the first command that fails, with\n"
     "status 1.\n";
 
-// The words of `text` filled into lines of at most `columns` characters (a longer word has a
-// line of its own): the first line after `first`, the others after `indent`.
-std::string filled(std::string_view text, std::size_t columns, const std::string& first,
-                   const std::string& indent) {
+}  // namespace
+
+std::string filledLines(std::string_view text, std::size_t columns, const std::string& first,
+                        const std::string& indent) {
     std::string out;
     std::string line = first;
     bool empty = true;
     for (std::string_view rest = text;;) {
-        const std::string_view word = nextWord(rest);
-        if (word.empty()) break;
-        if (!empty && characterCount(line) + 1 + characterCount(word) > columns) {
+        const auto start = rest.find_first_not_of(spaces);
+        if (start == std::string_view::npos) break;
+        const std::string_view gap = rest.substr(0, start);
+        rest.remove_prefix(start);
+        const std::string_view word = rest.substr(0, rest.find_first_of(spaces));
+        rest.remove_prefix(word.size());
+        if (!empty && columnCount(line) + columnCount(gap) + columnCount(word) > columns) {
             out += line + "\n";
             line = indent;
             empty = true;
         }
-        if (!empty) line += ' ';
+        if (!empty) line += gap;
         line += word;
         empty = false;
     }
     return out + line + "\n";
 }
+
+namespace {
 
 // Text written with line breaks, refilled to `columns`: a line starting with "example:"
 // stands alone; the other lines in a row make one paragraph.
@@ -357,7 +381,7 @@ std::string refilled(std::string_view text, std::size_t columns) {
     std::string out;
     std::string paragraph;
     auto flush = [&] {
-        if (!paragraph.empty()) out += filled(paragraph, columns, "", "");
+        if (!paragraph.empty()) out += filledLines(paragraph, columns);
         paragraph.clear();
     };
     while (!text.empty()) {
@@ -366,7 +390,7 @@ std::string refilled(std::string_view text, std::size_t columns) {
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (line.starts_with("example:")) {
             flush();
-            out += filled(line, columns, "", "  ");
+            out += filledLines(line, columns, "", "  ");
             continue;
         }
         if (!paragraph.empty()) paragraph += ' ';
@@ -385,22 +409,23 @@ std::string ScreenCommand::help(std::string_view verb, int columns) {
         if (columns <= 0) return usage + entry->detail + "\n";
         return usage + refilled(entry->detail, width);
     }
-    std::string text = "commands:\n";
-    for (const auto& entry : verbs) {
-        std::string line = std::string("  ") + entry.usage;
+    // An entry a line: its name, then its summary from helpColumn on (below the name when the
+    // terminal is too narrow for two columns).
+    auto listed = [&](const std::string& name, const char* summary) {
+        std::string line = "  " + name;
         line.resize(std::max<std::size_t>(line.size() + 2, helpColumn), ' ');
-        if (columns <= 0) {
-            text += line + entry.summary + "\n";
-        } else if (width >= helpColumn + 20 && line.size() == helpColumn) {
-            text += filled(entry.summary, width, line, std::string(helpColumn, ' '));
-        } else {
-            // Too narrow for two columns: the summary below its usage.
-            text += std::string("  ") + entry.usage + "\n" +
-                    filled(entry.summary, width, "      ", "      ");
-        }
-    }
+        if (columns <= 0) return line + summary + "\n";
+        if (width >= helpColumn + 20 && line.size() == helpColumn)
+            return filledLines(summary, width, line, std::string(helpColumn, ' '));
+        return "  " + name + "\n" + filledLines(summary, width, "      ", "      ");
+    };
+    std::string text = "commands:\n";
+    for (const auto& entry : verbs) text += listed(entry.usage, entry.summary);
     if (columns <= 0) return text + helpClosing + helpBail;
-    return text + refilled(helpClosing, width) + refilled(helpBail, width);
+    // At a terminal: its keys, and its hidden prompt; --bail is for piped input only.
+    text += refilled(helpClosing, width) + "keys:\n";
+    for (const auto& key : helpKeys) text += listed(key.keys, key.summary);
+    return text + refilled(helpHidden, width);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,13 @@ struct ScreenCommand {
     // "" for any other line.
     static std::string meant(std::string_view line);
 };
+
+// The words of `text` filled into lines of at most `columns` screen columns, each line ending
+// in '\n', as help and what a command said are shown at a terminal: the first line after
+// `first`, the others after `indent`; a wider word has a line of its own; the spaces between
+// the words of a line stay as they are.
+std::string filledLines(std::string_view text, std::size_t columns, const std::string& first = {},
+                        const std::string& indent = {});
 
 // The name among `names` nearest to `typed` (a slip of a few letters, letter case ignored),
 // or "" when none is that near.

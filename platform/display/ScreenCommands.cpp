@@ -219,20 +219,18 @@ std::string closingControl(const View& root) {
     return {};
 }
 
-// How to close a screen presented over another, for a command that needs the one beneath
-// (the tab bar); "" for a screen that is not presented.
-std::string closingHint(const std::shared_ptr<ViewController>& screen) {
-    if (!screen || !screen->presentingViewController()) return {};
+// How to reach the tab bar from a screen that is none: close the screen presented over it, or,
+// where no tab bar is under the screen at all, what brings one (`brings`).
+std::string tabBarHint(const std::shared_ptr<ViewController>& screen, const std::string& brings) {
     bool overTabBar = false;
-    for (auto below = screen->presentingViewController(); below && !overTabBar;
+    for (auto below = screen ? screen->presentingViewController() : nullptr; below && !overTabBar;
          below = below->presentingViewController())
         overTabBar = std::dynamic_pointer_cast<TabBarController>(below) != nullptr;
-    const std::string where =
-        overTabBar ? "the tab bar is under this screen" : "this screen was opened over another";
+    if (!overTabBar) return brings;
     auto root = screen->viewIfLoaded();
     const std::string control = root ? closingControl(*root) : std::string();
-    if (control.empty()) return where + ": close it first";
-    return where + ": tap " + control + " closes it";
+    if (control.empty()) return "the tab bar is under this screen: close it first";
+    return "the tab bar is under this screen: tap " + control + " closes it";
 }
 
 }  // namespace
@@ -528,7 +526,8 @@ CommandResult ScreenCommands::tab(int index) {
     beginCommand();
     auto screen = reader_.screenController();
     auto tabs = std::dynamic_pointer_cast<TabBarController>(screen);
-    if (!tabs) return CommandResult::failed("no tab bar on the screen", closingHint(screen));
+    if (!tabs)
+        return CommandResult::failed("no tab bar on the screen", tabBarHint(screen, tabBarHint_));
     if (auto sheet = reader_.sheet())
         return CommandResult::failed("the tab bar is covered by the open sheet", sheetHint(*sheet));
     const int count = static_cast<int>(tabs->viewControllers().size());

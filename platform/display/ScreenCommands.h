@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/display/ScreenCommand.h"
@@ -94,6 +95,9 @@ class ScreenCommands {
     // its last row asked for loads, to scroll on to the row once the page has come. The display
     // waits as long as for quiet; the tests' driver not at all (its cases settle themselves).
     void setPageWait(std::chrono::milliseconds limit) { pageWait_ = limit; }
+    // What brings the tab bar, in the application's words: the hint of `tab` where no tab bar
+    // is under the top screen (none when empty).
+    void setTabBarHint(std::string hint) { tabBarHint_ = std::move(hint); }
 
     // Every path a command can name now, in reading order: the identifiers of the visible
     // views of the top screen, and LIST/ROW/ID for the views of the rows in view (further
@@ -129,6 +133,7 @@ class ScreenCommands {
     std::size_t urlMark_ = 0;
     std::function<int()> whileWaiting_;
     std::chrono::milliseconds pageWait_{0};
+    std::string tabBarHint_;
 };
 
 }  // namespace platform

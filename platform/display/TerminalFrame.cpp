@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/display/ScreenCommand.h"
+
 namespace platform {
 
 namespace {
@@ -37,6 +39,18 @@ std::vector<std::string> shownMatches(const std::vector<std::string>& matches) {
     return shown;
 }
 
+// What a command said, each line filled at words to the terminal's width, as help's text is.
+std::string filledToWidth(std::string_view text, int columns) {
+    if (columns <= 0) return std::string(text);
+    std::string filled;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        filled += filledLines(text.substr(0, end), static_cast<std::size_t>(columns));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return filled;
+}
+
 }  // namespace
 
 TerminalFrame::TerminalFrame() {
@@ -57,8 +71,8 @@ std::string TerminalFrame::make(std::string dump, const Typing& typing) {
     waiting_ = waitingText(typing.waiting);
     promptRows_ = Pager::promptRows(typing.promptLine, typing.columns);
     pager_.setPromptLine(typing.promptLine);
-    return pager_.frame(shown_, reading_, message_ + waiting_, matches_, typing.rows,
-                        typing.columns);
+    return pager_.frame(shown_, reading_, filledToWidth(message_, typing.columns) + waiting_,
+                        matches_, typing.rows, typing.columns);
 }
 
 bool TerminalFrame::outdated(const Typing& typing) const {

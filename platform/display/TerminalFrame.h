@@ -48,7 +48,8 @@ class TerminalFrame {
     // the screen's first line).
     void startCommand(const std::string& touched);
     // What a command said, shown until the next command says something: an error with the
-    // lines that help, or help's text to read (`toRead`). The first screen's note goes.
+    // lines that help (filled at words to the terminal's width), or help's text to read
+    // (`toRead`). The first screen's note goes.
     void said(std::string text, bool toRead);
     // A question for a secret takes the prompt: what was shown below the screen goes.
     void clearSaid();

@@ -187,4 +187,37 @@ TEST_F(TerminalTest, ACountdownTickRewritesItsRowAndCtrlLDrawsTheFrameWhole) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// At 20 columns and 6 rows the status line takes one row and a line taller than the window
+// shows the rows that fit: every frame fits the terminal, the screen's first line at its top,
+// and a countdown's tick rewrites rows without clearing the screen.
+TEST_F(TerminalTest, AtTwentyBySixEveryFrameFitsAndATickClearsNothing) {
+    std::ifstream countdown(support::sourceDir() / "demo" / "countdown.json");
+    service.loadScenario(nlohmann::json::parse(countdown));
+    TerminalProgram app(programEnvironment(), 6, 20);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("lines 1-")) << app.output();
+    EXPECT_TRUE(app.lastFrame().starts_with("screen SplashTimerViewController\r\n"))
+        << app.lastFrame();
+    EXPECT_LE(app.frameRows(), 6) << app.lastFrame();
+    // Paged down window by window to the countdown's time, each window fitting.
+    for (int page = 0; page < 8 && !contains(app.lastFrame(), "label timerTime"); ++page) {
+        const std::size_t from = app.output().size();
+        app.type("\x1b[6~");
+        ASSERT_TRUE(app.readUntil([&](const std::string&) {
+            return app.frameDrawnAfter(from) && app.screen().cursorLine() == "> ";
+        })) << app.output();
+        EXPECT_LE(app.frameRows(), 6) << app.lastFrame();
+    }
+    ASSERT_TRUE(contains(app.lastFrame(), "label timerTime")) << app.lastFrame();
+    const std::size_t from = app.output().size();
+    const std::string before = countdownTime(app.lastFrame());
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return countdownTime(app.lastFrame()) != before && app.screen().cursorLine() == "> ";
+    })) << app.output();
+    EXPECT_FALSE(contains(app.output().substr(from), "\x1b[2J")) << app.output().substr(from);
+    EXPECT_LE(app.frameRows(), 6) << app.lastFrame();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
 }  // namespace

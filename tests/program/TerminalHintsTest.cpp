@@ -2,11 +2,13 @@
 // picture file is read where the member's shell would read it.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +79,33 @@ TEST_F(TerminalHintsTest, ScreensOverTheTabBarSayHowToCloseThem) {
                               "the tab bar is under this screen: tap imagePickerCancel closes it")},
              {"tap imagePickerCancel", "tab 4 SupportViewController"},
          });
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// Where no tab bar is under the screen (the first screens, the countdown), tab says that
+// signing in brings it: nothing there can be closed to reach one.
+TEST_F(TerminalHintsTest, BeforeTheTabBarTabSaysThatSigningInBringsIt) {
+    const std::string noTabBar =
+        failed("no tab bar on the screen", "signing in brings the tab bar");
+    {
+        TerminalProgram app(programEnvironment());
+        ASSERT_TRUE(app.started()) << std::strerror(errno);
+        ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+        walk(app, {
+                      {"tab 3", noTabBar},
+                      {"tap btnSignin", "screen SignInViewController"},
+                      {"tab 3", noTabBar},
+                  });
+        app.type("\x04");
+        EXPECT_EQ(app.waitForExit(), 0) << app.output();
+    }
+    std::ifstream countdown(support::sourceDir() / "demo" / "countdown.json");
+    service.loadScenario(nlohmann::json::parse(countdown));
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashTimerViewController")) << app.output();
+    walk(app, {{"tab 3", noTabBar}});
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }

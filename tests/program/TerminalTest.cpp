@@ -99,6 +99,53 @@ TEST_F(TerminalTest, AHalfTypedLineOutlivesARedrawAndThenRuns) {
     EXPECT_EQ(service.count("signin"), 0u);
 }
 
+// Where the terminal cannot place the cursor (an editor's shell buffer says TERM=dumb; no TERM
+// says nothing of it) the program writes plain lines: the dumps as piped, each followed by the
+// prompt, and no escape sequence.
+TEST_F(TerminalTest, ADumbTerminalGetsTheDumpsAsPipedWithAPrompt) {
+    const std::string script = "tap btnSignn\nshow\n";
+    support::PipedProgram piped(MEMBER_APP_PROGRAM,
+                                {"MEMBER_APP_BASE_URL=" + service.baseUrl(),
+                                 "MEMBER_APP_DATA_DIR=" + support::makeTempDir("piped").string()});
+    ASSERT_TRUE(piped.started());
+    piped.write(script);
+    piped.closeInput();
+    ASSERT_EQ(piped.waitForExit(terminalPatience), 0) << piped.output();
+
+    for (const char* kind : {"TERM=dumb", ""}) {
+        SCOPED_TRACE(kind);
+        auto environment = programEnvironment();
+        std::erase(environment, std::string("TERM=xterm"));
+        if (*kind) environment.emplace_back(kind);
+        TerminalProgram app(environment);
+        ASSERT_TRUE(app.started()) << std::strerror(errno);
+        // Each line typed once its prompt is there; the terminal echoes it.
+        std::size_t typedAt = 0;
+        auto prompted = [&] {
+            return app.readUntil([&](const std::string& output) {
+                return output.size() > typedAt && output.ends_with("> ");
+            });
+        };
+        for (const char* line : {"tap btnSignn\r", "show\r"}) {
+            ASSERT_TRUE(prompted()) << app.output();
+            typedAt = app.output().size();
+            app.type(line);
+        }
+        ASSERT_TRUE(prompted()) << app.output();
+        app.type("\x04");
+        EXPECT_EQ(app.waitForExit(), 0) << app.output();
+        EXPECT_EQ(app.output().find('\x1b'), std::string::npos) << app.output();
+        // The output, its prompts, echoes and carriage returns left out, is the piped one.
+        std::string output = app.output();
+        for (const std::string echoed : {"> tap btnSignn\r\n", "> show\r\n"})
+            output.erase(output.find(echoed), echoed.size());
+        EXPECT_TRUE(output.ends_with("> \r\n")) << output;
+        output.resize(output.size() - 4);
+        std::erase(output, '\r');
+        EXPECT_EQ(output, piped.output());
+    }
+}
+
 // A screen taller than the terminal is shown a window at a time: the top lines first, Page Down
 // and Page Up move through it, and the prompt with the half-typed line stays at the bottom.
 TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
@@ -297,6 +344,24 @@ TEST_F(TerminalTest, HelpIsWrappedToTheTerminalAndPaged) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// At a terminal help names the keys and the hidden prompt, and not --bail, which is for piped
+// input.
+TEST_F(TerminalTest, HelpAtATerminalNamesTheKeys) {
+    TerminalProgram app(programEnvironment(), 60, 100);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("help\r");
+    ASSERT_TRUE(app.frameShows("\r\nkeys:\r\n")) << app.output();
+    const std::string frame = app.lastFrame();
+    for (const char* key :
+         {"Page Up, Page Down", "Tab", "Up, Down", "Ctrl-L", "Ctrl-C", "Ctrl-D", "Ctrl-Z"})
+        EXPECT_TRUE(contains(frame, "\r\n  " + std::string(key) + "  ")) << key << "\n" << frame;
+    EXPECT_TRUE(contains(frame, "asks for its text on a hidden")) << frame;
+    EXPECT_FALSE(contains(frame, "--bail")) << frame;
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
 // The first screen's status line names help; a mistyped view gets the nearest name, shown
 // until the next command.
 TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) {
@@ -320,6 +385,30 @@ TEST_F(TerminalTest, TheFirstScreenNamesHelpAndAMistypedViewGetsTheNearestName) 
     })) << app.output();
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+// An error and its hint break between words at the terminal's width, as help does.
+TEST_F(TerminalTest, AnErrorBreaksBetweenWords) {
+    const struct {
+        unsigned short columns;
+        const char* broken;
+    } cases[] = {
+        {80, "(show prints the\r\nscreen, help lists the commands)\r\ndid you mean"},
+        {100, "help lists\r\nthe commands)\r\ndid you mean"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        TerminalProgram app(programEnvironment(), 24, c.columns);
+        ASSERT_TRUE(app.started()) << std::strerror(errno);
+        ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+        app.type("tap btnSignn\r");
+        ASSERT_TRUE(app.frameShows("did you mean \"btnSignin\"?")) << app.output();
+        EXPECT_TRUE(contains(app.lastFrame(), c.broken)) << app.lastFrame();
+        for (const auto& line : frameLines(app.lastFrame()))
+            EXPECT_LE(line.size(), c.columns) << line;
+        app.type("\x04");
+        EXPECT_EQ(app.waitForExit(), 0) << app.output();
+    }
 }
 
 // A picture file completed with Tab is picked as completed; one that cannot be read says why.

@@ -197,4 +197,39 @@ TEST(TerminalFrameTest, ShowsWhatTheLastCommandSaidAndTheLinesThatWait) {
     EXPECT_EQ(frame.make(screen, typing), screen);
 }
 
+// What a command said is filled at words to the terminal's width, as help's text is: an error
+// and its hint break between words, not inside one; spaces inside a line stay.
+TEST(TerminalFrameTest, WhatACommandSaidIsFilledAtWords) {
+    const std::string screen = "screen SplashBtnViewController\n";
+    const std::string said =
+        "error: no view \"btnSignn\" on the screen SplashBtnViewController (show prints the "
+        "screen, help lists the commands)\n\"tableView\" has rows 0 to 9 so far; scrolling to "
+        "its last row loads more (scroll tableView 9)\nerror: \"a  b.png\" is not a picture\n";
+    const struct {
+        int columns;
+        std::string shown;
+    } cases[] = {
+        {80,
+         "error: no view \"btnSignn\" on the screen SplashBtnViewController (show prints the\n"
+         "screen, help lists the commands)\n"
+         "\"tableView\" has rows 0 to 9 so far; scrolling to its last row loads more (scroll\n"
+         "tableView 9)\n"
+         "error: \"a  b.png\" is not a picture\n"},
+        {100,
+         "error: no view \"btnSignn\" on the screen SplashBtnViewController (show prints the "
+         "screen, help lists\nthe commands)\n"
+         "\"tableView\" has rows 0 to 9 so far; scrolling to its last row loads more (scroll "
+         "tableView 9)\n"
+         "error: \"a  b.png\" is not a picture\n"},
+        {0, said},  // a width not known: as said
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        TerminalFrame frame;
+        frame.said(said, false);
+        frame.startCommand("");
+        EXPECT_EQ(frame.make(screen, {{}, "> ", 24, c.columns}), screen + c.shown);
+    }
+}
+
 }  // namespace

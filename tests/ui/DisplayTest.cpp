@@ -590,6 +590,32 @@ TEST_F(DisplayTest, OnlyTheControlMarkedAsClosingTheScreenIsNamedForIt) {
                          "the tab bar is under this screen: tap btnDone closes it"});
 }
 
+// Where no tab bar is under the top screen at all, `tab` says what brings one, in the
+// application's words: closing a screen opened over another brings none.
+TEST_F(DisplayTest, WhereNoTabBarIsUnderTheScreenTabSaysWhatBringsIt) {
+    showSample();
+    DisplayOptions options;
+    options.tabBarHint = "signing in brings the tab bar";
+    Display display(window, options);
+    const HintCase noTabBar = {"tab 3", "no tab bar on the screen", options.tabBarHint};
+    expectHint(display, noTabBar);
+    auto over = std::make_shared<ViewController>();
+    auto root = std::make_shared<View>(Rect{0, 0, 375, 667});
+    auto back = makeView<Button>("btnBack", Rect{20, 100, 200, 44});
+    back->setTitle("Back");
+    back->setClosesScreen(true);
+    root->addSubview(back);
+    over->setView(root);
+    window->rootViewController()->present(over, false);
+    runLoop();
+    expectHint(display, noTabBar);
+    // Without the application's words, the error alone.
+    Display plain(window);
+    std::ostringstream out;
+    EXPECT_EQ(plain.execute("tab 3", out, 80), Display::Step::failed);
+    EXPECT_EQ(out.str(), "error: no tab bar on the screen\n");
+}
+
 // A file that is not a picture answers the picker as it did (the same dump after it), and
 // says so, piped and at a terminal; at a terminal a picture taken is named below the screen.
 TEST_F(DisplayTest, AFileThatIsNotAPictureIsAnErrorAndAPictureTakenIsNamed) {
@@ -745,17 +771,41 @@ TEST(PagerTest, ATallScreenIsShownAWindowAtATimeAboveTheMessageAndThePrompt) {
 
 TEST(PagerTest, ALineWiderThanTheTerminalTakesTheRowsItWrapsTo) {
     Pager pager;
-    // 25 characters (the accented letter counts once) at 20 columns: two rows. The status
-    // line (53 characters) takes three.
+    // 25 characters (the accented letter counts once) at 20 columns: two rows. Four rows: two
+    // for lines, the status line and the prompt's.
     const std::string wide = "caf\xc3\xa9 " + std::string(20, 'x') + "\n";
     const std::string screen = "top\n" + wide + numberedLines(5);
-    const std::string status = "-- lines 1-1 of 7, more below (Page Up, Page Down) --\n";
-    EXPECT_EQ(pager.frame(screen, "", 6, 20), "top\n" + status);
+    EXPECT_EQ(pager.frame(screen, "", 4, 20), "top\n-- lines 1-1 of 7 --\n");
     pager.page(1);
-    EXPECT_EQ(pager.frame(screen, "", 6, 20),
-              wide + "-- lines 2-2 of 7, more below (Page Up, Page Down) --\n");
-    EXPECT_EQ(pager.frame(screen, "", 7, 20),
-              wide + "line 1\n-- lines 2-3 of 7, more below (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(screen, "", 4, 20), wide + "-- lines 2-2 of 7 --\n");
+    EXPECT_EQ(pager.frame(screen, "", 5, 20), wide + "line 1\n-- lines 2-3 of 7 --\n");
+    // A line taller than the window alone shows the rows that fit.
+    Pager tall;
+    EXPECT_EQ(tall.frame(std::string(45, 'y') + "\nend\n", "", 4, 20),
+              std::string(40, 'y') + "\n-- lines 1-1 of 2 --\n");
+}
+
+// The status line takes one row at any width: the parts that do not fit are left out from the
+// last (the note, the keys, then "more below"), so a narrow terminal keeps the window's lines.
+TEST(PagerTest, TheStatusLineTakesOneRow) {
+    const struct {
+        int columns;
+        const char* status;
+    } cases[] = {
+        {79, "-- lines 1-3 of 10, more below (Page Up, Page Down); help lists the commands --"},
+        {78, "-- lines 1-3 of 10, more below (Page Up, Page Down) --"},
+        {40, "-- lines 1-3 of 10, more below --"},
+        {21, "-- lines 1-3 of 10 --"},
+        {20, "lines 1-3 of 10"},
+        {10, "lines 1-3 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        Pager pager;
+        pager.setNote("help lists the commands");
+        EXPECT_EQ(pager.frame(numberedLines(10), "", 5, c.columns),
+                  numberedLines(3) + c.status + "\n");
+    }
 }
 
 // A toast, a busy indicator and an open sheet or alert are over the screen: when the screen is
@@ -857,13 +907,37 @@ TEST(HelpTextTest, IsWrappedToTheTerminalsWidth) {
                 for (std::string word; in >> word;) all.push_back(word);
                 return all;
             };
-            EXPECT_EQ(words(text), words(ScreenCommand::help(verb))) << verb << " " << columns;
+            // The same words as on a terminal wide enough for any line.
+            EXPECT_EQ(words(text), words(ScreenCommand::help(verb, 1000)))
+                << verb << " " << columns;
         }
     }
     EXPECT_NE(ScreenCommand::help().find("  tap ID                  tap a button or a view that "
                                          "responds to taps\n"),
               std::string::npos);
     EXPECT_NE(ScreenCommand::help().find("member-app --bail"), std::string::npos);
+}
+
+// At a terminal help names the keys and the hidden prompt, and leaves out --bail, which only
+// piped input knows; piped, it has no keys.
+TEST(HelpTextTest, AtATerminalNamesTheKeys) {
+    const std::string piped = ScreenCommand::help();
+    const std::string terminal = ScreenCommand::help("", 80);
+    for (const char* key :
+         {"\n  Page Up, Page Down      page ", "\n  Tab                     complete ",
+          "\n  Up, Down                the lines run before", "\n  Ctrl-L                  draw ",
+          "\n  Ctrl-C                  drop ", "\n  Ctrl-D                  on an empty line, end ",
+          "\n  Ctrl-Z                  suspend "}) {
+        EXPECT_NE(terminal.find(key), std::string::npos) << key << terminal;
+        EXPECT_EQ(piped.find(key), std::string::npos) << key;
+    }
+    EXPECT_NE(terminal.find("for a secure field (a password), asks for its text on a\nhidden"),
+              std::string::npos)
+        << terminal;
+    EXPECT_EQ(terminal.find("--bail"), std::string::npos) << terminal;
+    // The commands as piped help lists them.
+    const auto commandsEnd = piped.find("ID names a view");
+    EXPECT_EQ(terminal.substr(0, commandsEnd), piped.substr(0, commandsEnd));
 }
 
 // Texts of the dump and of quoted arguments.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,11 @@ TEST(FrameRedrawTest, OnlyTheRowsThatChangedAreRewritten) {
         {"a wide character that does not fit wraps whole", "abcdefghij\n",
          "012345678" + ideograph + "\n",
          "\x1b[1;1H012345678\x1b[K" + ideograph + "\x1b[K\x1b[3;1H\x1b[J"},
+        {"a row that wrapped and now ends its line is erased first", "012345678" + ideograph + "\n",
+         "012345678\nz\n", "\x1b[1;1H\x1b[K\x1b[1;1H012345678\x1b[2;1Hz\x1b[K\x1b[3;1H\x1b[J"},
+        {"so is the last row of a line that wraps on fewer rows",
+         "0123456789abcdefghi" + ideograph + "\n", "0123456789abcdefghi\n",
+         "\x1b[2;1H\x1b[K\x1b[1;1H0123456789abcdefghi\x1b[3;1H\x1b[J"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,6 +92,48 @@ TEST(FrameRedrawTest, OnlyTheRowsThatChangedAreRewritten) {
         EXPECT_EQ(shownAfter(incremental, frames, caseRows, caseColumns),
                   shownAfter(whole, {c.after}, caseRows, caseColumns));
     }
+}
+
+// Frames made at random, of lines about the terminal's width with wide characters among them:
+// drawn one after another, only their changed rows, each shows as drawing it whole shows it. A
+// row that wrapped and is written again to end its line is no longer read as joined to the
+// next (what a copy or a triple-click takes).
+TEST(FrameRedrawTest, RandomFramesShowAsTheyShowDrawnWhole) {
+    const std::string ideograph = "\xe6\xbc\xa2";  // two columns
+    std::mt19937 random(20240611);
+    auto below = [&random](int end) {
+        return std::uniform_int_distribution<int>(0, end - 1)(random);
+    };
+    auto randomFrame = [&] {
+        std::string frame;
+        for (int lines = 1 + below(4); lines > 0; --lines) {
+            std::string line;
+            for (int columns = below(caseColumns + 4); columns > 0;) {
+                if (below(3) == 0) {
+                    line += ideograph;
+                    columns -= 2;
+                } else {
+                    line += static_cast<char>('a' + below(3));
+                    --columns;
+                }
+            }
+            frame += line + "\n";
+        }
+        return frame;
+    };
+    DrawnFrame drawn;
+    support::TerminalScreen screen(caseRows, caseColumns);
+    int differing = 0;
+    std::string first;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string frame = randomFrame();
+        screen.feed(throughTheTerminal(drawn.update(frame, caseRows, caseColumns) + "> "));
+        DrawnFrame whole;
+        const auto expected = shownAfter(whole, {frame}, caseRows, caseColumns);
+        if (screen.lines() == expected) continue;
+        if (differing++ == 0) first = "frame " + std::to_string(i) + ": " + frame;
+    }
+    EXPECT_EQ(differing, 0) << "first: " << first;
 }
 
 TEST(FrameRedrawTest, AFrameIsDrawnWholeWhenWhatTheTerminalShowsIsNotKnown) {

@@ -75,12 +75,10 @@ TEST(FrameWidthTest, AWindowHoldsTheRowsWideCharactersTake) {
     Pager pager;
     const std::string wide = repeated(ideograph, 15) + "\n";  // 30 columns: two rows at 20
     const std::string screen = "top\n" + wide + "line 1\nline 2\nline 3\n";
-    // Six rows: the status line (51 characters) takes three, the prompt one: two rows left.
-    EXPECT_EQ(pager.frame(screen, "", 6, 20),
-              "top\n-- lines 1-1 of 5, more below (Page Up, Page Down) --\n");
+    // Four rows: the status line and the prompt take one each: two rows left.
+    EXPECT_EQ(pager.frame(screen, "", 4, 20), "top\n-- lines 1-1 of 5 --\n");
     pager.page(1);
-    EXPECT_EQ(pager.frame(screen, "", 6, 20),
-              wide + "-- lines 2-2 of 5, more below (Page Up, Page Down) --\n");
+    EXPECT_EQ(pager.frame(screen, "", 4, 20), wide + "-- lines 2-2 of 5 --\n");
     // Combining marks take no room: it all fits.
     const std::string marks = "top\n" + repeated(accented, 20) + "\n";
     EXPECT_EQ(pager.frame(marks, "error: x\n", 4, 20), marks + "error: x\n");
@@ -106,19 +104,17 @@ TEST(FrameWidthTest, ThePromptsLineTakesTheRowsItWrapsTo) {
     std::string screen;
     for (int i = 1; i <= 10; ++i) screen += "line " + std::to_string(i) + "\n";
     pager.setPromptLine("> " + std::string(30, 'x'));
-    // Eight rows at 20 columns: the prompt's line takes two, the status line three.
+    // Eight rows at 20 columns: the prompt's line takes two, the status line one.
     EXPECT_EQ(pager.frame(screen, "", 8, 20),
-              "line 1\nline 2\nline 3\n-- lines 1-3 of 10, more below (Page Up, Page Down) --\n");
+              "line 1\nline 2\nline 3\nline 4\nline 5\nlines 1-5 of 10\n");
     pager.setPromptLine("> ");
     EXPECT_EQ(pager.frame(screen, "", 8, 20),
-              "line 1\nline 2\nline 3\nline 4\n-- lines 1-4 of 10, more below (Page Up, Page "
-              "Down) --\n");
+              "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nlines 1-6 of 10\n");
     // It all fits, prompt included.
     pager.setPromptLine("> " + std::string(30, 'x'));
     EXPECT_EQ(pager.frame("a\nb\n", "", 4, 20), "a\nb\n");
-    // One line more does not: the window keeps a line, the status line takes three rows.
-    EXPECT_EQ(pager.frame("a\nb\nc\n", "", 4, 20),
-              "a\n-- lines 1-1 of 3, more below (Page Up, Page Down) --\n");
+    // One line more does not: the window keeps a line.
+    EXPECT_EQ(pager.frame("a\nb\nc\n", "", 4, 20), "a\n-- lines 1-1 of 3 --\n");
 }
 
 // A short list of completions stays beneath the window; one that would leave the window no
