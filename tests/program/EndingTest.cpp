@@ -25,6 +25,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/HeldDisk.h"
 #include "tests/support/PipedProgram.h"
+#include "tests/support/Processes.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -55,11 +56,7 @@ constexpr std::string_view slowSaveNote = "Ctrl-C again ends without them";
 
 // Whether `signal`, sent to the process, waits for it to take it.
 bool waitsToBeTaken(pid_t pid, int signal) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("ShdPnd:"))
-            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
-    return false;
+    return support::signalIn(pid, "ShdPnd", signal);
 }
 
 // How many dumps the output holds.

@@ -20,7 +20,7 @@ std::string nameOf(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
 
-constexpr int starterSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGTSTP};
+constexpr int starterSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGTSTP, SIGWINCH};
 
 bool isIn(const std::vector<int>& signals, int signal) {
     return std::find(signals.begin(), signals.end(), signal) != signals.end();
