@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -190,6 +191,19 @@ void MainLoop::waitUntil(const std::function<bool()>& done, std::string_view slo
         sleepLocked(lock, seen, until, -1);
     }
     if (holder) holder(TerminalStep::reading);
+}
+
+bool MainLoop::waitToWrite(int fd) {
+    for (;;) {
+        // Ending, the program writes only what need not wait.
+        const bool ending = takeEndingSignals();
+        // A negative descriptor is skipped. A write that would fail (a closed pipe, an error)
+        // is ready too: the write says why.
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {signalFd_, POLLIN, 0}};
+        if (::poll(fds, 2, ending ? 0 : -1) < 0 && errno != EINTR) return true;
+        if (fds[0].revents != 0) return true;
+        if (ending) return false;
+    }
 }
 
 void MainLoop::wake() {

@@ -111,6 +111,12 @@ class MainLoop final : public Queue {
     // error, once; a further ending signal ends the program at once, as above.
     void waitUntil(const std::function<bool()>& done, std::string_view slowNote);
 
+    // Waits on the main thread until `fd` takes a write without blocking (a reader who stopped
+    // reading may hold it for ever), running no block and no timer; the signals stay in view, as
+    // at every wait. False once an ending signal has arrived and the write would still wait:
+    // the program is ending, and the write is given up.
+    bool waitToWrite(int fd);
+
     // What whoever holds the program's terminal does for a wait of the main thread (waitUntil):
     // `waiting`, the terminal's own interrupt key sends its signal again (nothing reads the
     // keys meanwhile); `reading`, the holder takes its keys back; `givingBack`, the terminal's
