@@ -357,7 +357,10 @@ void LineEditor::acceptLine(char* line) {
     const std::string shown = secret ? editor->secretPrompt_ : editor->prompt_ + text;
     editor->promptTop_ += rowCount(shown + ' ', editor->drawnSize_.second);
     if (secret) editor->endSecret();
-    editor->lines_.push_back({std::move(text), secret});
+    const bool pauses = !secret && editor->pauseAfter_ && editor->pauseAfter_(text);
+    editor->pausing_ += pauses;
+    editor->answers_ += secret;
+    editor->lines_.push_back({std::move(text), secret, pauses});
 }
 
 void LineEditor::remember(const std::string& line) {
@@ -417,12 +420,12 @@ bool LineEditor::holdTyped() {
 void LineEditor::endWhilePaused() {
     std::fill(held_.begin(), held_.end(), '\0');
     held_.clear();
-    for (auto line = lines_.begin(); line != lines_.end(); ++line) {
-        if (!line->secret && pauseAfter_(line->text)) {
-            lines_.erase(line, lines_.end());
-            break;
-        }
-    }
+    const auto first =
+        std::find_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.pauses; });
+    answers_ -= static_cast<std::size_t>(
+        std::count_if(first, lines_.end(), [](const Line& line) { return line.secret; }));
+    lines_.erase(first, lines_.end());
+    pausing_ = 0;
     ended_ = true;
 }
 
@@ -485,15 +488,17 @@ void LineEditor::redisplaySecret() {
 
 std::string LineEditor::takeLine() {
     if (lines_.empty()) return {};
+    pausing_ -= lines_.front().pauses;
+    answers_ -= lines_.front().secret;
     std::string line = std::move(lines_.front().text);
     lines_.pop_front();
     return line;
 }
 
-std::vector<std::string> LineEditor::waitingLines() const {
+std::vector<std::string> LineEditor::waitingLines(std::size_t most) const {
     std::vector<std::string> waiting;
-    for (const auto& line : lines_)
-        if (!line.secret) waiting.push_back(line.text);
+    for (auto line = lines_.begin(); line != lines_.end() && waiting.size() < most; ++line)
+        if (!line->secret) waiting.push_back(line->text);
     return waiting;
 }
 
@@ -510,10 +515,7 @@ int LineEditor::inputDescriptor() const {
 }
 
 bool LineEditor::paused() const {
-    if (!pauseAfter_) return false;
-    for (const auto& line : lines_)
-        if (!line.secret && pauseAfter_(line.text)) return true;
-    return false;
+    return pausing_ > 0;
 }
 
 char** LineEditor::complete(const char* word, int start, int) {
