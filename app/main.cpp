@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -10,6 +15,7 @@
 #include "platform/display/Display.h"
 #include "platform/display/HandedTerminalModes.h"
 #include "platform/display/ScreenCommand.h"
+#include "platform/display/StandardOutput.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 
@@ -23,14 +29,37 @@ constexpr const char* usage =
     "At a terminal, `type ID` with no text asks for a secure field's text (a password)\n"
     "without showing it.\n";
 
+// Standard descriptors the starter closed (`<&-`, `>&-`) are opened on /dev/null before
+// anything else opens one, so that no descriptor of the program's own takes their numbers (the
+// main loop's wake descriptor read as the input). Input so reads as empty; output is opened for
+// reading only, so that a write fails as it did on the closed descriptor, and is reported.
+void openClosedStandardDescriptors() {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest number free, which is this one: those below it are open.
+        const int opened = ::open("/dev/null", O_RDONLY);
+        if (opened != fd && opened >= 0) ::close(opened);
+    }
+}
+
+// A write to standard output that failed, said as Unix programs say it; the status to end with.
+int writeFailed(int error) {
+    std::cerr << "member-app: write error: " << std::strerror(error) << '\n';
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    openClosedStandardDescriptors();
     // First, while the main thread is the only one: every later thread starts with the ending
     // signals blocked.
     auto& loop = platform::MainLoop::shared();
     loop.endOnSignals();
     loop.adoptCurrentThread();
+    // Written while the main loop takes the signals: a reader who stopped reading never keeps
+    // an ending signal waiting.
+    platform::StandardOutput output(std::cout, STDOUT_FILENO);
     // An end before the display reads its input (a setting that cannot work) gives the terminal
     // back the modes its starter handed over.
     std::atexit(platform::giveBackHandedTerminalModes);
@@ -44,7 +73,7 @@ int main(int argc, char** argv) {
             std::cout << usage << '\n' << platform::ScreenCommand::help() << std::flush;
             // Its reader gone (`member-app --help | head -1`): ended as by a closed pipe.
             if (const int signal = loop.endingSignal()) platform::MainLoop::endBy(signal);
-            return 0;
+            return output.error() ? writeFailed(output.error()) : 0;
         } else {
             std::cerr << "member-app: unknown option \"" << argument
                       << "\" (--help lists the options)\n";
@@ -67,5 +96,5 @@ int main(int argc, char** argv) {
     // ending signal meanwhile ends it at once).
     platform::UserDefaults::standard().flush();
     if (const int signal = loop.endingSignal()) platform::MainLoop::endBy(signal);
-    return status;
+    return output.error() ? writeFailed(output.error()) : status;
 }

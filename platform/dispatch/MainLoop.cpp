@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -86,19 +87,21 @@ void MainLoop::sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t see
 
 void MainLoop::endOnSignals() {
     if (signalFd_ >= 0) return;
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal : endingSignals) {
+    sigset_t taken;
+    sigemptyset(&taken);
+    auto take = [&taken](int signal) {
         struct sigaction inherited {};
         // Ignored by the starter (nohup, a script's background job): left as it is. Blocked,
         // even an ignored signal would wait to be read.
         if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
-            continue;
-        sigaddset(&ending, signal);
-    }
+            return;
+        sigaddset(&taken, signal);
+    };
+    for (int signal : endingSignals) take(signal);
+    take(SIGWINCH);
     // Blocked only once they can be read: otherwise they keep their default action.
-    signalFd_ = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signalFd_ >= 0) pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    signalFd_ = ::signalfd(-1, &taken, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signalFd_ >= 0) pthread_sigmask(SIG_BLOCK, &taken, nullptr);
 }
 
 bool MainLoop::takeEndingSignals() {
@@ -106,6 +109,11 @@ bool MainLoop::takeEndingSignals() {
     signalfd_siginfo info{};
     while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         const int signal = static_cast<int>(info.ssi_signo);
+        if (signal == SIGWINCH) {
+            sizeChanged_ = true;
+            notify();  // a wait that looks at the size looks again
+            continue;
+        }
         if (isSecondWord(signal)) endAtOnce(signal);
         int none = 0;
         endingSignal_.compare_exchange_strong(none, signal);
@@ -183,6 +191,19 @@ void MainLoop::waitUntil(const std::function<bool()>& done, std::string_view slo
         sleepLocked(lock, seen, until, -1);
     }
     if (holder) holder(TerminalStep::reading);
+}
+
+bool MainLoop::waitToWrite(int fd) {
+    for (;;) {
+        // Ending, the program writes only what need not wait.
+        const bool ending = takeEndingSignals();
+        // A negative descriptor is skipped. A write that would fail (a closed pipe, an error)
+        // is ready too: the write says why.
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {signalFd_, POLLIN, 0}};
+        if (::poll(fds, 2, ending ? 0 : -1) < 0 && errno != EINTR) return true;
+        if (fds[0].revents != 0) return true;
+        if (ending) return false;
+    }
 }
 
 void MainLoop::wake() {

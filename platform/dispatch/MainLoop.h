@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/Queue.h"
@@ -24,7 +25,7 @@ using TimerId = std::uint64_t;
 //
 // Between blocks the loop sleeps until something announces itself: a block queued, a timer
 // (of the system clock) falling due, background work ending (endActivity), stop(), wake(),
-// a write to wakeDescriptor(), an ending signal (after endOnSignals), or, for runUntil, its
+// a write to wakeDescriptor(), a signal it takes (after endOnSignals), or, for runUntil, its
 // input descriptor becoming readable. Nothing wakes it otherwise.
 class MainLoop final : public Queue {
   public:
@@ -79,11 +80,16 @@ class MainLoop final : public Queue {
 
     // SIGINT, SIGTERM, SIGHUP and SIGPIPE become events of the loop instead of ending the
     // process at once, so the program can end as it does when the member quits: they are
-    // blocked in every thread from here on and read from a descriptor the loop sleeps on. One
-    // that the starter set to be ignored stays ignored and is left alone; when the descriptor
-    // cannot be made, none is blocked. Call on the main thread before any other thread starts
-    // (threads take the blocked set when they start).
+    // blocked in every thread from here on and read from a descriptor the loop sleeps on. The
+    // terminal's size changes (SIGWINCH) come the same way (takeSizeChange). One that the
+    // starter set to be ignored stays ignored and is left alone; when the descriptor cannot be
+    // made, none is blocked. Call on the main thread before any other thread starts (threads
+    // take the blocked set when they start).
     void endOnSignals();
+    // Whether the terminal's size changed since the last take (main thread): a change
+    // announces itself, so a runUntil whose condition asks sizeChanged() wakes for it.
+    bool sizeChanged() const { return sizeChanged_; }
+    bool takeSizeChange() { return std::exchange(sizeChanged_, false); }
     // The first ending signal received, or 0; on the main thread, those that arrived are taken
     // first. From then on run() and runUntil() return at once. Once the program is ending (an
     // ending signal taken, or endingBegins()), a further interrupt or terminate ends it at
@@ -104,6 +110,12 @@ class MainLoop final : public Queue {
     // has lasted about a second, the terminal is given back and `slowNote` said on standard
     // error, once; a further ending signal ends the program at once, as above.
     void waitUntil(const std::function<bool()>& done, std::string_view slowNote);
+
+    // Waits on the main thread until `fd` takes a write without blocking (a reader who stopped
+    // reading may hold it for ever), running no block and no timer; the signals stay in view, as
+    // at every wait. False once an ending signal has arrived and the write would still wait:
+    // the program is ending, and the write is given up.
+    bool waitToWrite(int fd);
 
     // What whoever holds the program's terminal does for a wait of the main thread (waitUntil):
     // `waiting`, the terminal's own interrupt key sends its signal again (nothing reads the
@@ -152,7 +164,7 @@ class MainLoop final : public Queue {
     void sleepLocked(std::unique_lock<std::mutex>& lock, std::uint64_t seen,
                      std::optional<TimePoint> until, int input);
     std::uint64_t announced() const;
-    // Takes the ending signals that arrived (main thread only); true once one has.
+    // Takes the signals that arrived (main thread only); true once an ending one has.
     bool takeEndingSignals();
     // Whether `signal`, taken now, ends the program at once (see endingSignal()).
     bool isSecondWord(int signal) const;
@@ -166,6 +178,7 @@ class MainLoop final : public Queue {
     std::atomic<bool> endingBegun_{false};
     TerminalHolder terminalHolder_ = nullptr;  // main thread only
     bool slowNoteSaid_ = false;                // main thread only
+    bool sizeChanged_ = false;                 // main thread only
     // Changes announced so far, read without the lock by a loop about to sleep.
     std::atomic<std::uint64_t> announced_{0};
     std::atomic<int> sleepers_{0};  // loops in ppoll, or about to be

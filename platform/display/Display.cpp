@@ -196,7 +196,9 @@ class EditorLoop {
   private:
     TerminalFrame::Typing typing() {
         const auto [rows, columns] = editor_.screenSize();
-        return {editor_.waitingLines(), editor_.promptLine(), rows, columns};
+        auto waiting = editor_.waitingLines(TerminalFrame::waitingShown);
+        const std::size_t after = editor_.waitingCount() - waiting.size();
+        return {std::move(waiting), editor_.promptLine(), rows, columns, after};
     }
 
     void draw() { draw(display_.dump()); }

@@ -58,7 +58,6 @@ bool terminalSaved = false;
 // continued only to end: the terminal is the shell's then and is left alone.
 volatile std::sig_atomic_t terminalGivenBack = 0;
 volatile std::sig_atomic_t lineEditorRedrawAsked = 0;
-volatile std::sig_atomic_t lineEditorResizeAsked = 0;
 // Set when the terminal was given back for a while: what it shows is not the frame any more.
 volatile std::sig_atomic_t lineEditorFrameLost = 0;
 // The main loop's wake descriptor: a handler that asks for a redraw wakes the sleeping loop.
@@ -68,8 +67,7 @@ int lineEditorWakeFd = -1;
 // terminal back as quit does (MainLoop::endOnSignals). Quit and the fatal errors (an abort, a
 // bad access) end it at once.
 constexpr int lineEditorFatalSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int lineEditorSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS,
-                                     SIGFPE,  SIGILL,  SIGTSTP, SIGWINCH};
+constexpr int lineEditorSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTSTP};
 struct sigaction actionsBeforeEditor[std::size(lineEditorSignals)];
 
 // Only async-signal-safe calls from here to the handlers' end.
@@ -123,10 +121,10 @@ void lineEditorEndingSignal(int signal, siginfo_t* info, void*) {
     if (!isFaultOfTheProgram(signal, info)) ::raise(signal);  // delivered when the handler returns
 }
 
-// Quit, suspend and resize keep the starter's wish when it was to ignore them; a fault or an
-// abort ends the program in any case, and gives the terminal back first.
+// Quit and suspend keep the starter's wish when it was to ignore them (the main loop keeps it for
+// resize); a fault or an abort ends the program in any case, and gives the terminal back first.
 bool ignoredByTheStarter(int signal) {
-    if (signal != SIGQUIT && signal != SIGTSTP && signal != SIGWINCH) return false;
+    if (signal != SIGQUIT && signal != SIGTSTP) return false;
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
         if (lineEditorSignals[i] == signal) return actionsBeforeEditor[i].sa_handler == SIG_IGN;
     return false;
@@ -212,13 +210,6 @@ void lineEditorSuspendSignal(int) {
     errno = savedErrno;
 }
 
-void lineEditorResized(int) {
-    const int savedErrno = errno;
-    lineEditorResizeAsked = 1;
-    askForRedraw();
-    errno = savedErrno;
-}
-
 // File names are completed where `image` reads them (memberFile): the names in the folder the
 // word names that start as its last part does, written as the word writes the folder, so
 // `~/pi` gives `~/pic.png` and a relative name comes from the member's start folder.
@@ -257,7 +248,6 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     if (handed) terminalBeforeEditor = *handed;
     terminalSaved = handed || ::tcgetattr(STDIN_FILENO, &terminalBeforeEditor) == 0;
     lineEditorRedrawAsked = 0;
-    lineEditorResizeAsked = 0;
     lineEditorFrameLost = 0;
     lineEditorWakeFd = MainLoop::shared().wakeDescriptor();
     for (std::size_t i = 0; i < std::size(lineEditorSignals); ++i)
@@ -271,7 +261,6 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
         ::sigaction(signal, &action, nullptr);
     }
     if (!ignoredByTheStarter(SIGTSTP)) setHandler(SIGTSTP, lineEditorSuspendSignal);
-    if (!ignoredByTheStarter(SIGWINCH)) setHandler(SIGWINCH, lineEditorResized);
     MainLoop::shared().setTerminalHolder(&lineEditorTerminalStep);
     // The handlers above keep the terminal right; readline's own would act only when it
     // next reads.
@@ -368,7 +357,10 @@ void LineEditor::acceptLine(char* line) {
     const std::string shown = secret ? editor->secretPrompt_ : editor->prompt_ + text;
     editor->promptTop_ += rowCount(shown + ' ', editor->drawnSize_.second);
     if (secret) editor->endSecret();
-    editor->lines_.push_back({std::move(text), secret});
+    const bool pauses = !secret && editor->pauseAfter_ && editor->pauseAfter_(text);
+    editor->pausing_ += pauses;
+    editor->answers_ += secret;
+    editor->lines_.push_back({std::move(text), secret, pauses});
 }
 
 void LineEditor::remember(const std::string& line) {
@@ -428,12 +420,12 @@ bool LineEditor::holdTyped() {
 void LineEditor::endWhilePaused() {
     std::fill(held_.begin(), held_.end(), '\0');
     held_.clear();
-    for (auto line = lines_.begin(); line != lines_.end(); ++line) {
-        if (!line->secret && pauseAfter_(line->text)) {
-            lines_.erase(line, lines_.end());
-            break;
-        }
-    }
+    const auto first =
+        std::find_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.pauses; });
+    answers_ -= static_cast<std::size_t>(
+        std::count_if(first, lines_.end(), [](const Line& line) { return line.secret; }));
+    lines_.erase(first, lines_.end());
+    pausing_ = 0;
     ended_ = true;
 }
 
@@ -496,20 +488,22 @@ void LineEditor::redisplaySecret() {
 
 std::string LineEditor::takeLine() {
     if (lines_.empty()) return {};
+    pausing_ -= lines_.front().pauses;
+    answers_ -= lines_.front().secret;
     std::string line = std::move(lines_.front().text);
     lines_.pop_front();
     return line;
 }
 
-std::vector<std::string> LineEditor::waitingLines() const {
+std::vector<std::string> LineEditor::waitingLines(std::size_t most) const {
     std::vector<std::string> waiting;
-    for (const auto& line : lines_)
-        if (!line.secret) waiting.push_back(line.text);
+    for (auto line = lines_.begin(); line != lines_.end() && waiting.size() < most; ++line)
+        if (!line->secret) waiting.push_back(line->text);
     return waiting;
 }
 
 bool LineEditor::needsRedraw() const {
-    return lineEditorRedrawAsked != 0 || lineEditorResizeAsked != 0 || redrawWanted_ ||
+    return lineEditorRedrawAsked != 0 || MainLoop::shared().sizeChanged() || redrawWanted_ ||
            paging_ != 0 || !matches_.empty();
 }
 
@@ -521,10 +515,7 @@ int LineEditor::inputDescriptor() const {
 }
 
 bool LineEditor::paused() const {
-    if (!pauseAfter_) return false;
-    for (const auto& line : lines_)
-        if (!line.secret && pauseAfter_(line.text)) return true;
-    return false;
+    return pausing_ > 0;
 }
 
 char** LineEditor::complete(const char* word, int start, int) {
@@ -606,8 +597,7 @@ std::vector<std::string> LineEditor::takeMatches() {
 
 std::pair<int, int> LineEditor::screenSize() {
     // The frame drawn after a resize is laid out for the new size.
-    if (lineEditorResizeAsked) {
-        lineEditorResizeAsked = 0;
+    if (MainLoop::shared().takeSizeChange()) {
         rl_reset_screen_size();
         drawn_.forget();
     }

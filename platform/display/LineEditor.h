@@ -90,8 +90,11 @@ class LineEditor {
     // line typed before it was asked, or after Ctrl-C cancelled it).
     bool nextLineIsSecret() const { return !lines_.empty() && lines_.front().secret; }
     std::string takeLine();
-    // The finished lines not taken yet, as typed; an answer to a secret's question is left out.
-    std::vector<std::string> waitingLines() const;
+    // The first `most` finished lines not taken yet, as typed; an answer to a secret's question
+    // is left out.
+    std::vector<std::string> waitingLines(std::size_t most) const;
+    // How many finished lines wait to be taken, an answer to a secret's question left out.
+    std::size_t waitingCount() const { return lines_.size() - answers_; }
     // The member ended the input (Ctrl-D on an empty line, or the terminal went away) and
     // every finished line has been taken.
     bool ended() const { return ended_ && lines_.empty(); }
@@ -148,8 +151,14 @@ class LineEditor {
     struct Line {
         std::string text;
         bool secret = false;
+        bool pauses = false;  // reading stops after it (pauseAfter)
     };
     std::deque<Line> lines_;
+    // Of the lines that wait: those after which reading stops, and the answers to a question.
+    // Counted as they come and go, so that neither reading a key nor drawing goes through them
+    // all (a paste of thousands of lines).
+    std::size_t pausing_ = 0;
+    std::size_t answers_ = 0;
     std::deque<char> held_;  // typed while reading was paused, not shown yet
     bool ended_ = false;
     Completer completer_;

@@ -12,8 +12,6 @@ namespace {
 
 // What the first screen's status line tells a newcomer.
 constexpr std::string_view firstNote = "help lists the commands";
-// The lines typed ahead shown above the prompt; a long paste is counted, so the screen fits.
-constexpr std::size_t waitingShown = 5;
 
 // How a list of matches is shown: each match from the last '/' of what they all share (the
 // folder or the row typed so far), up to and including its next '/', once each; so a row's
@@ -57,18 +55,19 @@ TerminalFrame::TerminalFrame() {
     pager_.setNote(std::string(firstNote));
 }
 
-std::string TerminalFrame::waitingText(const std::vector<std::string>& lines) {
+std::string TerminalFrame::waitingText(const std::vector<std::string>& lines, std::size_t after) {
     std::string text;
-    for (std::size_t i = 0; i < lines.size() && i < waitingShown; ++i)
+    const std::size_t shown = std::min(lines.size(), waitingShown);
+    for (std::size_t i = 0; i < shown; ++i)
         text.append(commandPrompt).append(lines[i]).append("\n");
-    if (lines.size() > waitingShown)
-        text += "-- " + std::to_string(lines.size() - waitingShown) + " more waiting --\n";
+    if (const std::size_t rest = lines.size() - shown + after; rest > 0)
+        text += "-- " + std::to_string(rest) + " more waiting --\n";
     return text;
 }
 
 std::string TerminalFrame::make(std::string dump, const Typing& typing) {
     shown_ = std::move(dump);
-    waiting_ = waitingText(typing.waiting);
+    waiting_ = waitingText(typing.waiting, typing.waitingAfter);
     promptRows_ = Pager::promptRows(typing.promptLine, typing.columns);
     pager_.setPromptLine(typing.promptLine);
     return pager_.frame(shown_, reading_, filledToWidth(message_, typing.columns) + waiting_,
@@ -76,7 +75,7 @@ std::string TerminalFrame::make(std::string dump, const Typing& typing) {
 }
 
 bool TerminalFrame::outdated(const Typing& typing) const {
-    return waitingText(typing.waiting) != waiting_ ||
+    return waitingText(typing.waiting, typing.waitingAfter) != waiting_ ||
            Pager::promptRows(typing.promptLine, typing.columns) != promptRows_;
 }
 

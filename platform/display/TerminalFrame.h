@@ -20,12 +20,17 @@ class TerminalFrame {
 
     TerminalFrame();
 
+    // The lines typed ahead drawn above the prompt; a long paste is counted, so the screen fits.
+    static constexpr std::size_t waitingShown = 5;
+
     // What the line editor holds as a frame is made.
     struct Typing {
-        std::vector<std::string> waiting;  // finished lines that wait to run, as typed
-        std::string promptLine;            // the prompt and the half-typed line
+        // The first finished lines that wait to run (waitingShown of them are drawn), as typed.
+        std::vector<std::string> waiting;
+        std::string promptLine;  // the prompt and the half-typed line
         int rows = 0;
         int columns = 0;
+        std::size_t waitingAfter = 0;  // lines that wait after those
     };
 
     // The frame for the screen's `dump`, from the terminal's top left corner; what it shows is
@@ -54,8 +59,9 @@ class TerminalFrame {
     // A question for a secret takes the prompt: what was shown below the screen goes.
     void clearSaid();
 
-    // The lines typed ahead as drawn above the prompt: the first few, then a count of the rest.
-    static std::string waitingText(const std::vector<std::string>& lines);
+    // The lines typed ahead as drawn above the prompt: the first few, then a count of the rest
+    // (`after` more wait after `lines`).
+    static std::string waitingText(const std::vector<std::string>& lines, std::size_t after);
 
   private:
     Pager pager_;

@@ -25,6 +25,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/HeldDisk.h"
 #include "tests/support/PipedProgram.h"
+#include "tests/support/Processes.h"
 #include "tests/support/ServiceDouble.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -55,11 +56,7 @@ constexpr std::string_view slowSaveNote = "Ctrl-C again ends without them";
 
 // Whether `signal`, sent to the process, waits for it to take it.
 bool waitsToBeTaken(pid_t pid, int signal) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("ShdPnd:"))
-            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
-    return false;
+    return support::signalIn(pid, "ShdPnd", signal);
 }
 
 // How many dumps the output holds.
@@ -142,6 +139,34 @@ TEST_P(EndingSignalTest, WaitsForTheSettingsThenEndsByTheSignal) {
 
     EXPECT_EQ(platform::UserDefaults(data / "settings.json").stringForKey("USER_ID"), "1001");
     EXPECT_EQ(nextStartScreen(), "screen MainTabBarController");
+}
+
+// Its output a pipe nobody reads (a paused pager): once the pipe is full the program waits to
+// write, and the signal still ends it, once the sign-in is on disk.
+TEST_P(EndingSignalTest, EndsWhileItsOutputWaitsForAReaderWhoStoppedReading) {
+    const int signal = GetParam();
+    support::HeldDisk disk;
+    disk.hold();
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(&disk));
+    ASSERT_NO_FATAL_FAILURE(signIn(app));
+    app.stopReading();
+    std::string lines;
+    for (int i = 0; i < 5000; ++i) lines += "show\n";
+    app.write(lines);
+    // The pipe is full and the program asleep, waiting to write.
+    const auto end = std::chrono::steady_clock::now() + endingPatience;
+    auto waitsToWrite = [&app] {
+        return app.outputFull() && support::processState(app.pid()) == 'S';
+    };
+    while (!waitsToWrite() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(waitsToWrite()) << support::kernelWait(app.pid());
+
+    ASSERT_EQ(::kill(app.pid(), signal), 0);
+    disk.release();
+    EXPECT_EQ(app.waitForExit(endingPatience), -1);
+    EXPECT_EQ(app.endingSignal(), signal);
+    EXPECT_EQ(platform::UserDefaults(data / "settings.json").stringForKey("USER_ID"), "1001");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGINT, SIGHUP, SIGTERM),
@@ -373,5 +398,57 @@ INSTANTIATE_TEST_SUITE_P(Errors, FolderSyncTest, ::testing::Values(EIO, EINVAL),
                          [](const auto& info) {
                              return std::string(::strerrorname_np(info.param));
                          });
+
+// Standard streams its starter closed (`<&-`, `>&-`): closed input ends the program as an empty
+// input does; closed output is said on standard error as a failed write, with a failure. Either
+// way the member stays signed in.
+struct ClosedStream {
+    const char* name;
+    int closed;
+    int status;
+    const char* errors;  // what standard error says, whole
+};
+
+void PrintTo(const ClosedStream& closed, std::ostream* out) {
+    *out << closed.name;
+}
+
+class ClosedStreamTest : public EndingTest, public ::testing::WithParamInterface<ClosedStream> {};
+
+TEST_P(ClosedStreamTest, EndsAsItsStreamSaysAndKeepsTheSignIn) {
+    const ClosedStream& stream = GetParam();
+    std::ofstream(data / "settings.json") << R"({"USER_ID": "1001", "LOGIN_TYPE": "0"})";
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(), {}, true, {}, {stream.closed});
+    ASSERT_TRUE(app.started());
+    app.write("show\n");
+    EXPECT_EQ(app.waitForExit(endingPatience), stream.status) << app.output();
+    EXPECT_EQ(app.endingSignal(), 0);
+    // All it said, up to the end of its standard error.
+    app.readErrorsUntil([](const std::string&) { return false; }, endingPatience);
+    EXPECT_EQ(app.errors(), stream.errors);
+    if (stream.closed == STDIN_FILENO) EXPECT_EQ(dumps(app.output()), 1u) << app.output();
+    EXPECT_EQ(nextStartScreen(), "screen MainTabBarController");
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreamTest,
+                         ::testing::Values(ClosedStream{"Input", STDIN_FILENO, 0, ""},
+                                           ClosedStream{
+                                               "Output", STDOUT_FILENO, 1,
+                                               "member-app: write error: Bad file descriptor\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Closed standard error: no descriptor of the program's own takes its number (what the program
+// says there is lost, never written into one of its own).
+TEST_F(EndingTest, AClosedStandardErrorKeepsItsNumberFromTheProgramsOwnDescriptors) {
+    support::PipedProgram app(MEMBER_APP_PROGRAM, environment(), {}, false, {}, {STDERR_FILENO});
+    ASSERT_TRUE(app.started());
+    ASSERT_TRUE(app.readUntil([](const std::string& output) { return holds(output, "screen "); },
+                              endingPatience));
+    const auto errors = "/proc/" + std::to_string(app.pid()) + "/fd/2";
+    std::error_code error;
+    EXPECT_EQ(fs::read_symlink(errors, error), "/dev/null") << error.message();
+    app.write("quit\n");
+    EXPECT_EQ(app.waitForExit(endingPatience), 0) << app.output();
+}
 
 }  // namespace

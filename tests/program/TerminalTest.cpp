@@ -320,6 +320,24 @@ TEST_F(TerminalTest, TheFrameAfterAResizeFitsTheNewSize) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// The terminal's size changes reach the program's loop as its ending signals do: blocked, read
+// from its signal descriptor, with no handler of their own. Ignored by its starter, they stay
+// ignored.
+TEST_F(TerminalTest, SizeChangesComeThroughTheLoopsSignalDescriptorUnlessIgnored) {
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "ignored" : "at its default");
+        TerminalProgram app(programEnvironment(), 40, 120, {MEMBER_APP_PROGRAM},
+                            ignored ? std::vector<int>{SIGWINCH} : std::vector<int>{});
+        ASSERT_TRUE(app.started()) << std::strerror(errno);
+        ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+        EXPECT_EQ(support::signalIn(app.pid(), "SigBlk", SIGWINCH), !ignored);
+        EXPECT_EQ(support::signalIn(app.pid(), "SigIgn", SIGWINCH), ignored);
+        EXPECT_FALSE(support::signalIn(app.pid(), "SigCgt", SIGWINCH));
+        app.type("\x04");
+        EXPECT_EQ(app.waitForExit(), 0) << app.output();
+    }
+}
+
 // Help's text is wrapped to the terminal's width and paged like the screen, from its first line.
 TEST_F(TerminalTest, HelpIsWrappedToTheTerminalAndPaged) {
     TerminalProgram app(programEnvironment(), 15, 60);

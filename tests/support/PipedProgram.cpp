@@ -20,7 +20,7 @@ std::string nameOf(const std::string& entry) {
     return entry.substr(0, entry.find('='));
 }
 
-constexpr int starterSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGTSTP};
+constexpr int starterSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGTSTP, SIGWINCH};
 
 bool isIn(const std::vector<int>& signals, int signal) {
     return std::find(signals.begin(), signals.end(), signal) != signals.end();
@@ -49,7 +49,7 @@ void startWithSignals(const std::vector<int>& ignored) {
 PipedProgram::PipedProgram(const std::string& path,
                            const std::vector<std::string>& environmentChanges,
                            const std::vector<std::string>& arguments, bool readErrors,
-                           const std::vector<int>& ignored) {
+                           const std::vector<int>& ignored, const std::vector<int>& closed) {
     const auto environment = changedEnvironment(environmentChanges);
     std::vector<char*> envp;
     for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
@@ -70,6 +70,7 @@ PipedProgram::PipedProgram(const std::string& path,
     ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     if (readErrors) ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    for (int fd : closed) ::posix_spawn_file_actions_addclose(&actions, fd);
     // A spawned program inherits what this process ignores and nothing else it set: the
     // signals to ignore are ignored here for the moment of the spawn.
     posix_spawnattr_t attributes;
@@ -167,7 +168,7 @@ int PipedProgram::waitForExit(std::chrono::milliseconds patience) {
         if (ended == pid_) {
             exited_ = true;
             if (WIFSIGNALED(status)) endingSignal_ = WTERMSIG(status);
-            while (readSome(std::chrono::milliseconds(10))) {
+            while (reading_ && readSome(std::chrono::milliseconds(10))) {
             }
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
@@ -192,9 +193,25 @@ bool readAvailable(int fd, std::string& output, std::chrono::milliseconds wait) 
     return true;
 }
 
-// False once the output has ended.
+// False once the output has ended. Not reading, it only lets the wait pass.
 bool PipedProgram::readSome(std::chrono::milliseconds wait) {
+    if (!reading_) {
+        ::poll(nullptr, 0, static_cast<int>(wait.count()));
+        return true;
+    }
     return readAvailable(output_fd_, output_, wait);
+}
+
+bool PipedProgram::outputFull() const {
+    // Asked through a writer of the test's own on the same pipe (opened anew, so that it never
+    // waits), closed at once.
+    const std::string pipe = "/proc/self/fd/" + std::to_string(output_fd_);
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer < 0) return false;
+    pollfd room{writer, POLLOUT, 0};
+    const bool full = ::poll(&room, 1, 0) == 0;
+    ::close(writer);
+    return full;
 }
 
 }  // namespace support

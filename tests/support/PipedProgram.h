@@ -28,10 +28,11 @@ class PipedProgram {
     // The environment is ours with these changes: "NAME=VALUE" sets, "NAME" alone removes.
     // `arguments` follow the program's name on its command line. With `readErrors`, its
     // standard error is read too (errors()). It starts with `ignored` signals ignored, and the
-    // others a starter may ignore at their default actions (startWithSignals).
+    // others a starter may ignore at their default actions (startWithSignals), and without the
+    // standard descriptors in `closed` (`<&-`, `>&-`, `2>&-`).
     PipedProgram(const std::string& path, const std::vector<std::string>& environmentChanges,
                  const std::vector<std::string>& arguments = {}, bool readErrors = false,
-                 const std::vector<int>& ignored = {});
+                 const std::vector<int>& ignored = {}, const std::vector<int>& closed = {});
     // Ends the program (SIGKILL) if it is still running.
     ~PipedProgram();
     PipedProgram(const PipedProgram&) = delete;
@@ -44,6 +45,11 @@ class PipedProgram {
     void closeInput();
     // Its output's reader goes away: the program's next write meets a closed pipe.
     void closeOutput();
+    // Its output's reader stops reading (a paused pager): what the program writes from here on
+    // stays in the pipe, and its writes wait once the pipe is full.
+    void stopReading() { reading_ = false; }
+    // Whether the output's pipe is full: a write of the program's waits for a reader.
+    bool outputFull() const;
 
     // Reads what the program prints until `done` holds for all of it so far (true) or the
     // patience ends (false).
@@ -69,6 +75,7 @@ class PipedProgram {
     int output_fd_ = -1;
     int errors_fd_ = -1;
     bool exited_ = false;
+    bool reading_ = true;
     int endingSignal_ = 0;
     std::string output_;
     std::string errors_;
