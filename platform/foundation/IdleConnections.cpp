@@ -24,6 +24,8 @@ constexpr long kMostRequests = 1'000'000;
 
 // The services remembered; the one used longest ago goes first.
 constexpr std::size_t kServices = 32;
+// The closes remembered per service; past them the longest goes (the shortest is the limit).
+constexpr std::size_t kCloses = 8;
 
 // A count as HTTP writes one (digits only, no sign or unit), taken as `most` when larger.
 std::optional<long> countIn(std::string_view text, long most) {
@@ -175,8 +177,7 @@ void IdleConnections::park(const std::string& connection, const std::string& ori
         open_.begin(), open_.end(), [&](curl_socket_t open) { return endsOf(open) == connection; });
     if (socket == open_.end()) return;  // libcurl closed it
     // The service answered after that long idle: it keeps a connection at least so long.
-    if (Service* service = serviceFor(origin))
-        service->keptAtLeast = std::max(service->keptAtLeast, announced.idleBefore);
+    if (Service* service = serviceFor(origin)) service->kept(announced.idleBefore);
     Idle& idle = idle_[*socket];
     idle.origin = origin;
     idle.since = clock_.now();
@@ -187,17 +188,20 @@ void IdleConnections::park(const std::string& connection, const std::string& ori
 
 void IdleConnections::sweep() {
     const auto now = clock_.now();
-    // The closes first: what they show may change the limit of the other connections to the
-    // service.
+    // What every idle connection shows first: a close may be the service's limit, and one
+    // still open may show that an earlier close was none.
     std::set<curl_socket_t> closedNow;
     for (const auto& [socket, idle] : idle_) {
-        if (!finishedWith(socket)) continue;
-        closedNow.insert(socket);
-        closed(idle, now);
+        if (finishedWith(socket)) {
+            closedNow.insert(socket);
+            closed(idle, now);
+        } else if (auto service = services_.find(idle.origin); service != services_.end()) {
+            service->second.kept(now - idle.since - idle.margin);
+        }
     }
     for (auto it = idle_.begin(); it != idle_.end();) {
         if (!closedNow.contains(it->first) && !it->second.lastRequest &&
-            now < reuseUntil(it->second, now)) {
+            now < reuseUntil(it->second)) {
             ++it;
             continue;
         }
@@ -214,8 +218,10 @@ std::vector<curl_waitfd>& IdleConnections::watched() {
     return watched_;
 }
 
-std::optional<Duration> IdleConnections::Service::limitAt(TimePoint now) const {
-    return latestClose && now - *latestClose <= sameMoment ? limitBefore : limit;
+void IdleConnections::Service::kept(Duration idle) {
+    if (idle <= keptAtLeast) return;
+    keptAtLeast = idle;
+    closes.erase(closes.begin(), closes.upper_bound(keptAtLeast));
 }
 
 IdleConnections::Service* IdleConnections::serviceFor(const std::string& origin) {
@@ -232,28 +238,22 @@ IdleConnections::Service* IdleConnections::serviceFor(const std::string& origin)
     return &known->second;
 }
 
-// Takes what a close shows: the service's limit, or nothing when it is an event (see the
-// class's comment).
+// Takes what a close may show: the service's limit, or nothing when it is surely an event (see
+// the class's comment).
 void IdleConnections::closed(const Idle& idle, TimePoint now) {
     Service* service = serviceFor(idle.origin);
     if (!service) return;
     const Duration kept = now - idle.since;
-    if (service->latestClose && now - *service->latestClose <= sameMoment) {
-        // Closed together with another idle connection: that close was no limit either.
-        service->limit = service->limitBefore;
-    } else {
-        service->limitBefore = service->limit;
-        const bool beforeAnnounced = idle.announced && kept < *idle.announced;
-        if (!beforeAnnounced && kept > service->keptAtLeast) keepShortest(service->limit, kept);
-    }
-    service->latestClose = now;
+    if ((idle.announced && kept < *idle.announced) || kept <= service->keptAtLeast) return;
+    service->closes.insert(kept);
+    if (service->closes.size() > kCloses) service->closes.erase(std::prev(service->closes.end()));
 }
 
 // The moment the connection is no longer reused: a margin before the shortest limit known.
-TimePoint IdleConnections::reuseUntil(const Idle& idle, TimePoint now) const {
+TimePoint IdleConnections::reuseUntil(const Idle& idle) const {
     std::optional<Duration> limit = idle.announced;
     if (auto service = services_.find(idle.origin); service != services_.end())
-        if (auto shown = service->second.limitAt(now)) keepShortest(limit, *shown);
+        if (!service->second.closes.empty()) keepShortest(limit, *service->second.closes.begin());
     return limit ? idle.since + *limit - idle.margin : TimePoint::max();
 }
 

@@ -26,22 +26,19 @@ namespace platform {
 // sees: it drops them and sends the request once on a working connection. A connection a
 // transfer uses is never touched (the session speaks HTTP/1.1 only). libcurl's thread only.
 //
-// Not every close shows a limit. A reload or a restart of the server closes every idle
-// connection at once, early; a server short of connections closes some early. A close is an
-// event, which teaches nothing, when it comes
-//  - before the limit announced for that connection,
-//  - no later than the longest idle time after which the service still answered on a
-//    connection (it kept that one longer), or
-//  - within `sameMoment` of another idle connection's close to the same service.
-// Any other close shows the service's limit: the shortest one shown holds for the rest of the
-// run, counted once its moment has passed with no other close beside it.
+// Not every close shows a limit: a reload or a restart of the server closes idle connections
+// early, and a server short of connections closes some early. A close teaches nothing when it
+// comes before the limit announced for that connection, or no later than the longest idle time
+// the service was shown to keep a connection: it answered on one idle that long, or one was
+// still open that long and its margin more (a close may be on its way for a round trip, and
+// is seen a little late on a busy machine). Any other close may be the limit or such an event:
+// the shortest holds as the limit until a connection of the service is seen kept past it, which
+// a limit the service keeps never lets happen. Closes that come together count as one alone.
 class IdleConnections {
   public:
     // A connection is given up this long before the service's limit at least (one round trip
     // more when that is longer): a request must reach the service before it closes.
     static constexpr std::chrono::milliseconds leastMargin{250};
-    // Closes of one service's idle connections this close together are one event.
-    static constexpr std::chrono::milliseconds sameMoment{100};
 
     // What the service announced with its last answer on a connection
     // ("Keep-Alive: timeout=T, max=N"), how long that exchange took to answer, and how long
@@ -98,22 +95,19 @@ class IdleConnections {
     };
     // What a service's connections showed in this run.
     struct Service {
-        std::optional<Duration> limit;        // the shortest idle time a close showed
-        std::optional<Duration> limitBefore;  // before the latest close
-        std::optional<TimePoint> latestClose;
-        Duration keptAtLeast{0};  // the longest idle time a reused connection was answered after
-        std::uint64_t used = 0;   // to forget the service used longest ago first
+        Duration keptAtLeast{0};    // the longest idle time it was shown to keep a connection
+        std::set<Duration> closes;  // idle times of its closes past that, the shortest first
+        std::uint64_t used = 0;     // to forget the service used longest ago first
 
-        // The limit that counts now: one shown by a close counts once the moment of that close
-        // has passed with no other close beside it.
-        std::optional<Duration> limitAt(TimePoint now) const;
+        // A connection lasted this long idle: closes no later are no limit.
+        void kept(Duration idle);
     };
 
     // The ends of a connected socket, asked of the system once: they stay while it is open.
     const std::string& endsOf(curl_socket_t socket);
     Service* serviceFor(const std::string& origin);
     void closed(const Idle& idle, TimePoint now);
-    TimePoint reuseUntil(const Idle& idle, TimePoint now) const;
+    TimePoint reuseUntil(const Idle& idle) const;
     static bool finishedWith(curl_socket_t socket);
     static void shut(curl_socket_t socket);
 
