@@ -7,7 +7,9 @@
 // wire form: one JSON object posted with the one header, on the session's kept connections.
 // Several sessions side by side, each with its own connections, keep the run short. A tally,
 // not a timing: loopback only, bounded in count and time. The same runs also go through the
-// project's round-trip delayer, a 100 ms round trip in front of the server. Usage:
+// project's round-trip delayer, a 100 ms round trip in front of the server. Then how many
+// actions go on a kept connection after a reload or a restart of nginx (limit not announced)
+// closes each session's one idle connection. Usage:
 //   bench_keep_alive [ACTIONS_PER_CASE (default 200)] [SESSIONS (default 4)]
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,8 +62,8 @@ struct Tally {
     std::size_t onTheWire = 0;
 };
 
-// "" when the action was carried out, else why not.
-std::string failureOf(UrlSession& session, const std::string& url) {
+// "" when the action was carried out, else why not; whether it went on a kept connection.
+std::string failureOf(UrlSession& session, const std::string& url, bool* reused = nullptr) {
     UrlRequest request;
     request.url = url;
     request.method = "POST";
@@ -70,6 +73,7 @@ std::string failureOf(UrlSession& session, const std::string& url) {
     if (!completed) return "no completion";
     const UrlResult& result = *completed;
     if (!result.response) return "no response: " + result.error;
+    if (reused) *reused = result.newConnections == 0;
     if (result.response->statusCode != 200 || !result.body)
         return "status " + std::to_string(result.response->statusCode);
     const auto reply = nlohmann::json::parse(*result.body, nullptr, false);
@@ -143,6 +147,96 @@ Tally run(const Case& c, int actions, int sessions) {
     return tally;
 }
 
+// After the event: nginx's limit, not announced, and the pause between actions, well inside
+// it and well past the idle time at which the event closed the connection.
+constexpr auto kEventKeepAlive = 3s;
+constexpr auto kEventPause = 1s;
+constexpr int kActionsAfterEvent = 20;
+
+struct EventCase {
+    const char* name;
+    bool secure;
+    bool restart;  // else a reload
+    bool wide = false;
+};
+
+struct Reuse {
+    int actions = 0;
+    int reused = 0;
+    int failed = 0;
+    std::size_t onTheWire = 0;
+};
+
+Reuse reuseAfter(const EventCase& c, int sessions) {
+    support::ServiceDouble service;
+    service.on("withdrawal_request",
+               support::Reply::json({{"ok", "true"}, {"result", {"carried out"}}}));
+    support::TestCertificate certificate;
+    support::NginxOptions options;
+    options.upstreamPort = service.port();
+    if (c.secure) {
+        certificate = support::TestCertificate::make(support::makeTempDir("tally"));
+        options.certificate = certificate;
+    }
+    options.keepaliveTimeout = kEventKeepAlive;
+    options.reloadable = true;
+    support::NginxProxy nginx(options);
+    std::string url = nginx.endpointUrl();
+    std::optional<support::Delayer> wide;
+    if (c.wide) {
+        wide.emplace(nginx.port(), kOneWay, support::makeTempDir("tally-delayer"));
+        url = std::string(c.secure ? "https" : "http") +
+              "://127.0.0.1:" + std::to_string(wide->port()) + "/api/index.php";
+    }
+
+    // Each session makes its one connection and leaves it idle; the event closes them all.
+    std::latch parked(sessions);
+    std::promise<void> event;
+    const std::shared_future<void> happened = event.get_future().share();
+    std::vector<std::future<Reuse>> tallies;
+    for (int s = 0; s < sessions; ++s) {
+        tallies.push_back(std::async(std::launch::async, [&] {
+            UrlSession::Config config;
+            if (c.secure) config.extraCaFile = certificate.certFile.string();
+            UrlSession session(config);
+            Reuse reuse;
+            auto act = [&] {
+                bool reused = false;
+                const std::string failure = failureOf(session, url, &reused);
+                if (!failure.empty()) {
+                    ++reuse.failed;
+                    std::fprintf(stderr, "%s: %s\n", c.name, failure.c_str());
+                }
+                return reused;
+            };
+            act();
+            parked.count_down();
+            happened.wait();
+            // The member comes back after a pause, as the close has reached the session.
+            for (int i = 0; i < kActionsAfterEvent; ++i) {
+                std::this_thread::sleep_for(kEventPause);
+                ++reuse.actions;
+                if (act()) ++reuse.reused;
+            }
+            return reuse;
+        }));
+    }
+    parked.wait();
+    if (!(c.restart ? nginx.restart() : nginx.reload() && nginx.waitForOldWorkers()))
+        std::fprintf(stderr, "%s: the server did not %s\n", c.name,
+                     c.restart ? "restart" : "reload");
+    event.set_value();
+    Reuse all;
+    for (auto& tally : tallies) {
+        const Reuse one = tally.get();
+        all.actions += one.actions;
+        all.reused += one.reused;
+        all.failed += one.failed;
+    }
+    all.onTheWire = service.count("withdrawal_request") - static_cast<std::size_t>(sessions);
+    return all;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +265,23 @@ int main(int argc, char** argv) {
             static_cast<long>(t.onTheWire) - static_cast<long>(t.actions - t.failed);
         std::printf("%-28s %8d %8d %12zu %14ld\n", c.name, t.actions, t.failed, t.onTheWire,
                     failedButSent);
+        std::fflush(stdout);
+    }
+    const std::vector<EventCase> events = {{"https, reload", true, false},
+                                           {"http,  reload", false, false},
+                                           {"https, restart", true, true},
+                                           {"http,  restart", false, true},
+                                           {"https 100ms, reload", true, false, true},
+                                           {"http 100ms, restart", false, true, true}};
+    std::printf(
+        "\nafter a reload or a restart that closes each session's one idle connection: "
+        "limit 3 s not announced; the next %d actions 1 s apart\n",
+        kActionsAfterEvent);
+    std::printf("%-28s %8s %8s %8s %12s\n", "case", "actions", "reused", "failed", "on the wire");
+    for (const EventCase& c : events) {
+        const Reuse r = reuseAfter(c, sessions);
+        std::printf("%-28s %8d %8d %8d %12zu\n", c.name, r.actions, r.reused, r.failed,
+                    r.onTheWire);
         std::fflush(stdout);
     }
     return 0;

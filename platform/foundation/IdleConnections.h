@@ -27,17 +27,17 @@ namespace platform {
 // transfer uses is never touched (the session speaks HTTP/1.1 only). libcurl's thread only.
 //
 // Not every close shows a limit: a reload or a restart of the server closes idle connections
-// early, and so does a server short of connections. A close before the limit announced for
-// that connection, or no later than the longest idle time the service was shown to keep a
-// connection (it answered on one idle that long, or one was still open that long less its
-// margin), teaches nothing. Any other close may show the limit, or may be such an event: it
-// holds as the service's limit until a connection of the service is seen still open a margin
-// past it, which a limit the service keeps never lets happen. The shortest such close counts.
+// early, and a server short of connections closes some early. A close teaches nothing when it
+// comes before the limit announced for that connection, or no later than the longest idle time
+// the service was shown to keep a connection: it answered on one idle that long, or one was
+// still open that long and its margin more (a close may be on its way for a round trip, and
+// is seen a little late on a busy machine). Any other close may be the limit or such an event:
+// the shortest holds as the limit until a connection of the service is seen kept past it, which
+// a limit the service keeps never lets happen. Closes that come together count as one alone.
 class IdleConnections {
   public:
     // A connection is given up this long before the service's limit at least (one round trip
-    // more when that is longer): a request must reach the service before it closes. Seen open,
-    // it shows the service keeps a connection as long as it has been idle less this margin.
+    // more when that is longer): a request must reach the service before it closes.
     static constexpr std::chrono::milliseconds leastMargin{250};
 
     // What the service announced with its last answer on a connection
@@ -95,7 +95,7 @@ class IdleConnections {
     };
     // What a service's connections showed in this run.
     struct Service {
-        Duration keptAtLeast{0};   // the longest idle time it was shown to keep a connection
+        Duration keptAtLeast{0};    // the longest idle time it was shown to keep a connection
         std::set<Duration> closes;  // idle times of its closes past that, the shortest first
         std::uint64_t used = 0;     // to forget the service used longest ago first
 

@@ -55,8 +55,8 @@ struct UrlResult {
 // most once. Whenever libcurl may pick a kept connection (for a new request, and for each
 // redirect followed) the idle ones are checked first: one on which the service sent anything or
 // hung up is not reused, nor one idle for longer than the service's limit less a round trip:
-// the limit it announced (Keep-Alive), or the shortest its closes showed in this run (a close
-// that comes early, as a reload's or a restart's does, shows none). What no client can see is
+// the limit it announced (Keep-Alive), or the shortest its closes showed in this run (a reload's
+// early close holds only until a connection is seen kept past it). What no client can see is
 // left: a close still on its way as the request goes out, and the first close of a service
 // that announces nothing. Nothing is sent again on the session's own, but a GET or an idempotent
 // request whose reused connection died before any byte of the answer, sent once more on a new one.

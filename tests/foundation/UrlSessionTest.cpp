@@ -721,10 +721,11 @@ class IdleLimitLearningTest : public UrlSessionTest,
                               public ::testing::WithParamInterface<LearningCase> {};
 
 // How long the service keeps an idle connection, learned from its closes, on a clock the case
-// moves: a close that shows the limit is kept to from then on, one that is an event (a reload
-// or a restart) teaches nothing, and reuse goes on after it. A connection is given up a round
-// trip, at least 250 ms, before the limit known.
-TEST_P(IdleLimitLearningTest, OnlyClosesThatShowTheLimitAreLearned) {
+// moves: a close that may show the limit is kept to until a connection still open past it
+// shows it was an event (a reload or a restart), and reuse goes on after it; one surely an
+// event teaches nothing. A connection is given up a round trip, at least 250 ms, before the
+// limit known.
+TEST_P(IdleLimitLearningTest, ClosesTeachTheLimitUntilAConnectionOutlastsThem) {
     KeptAliveServer server(GetParam().keepAlive);
     auto clock = std::make_shared<platform::ManualClock>();
     UrlSession::Config config;
@@ -783,10 +784,22 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      {actOn(1), pauseFor(2s), actOn(0), pauseFor(1s), kCloseAll, actOn(1),
                       pauseFor(1500ms), actOn(0)}},
-        // two idle connections closed in one moment: an event
+        // two idle connections closed in one moment, early: undone by the next one kept longer
         LearningCase{"TogetherWithAnother",
                      "",
                      {kPair, pauseFor(1s), kCloseAll, actOn(1), pauseFor(1500ms), actOn(0)}},
+        // two connections parked together and closed together at the limit (3 s) show it
+        LearningCase{"TogetherAtTheLimit",
+                     "",
+                     {kPair, pauseFor(3s), kCloseAll, actOn(1), pauseFor(2s), actOn(0),
+                      pauseFor(2900ms), actOn(1)}},
+        // a restart's close (2 s) after a limit was learned (3 s): undone by the next connection
+        // still open a margin past it, while the limit holds on
+        LearningCase{
+            "AnEarlierCloseIsUndone",
+            "",
+            {actOn(1), pauseFor(3s), kCloseAll, actOn(1), pauseFor(2s), kCloseAll, actOn(1),
+             pauseFor(2500ms), actOn(0), pauseFor(2500ms), actOn(0), pauseFor(2900ms), actOn(1)}},
         // a limit learned (3 s) stays when a restart closes a connection earlier
         LearningCase{
             "AfterALimitWasLearned",

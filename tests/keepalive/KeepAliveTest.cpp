@@ -189,21 +189,44 @@ TEST_P(AnnouncedKeepAliveTest, AConnectionIsNotReusedPastTheAnnouncedLimit) {
 }
 
 // Where nginx announces nothing (it closes idle connections after 2 s), the session learns
-// the limit from the first close it sees, and from then on keeps to it as to an announced
+// the limit from the first closes it sees, and from then on keeps to it as to an announced
 // one.
-class LearnedKeepAliveTest : public KeepAliveTest {};
+class LearnedKeepAliveTest : public KeepAliveTest {
+  protected:
+    // Actions side by side, each on a connection of its own (the double holds their answers
+    // until all have come), left idle together; then nginx closes them together at its limit.
+    void expectLimitLearnedFromTheCloseOf(int connections) {
+        HeldReply held(Reply::json(kCarriedOut));
+        service.on("withdrawal_request", held.reply());
+        std::vector<std::future<std::optional<UrlResult>>> actions;
+        for (int i = 0; i < connections; ++i)
+            actions.push_back(std::async(
+                std::launch::async, [this] { return perform(*session, proxy->endpointUrl()); }));
+        ASSERT_TRUE(service.waitFor("withdrawal_request", connections, kLimit));
+        held.release();
+        for (auto& action : actions) {
+            auto result = action.get();
+            ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+            EXPECT_EQ(result->newConnections, 1);
+        }
+        service.on("withdrawal_request", Reply::json(kCarriedOut));
+        ASSERT_TRUE(proxy->waitForIdleCloses());
+        // Nothing happens for as long again: the limit is taken when nginx closes the
+        // connections, not when the next action finds them closed.
+        ASSERT_TRUE(proxy->waitForIdleCloses());
+        // The limit is measured when the session sees the close: on a busy machine a little
+        // after nginx's 2 s. A pause of 1950 ms still lies past it less the margin (250 ms at
+        // least) for a close seen up to 200 ms late, and before nginx's own close.
+        expectReuseAfter({{300ms, 0}, {1950ms, 1}, {300ms, 0}});
+    }
+};
 
 TEST_P(LearnedKeepAliveTest, AfterTheFirstIdleCloseAConnectionIsNotReusedPastTheLearnedLimit) {
-    const auto before = service.count("withdrawal_request");
-    expectCarriedOutOnce(act(), before);
-    ASSERT_TRUE(proxy->waitForIdleCloses());
-    // Nothing happens for as long again: the limit is taken when nginx closes the connection,
-    // not when the next action finds it closed.
-    ASSERT_TRUE(proxy->waitForIdleCloses());
-    // The limit is measured when the session sees the close: on a busy machine a little after
-    // nginx's 2 s. A pause of 1950 ms still lies past it less the margin (250 ms at least) for
-    // a close seen up to 200 ms late, and before nginx's own close.
-    expectReuseAfter({{300ms, 0}, {1950ms, 1}, {300ms, 0}});
+    expectLimitLearnedFromTheCloseOf(1);
+}
+
+TEST_P(LearnedKeepAliveTest, ConnectionsParkedAndClosedTogetherShowTheLimitToo) {
+    expectLimitLearnedFromTheCloseOf(2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Proxies, KeepAliveTest,
@@ -284,6 +307,64 @@ TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnect
     actAfter(300ms, 0);
     // The actions after the close were quick enough for their reuse to be judged.
     EXPECT_GT(reuseChecked, 0);
+    session.reset();
+    platform::MainLoop::shared().reset();
+}
+
+// Nothing shown yet of how long nginx keeps an idle connection (3 s, not announced), and a
+// restart or a reload closes the one idle connection, as after any pause past the limit: that
+// close may be the limit, until the connection the next action opens is still open a margin
+// past it. Most of the next actions reuse a connection, each carried out once.
+TEST_P(KeepAliveRecoveryTest, AnEarlyCloseOfTheOneIdleConnectionIsNoLimitForLong) {
+    platform::MainLoop::shared().reset();
+    platform::MainLoop::shared().adoptCurrentThread();
+    ServiceDouble service;
+    service.on("withdrawal_request", Reply::json(kCarriedOut));
+    NginxOptions options;
+    options.upstreamPort = service.port();
+    support::TestCertificate certificate;
+    if (GetParam().secure) {
+        certificate = support::TestCertificate::make(support::makeTempDir("early-close"));
+        options.certificate = certificate;
+    }
+    options.keepaliveTimeout = 3s;
+    options.reloadable = true;
+    NginxProxy proxy(options);
+    UrlSession::Config config;
+    if (GetParam().secure) config.extraCaFile = certificate.certFile.string();
+    auto session = std::make_unique<UrlSession>(config);
+
+    std::size_t total = 0;
+    std::chrono::steady_clock::duration longest{};
+    auto act = [&] {
+        const auto started = std::chrono::steady_clock::now();
+        auto result = perform(*session, proxy.endpointUrl());
+        longest = std::max(longest, std::chrono::steady_clock::now() - started);
+        EXPECT_EQ(service.count("withdrawal_request"), ++total);
+        return result;
+    };
+    auto first = act();
+    ASSERT_TRUE(first && first->response) << (first ? first->error : "hang");
+    const auto parked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(GetParam().restart ? proxy.restart() : proxy.reload() && proxy.waitForOldWorkers());
+    // nginx closed the connection before this, and the session takes the close by the next
+    // action at the latest. A connection is seen kept past that close once it has been idle
+    // for as long and its margin more (a round trip, which an action's time bounds, or
+    // `leastMargin`), with `leastMargin` to spare for a close taken late.
+    const auto closedWithin = std::chrono::steady_clock::now() - parked;
+    int reused = 0;
+    for (int action = 0; action < 20; ++action) {
+        SCOPED_TRACE(action);
+        const auto margin = std::max<std::chrono::steady_clock::duration>(
+            longest, platform::IdleConnections::leastMargin);
+        if (action > 0)
+            std::this_thread::sleep_for(std::max<std::chrono::steady_clock::duration>(
+                600ms, closedWithin + margin + platform::IdleConnections::leastMargin));
+        auto result = act();
+        ASSERT_TRUE(result && result->response) << (result ? result->error : "hang");
+        if (result->newConnections == 0) ++reused;
+    }
+    EXPECT_GE(reused, 16);
     session.reset();
     platform::MainLoop::shared().reset();
 }
