@@ -198,15 +198,16 @@ class TerminalProgram {
     std::string seenSince(std::size_t from) const { return screen_.seenSince(from); }
 
     // Ctrl-L, then the frame it draws whole once it is there with its prompt: what the terminal
-    // showed before, when nothing changed meanwhile.
+    // showed before, when nothing changed meanwhile; "" (and a failure) when none comes.
     std::string drawnWhole() {
         const std::size_t asked = output_.size();
         type("\x0c");
-        readUntil([&](const std::string& output) {
+        const bool drawn = readUntil([&](const std::string& output) {
             return contains(output.substr(asked), "\x1b[2J") && frameDrawnAfter(asked) &&
                    screen_.cursorLine().starts_with("> ");
         });
-        return lastFrame();
+        EXPECT_TRUE(drawn) << "no frame drawn whole after Ctrl-L:\n" << output_.substr(asked);
+        return drawn ? lastFrame() : std::string();
     }
 
     // What the terminal shows now: its lines joined by "\r\n", the prompt's line last.

@@ -569,6 +569,7 @@ TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
     const auto end = std::chrono::steady_clock::now() + terminalPatience;
     while (!mainThreadAsleepInItsLoop(app.pid()) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(mainThreadAsleepInItsLoop(app.pid())) << support::kernelWait(app.pid());
 
     if (GetParam().keys) {
         app.type(GetParam().keys);
@@ -652,6 +653,8 @@ TEST_P(TerminalSaveTest, AnEndingDuringTheLocksSaveIsTaken) {
          !(modes && modes->c_cc[VINTR] == '\x03') && std::chrono::steady_clock::now() < end;
          modes = app.programSideModes())
         std::this_thread::sleep_for(5ms);
+    const auto waiting = app.programSideModes();
+    ASSERT_TRUE(waiting && waiting->c_cc[VINTR] == '\x03') << app.output();
     const std::size_t mark = app.output().size();
     if (signal == SIGTERM) {
         app.type("s3cret\r");
