@@ -170,6 +170,8 @@ class EditorLoop {
         editor_.setCompleter(
             [this](std::string_view before) { return completions(display_.commands(), before); });
         editor_.setPauseAfter(&LineRunner::waitsForText);
+        // Ctrl-C ends a wait as it ends a shell's sleep; the program goes on.
+        editor_.setInterrupt([this] { return display_.commands().interruptWait(); });
         // The member keeps typing, and the screen keeps following the program, during a wait.
         display_.commands().setWhileWaiting([this] {
             follow();

@@ -411,7 +411,7 @@ bool LineEditor::holdTyped() {
     if (got != 1) return true;
     const bool lineStart = held_.empty() || isLineEnd(held_.back());
     if (lineStart && key == interruptKey) {
-        ::raise(SIGINT);
+        interruptProgram();
         return false;
     }
     if (lineStart && key == endKey) {
@@ -451,14 +451,17 @@ void LineEditor::prepareTerminal(int meta) {
 }
 
 // Ctrl-C: a half-typed line (or a secret being asked for) is dropped, as shells do; on an
-// empty command line the program is interrupted as the terminal's own Ctrl-C did, and so ends
-// the way every interrupt does.
+// empty command line it ends a wait under way, or the program is interrupted as the terminal's
+// own Ctrl-C did, and so ends the way every interrupt does.
 int LineEditor::interrupt(int, int) {
     LineEditor* editor = activeLineEditor;
     if (editor && editor->secret_) {
         editor->endSecret();
     } else if (rl_end == 0) {
-        ::raise(SIGINT);
+        if (editor)
+            editor->interruptProgram();
+        else
+            ::raise(SIGINT);
         return 0;
     }
     rl_replace_line("", 1);
@@ -466,6 +469,12 @@ int LineEditor::interrupt(int, int) {
     rl_mark = 0;
     using_history();
     return 0;
+}
+
+// Ctrl-C at the start of a line: what the display ends with it (a wait), or the program, as
+// the terminal's own Ctrl-C would.
+void LineEditor::interruptProgram() {
+    if (!interrupt_ || !interrupt_()) ::raise(SIGINT);
 }
 
 void LineEditor::askSecret(std::string prompt) {

@@ -42,7 +42,7 @@ namespace platform {
 //
 // The line is edited as UTF-8 whatever the locale (what the program and the service speak):
 // a character is one code point for the cursor, Backspace and insertion. Ctrl-C cancels a
-// half-typed line; on an empty line it interrupts the program as before.
+// half-typed line; on an empty line it interrupts the program (see setInterrupt).
 class LineEditor {
   public:
     explicit LineEditor(std::string prompt);
@@ -71,6 +71,11 @@ class LineEditor {
     using PauseAfter = std::function<bool(const std::string& line)>;
     void setPauseAfter(PauseAfter pause) { pauseAfter_ = std::move(pause); }
     static constexpr std::size_t heldLimit = 64 * 1024;
+    // Ctrl-C on an empty line, or at the start of a line held while reading is paused, is
+    // offered here first: when it takes it (it ends a wait under way), the program is not
+    // interrupted.
+    using Interrupt = std::function<bool()>;
+    void setInterrupt(Interrupt interrupt) { interrupt_ = std::move(interrupt); }
     // The next line is read at `prompt` without showing what is typed, and kept out of the
     // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
     void askSecret(std::string prompt);
@@ -137,11 +142,13 @@ class LineEditor {
     bool paused() const;
     bool holdTyped();
     void endWhilePaused();
+    void interruptProgram();
 
     std::string prompt_;
     locale_t utf8_ = static_cast<locale_t>(nullptr);  // this thread's, while the editor runs
     locale_t localeBefore_ = LC_GLOBAL_LOCALE;
     PauseAfter pauseAfter_;
+    Interrupt interrupt_;
     bool secret_ = false;
     std::string secretPrompt_;
     bool redrawWanted_ = false;

@@ -103,7 +103,8 @@ constexpr VerbEntry verbs[] = {
      "example: image /tmp/photo.png"},
     {"wait", ScreenCommand::Verb::wait, "wait SECONDS", "let time pass (0 to 3600 seconds)",
      "Lets SECONDS (0 to 3600, fractions allowed) pass while the program runs: a toast fades,\n"
-     "a countdown ticks. The screen keeps being redrawn meanwhile.\n"
+     "a countdown ticks. The screen keeps being redrawn meanwhile; at a terminal, Ctrl-C ends\n"
+     "the wait.\n"
      "example: wait 4"},
     {"show", ScreenCommand::Verb::show, "show", "print the screen again",
      "Prints the screen again.\n"

@@ -58,4 +58,24 @@ TEST_F(TerminalKeysTest, PageDownPressedAsAReplysToastAppearsIsNotLost) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// Ctrl-C on an empty line ends a wait under way, as it ends a shell's sleep: the program goes
+// on, and the line that waited behind the wait runs.
+TEST_F(TerminalKeysTest, CtrlCEndsAWaitAndTheProgramGoesOn) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    const std::size_t from = app.output().size();
+    app.type("wait 3600\rhelp wait\r");
+    // The wait runs once it no longer waits above the prompt; the line after it still does.
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return app.frameDrawnAfter(from) && frame.ends_with("\n> help wait\r\n> ") &&
+               !contains(frame, "> wait 3600");
+    })) << app.output();
+    app.type("\x03");
+    ASSERT_TRUE(app.frameShows("example: wait 4")) << app.output();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
 }  // namespace
