@@ -363,12 +363,13 @@ void LineEditor::acceptLine(char* line) {
     std::string text(line);
     std::free(line);
     if (!editor) return;
-    const bool secret = editor->secret_;
+    const bool answer = editor->asking_;
     // Readline moved below the line it showed, to draw the prompt again there.
-    const std::string shown = secret ? editor->secretPrompt_ : editor->prompt_ + text;
+    const std::string shown = (answer ? editor->question_ : editor->prompt_) +
+                              (answer && editor->hidden_ ? std::string() : text);
     editor->promptTop_ += rowCount(shown + ' ', editor->drawnSize_.second);
-    if (secret) editor->endSecret();
-    editor->lines_.push_back({std::move(text), secret});
+    if (answer) editor->endQuestion();
+    editor->lines_.push_back({std::move(text), answer});
 }
 
 void LineEditor::remember(const std::string& line) {
@@ -429,7 +430,7 @@ void LineEditor::endWhilePaused() {
     std::fill(held_.begin(), held_.end(), '\0');
     held_.clear();
     for (auto line = lines_.begin(); line != lines_.end(); ++line) {
-        if (!line->secret && pauseAfter_(line->text)) {
+        if (!line->answer && pauseAfter_(line->text)) {
             lines_.erase(line, lines_.end());
             break;
         }
@@ -450,13 +451,14 @@ void LineEditor::prepareTerminal(int meta) {
     setInterruptKey(_POSIX_VDISABLE);
 }
 
-// Ctrl-C: a half-typed line (or a secret being asked for) is dropped, as shells do; on an
+// Ctrl-C: a half-typed line (or the question being asked) is dropped, as shells do; on an
 // empty command line it ends a wait under way, or the program is interrupted as the terminal's
 // own Ctrl-C did, and so ends the way every interrupt does.
 int LineEditor::interrupt(int, int) {
     LineEditor* editor = activeLineEditor;
-    if (editor && editor->secret_) {
-        editor->endSecret();
+    if (editor && editor->asking_) {
+        editor->endQuestion();
+        editor->cancelled_ = true;
     } else if (rl_end == 0) {
         if (editor)
             editor->interruptProgram();
@@ -477,28 +479,35 @@ void LineEditor::interruptProgram() {
     if (!interrupt_ || !interrupt_()) ::raise(SIGINT);
 }
 
-void LineEditor::askSecret(std::string prompt) {
-    secret_ = true;
-    secretPrompt_ = std::move(prompt);
+void LineEditor::ask(std::string prompt, bool hidden) {
+    asking_ = true;
+    hidden_ = hidden;
+    question_ = std::move(prompt);
     rl_replace_line("", 1);
     rl_point = 0;
-    rl_set_prompt(secretPrompt_.c_str());
-    rl_redisplay_function = &LineEditor::redisplaySecret;
+    rl_set_prompt(question_.c_str());
+    if (hidden_) rl_redisplay_function = &LineEditor::redisplayHidden;
     redrawWanted_ = true;
 }
 
-void LineEditor::endSecret() {
-    secret_ = false;
+bool LineEditor::takeCancelled() {
+    return std::exchange(cancelled_, false);
+}
+
+void LineEditor::endQuestion() {
+    asking_ = false;
+    hidden_ = false;
     rl_set_prompt(prompt_.c_str());
     rl_redisplay_function = rl_redisplay;
     redrawWanted_ = true;
 }
 
-// While a secret is typed: the prompt alone, nothing of what is typed, not even its length.
-void LineEditor::redisplaySecret() {
+// While a hidden answer is typed: the prompt alone, nothing of what is typed, not even its
+// length.
+void LineEditor::redisplayHidden() {
     LineEditor* editor = activeLineEditor;
     std::fputs("\r", stdout);
-    if (editor) std::fputs(editor->secretPrompt_.c_str(), stdout);
+    if (editor) std::fputs(editor->question_.c_str(), stdout);
     std::fputs("\x1b[K", stdout);
     std::fflush(stdout);
 }
@@ -513,7 +522,7 @@ std::string LineEditor::takeLine() {
 std::vector<std::string> LineEditor::waitingLines() const {
     std::vector<std::string> waiting;
     for (const auto& line : lines_)
-        if (!line.secret) waiting.push_back(line.text);
+        if (!line.answer) waiting.push_back(line.text);
     return waiting;
 }
 
@@ -532,14 +541,14 @@ int LineEditor::inputDescriptor() const {
 bool LineEditor::paused() const {
     if (!pauseAfter_) return false;
     for (const auto& line : lines_)
-        if (!line.secret && pauseAfter_(line.text)) return true;
+        if (!line.answer && pauseAfter_(line.text)) return true;
     return false;
 }
 
 char** LineEditor::complete(const char* word, int start, int) {
     rl_attempted_completion_over = 1;  // never readline's own file names unasked
     LineEditor* editor = activeLineEditor;
-    if (!editor || !editor->completer_ || editor->secret_) return nullptr;
+    if (!editor || !editor->completer_ || editor->asking_) return nullptr;
     auto offered =
         editor->completer_(std::string_view(rl_line_buffer, static_cast<std::size_t>(start)));
     if (offered.files) {
@@ -600,9 +609,10 @@ int LineEditor::pageDown(int, int) {
 }
 
 std::string LineEditor::promptLine() const {
-    if (secret_) return secretPrompt_;
-    return prompt_ + (rl_line_buffer ? std::string(rl_line_buffer, static_cast<std::size_t>(rl_end))
-                                     : std::string());
+    if (asking_ && hidden_) return question_;
+    return (asking_ ? question_ : prompt_) +
+           (rl_line_buffer ? std::string(rl_line_buffer, static_cast<std::size_t>(rl_end))
+                           : std::string());
 }
 
 int LineEditor::takePaging() {
@@ -645,8 +655,8 @@ void LineEditor::redraw(const std::string& screen, std::pair<int, int> size) {
     std::fwrite(changes.data(), 1, changes.size(), stdout);
     // The frame ends at the start of a blank row: readline draws its prompt and line anew there.
     rl_on_new_line();
-    if (secret_) {
-        redisplaySecret();
+    if (asking_ && hidden_) {
+        redisplayHidden();
     } else {
         rl_redisplay();
     }

@@ -76,9 +76,12 @@ class LineEditor {
     // interrupted.
     using Interrupt = std::function<bool()>;
     void setInterrupt(Interrupt interrupt) { interrupt_ = std::move(interrupt); }
-    // The next line is read at `prompt` without showing what is typed, and kept out of the
-    // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
-    void askSecret(std::string prompt);
+    // The next line is the answer to a question, read at `prompt` (`hidden`: without showing
+    // what is typed) and kept out of the history; the command prompt comes back after it.
+    // Ctrl-C cancels the question (no line).
+    void ask(std::string prompt, bool hidden);
+    // Whether Ctrl-C cancelled the question since the last call.
+    bool takeCancelled();
 
     // Whether readAvailable has something to take now: what was held while reading was paused,
     // or what the member typed (or the end of the input).
@@ -91,11 +94,11 @@ class LineEditor {
     void readAvailable();
 
     bool hasLine() const { return !lines_.empty(); }
-    // Whether the next line to take answers the question for a secret (rather than being a
-    // line typed before it was asked, or after Ctrl-C cancelled it).
-    bool nextLineIsSecret() const { return !lines_.empty() && lines_.front().secret; }
+    // Whether the next line to take answers the question (rather than being a line typed
+    // before it was asked, or after Ctrl-C cancelled it).
+    bool nextLineAnswers() const { return !lines_.empty() && lines_.front().answer; }
     std::string takeLine();
-    // The finished lines not taken yet, as typed; an answer to a secret's question is left out.
+    // The finished lines not taken yet, as typed; an answer to a question is left out.
     std::vector<std::string> waitingLines() const;
     // The member ended the input (Ctrl-D on an empty line, or the terminal went away) and
     // every finished line has been taken.
@@ -111,8 +114,8 @@ class LineEditor {
     // completions since they were taken.
     bool needsRedraw() const;
 
-    // The prompt's line as drawn: the prompt and the half-typed line (the prompt alone while a
-    // secret is typed).
+    // The prompt's line as drawn: the prompt and the half-typed line (the question's prompt
+    // alone while a hidden answer is typed).
     std::string promptLine() const;
 
     // Pages asked for since the last call: Page Down counts one up, Page Up one down.
@@ -135,10 +138,10 @@ class LineEditor {
     // may have reached below the terminal's last row and so scrolled the frame.
     void noteReach();
     static void prepareTerminal(int meta);
-    static void redisplaySecret();
+    static void redisplayHidden();
     static int nextKey(FILE* stream);
     static int keyWaiting();
-    void endSecret();
+    void endQuestion();
     bool paused() const;
     bool holdTyped();
     void endWhilePaused();
@@ -149,12 +152,14 @@ class LineEditor {
     locale_t localeBefore_ = LC_GLOBAL_LOCALE;
     PauseAfter pauseAfter_;
     Interrupt interrupt_;
-    bool secret_ = false;
-    std::string secretPrompt_;
+    bool asking_ = false;  // the next line answers a question
+    bool hidden_ = false;  // and is not shown as it is typed
+    bool cancelled_ = false;
+    std::string question_;
     bool redrawWanted_ = false;
     struct Line {
         std::string text;
-        bool secret = false;
+        bool answer = false;
     };
     std::deque<Line> lines_;
     std::deque<char> held_;  // typed while reading was paused, not shown yet

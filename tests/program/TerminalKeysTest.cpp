@@ -78,4 +78,131 @@ TEST_F(TerminalKeysTest, CtrlCEndsAWaitAndTheProgramGoesOn) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
 }
 
+// A slip of the verb before a password (`typ textFieldPassword`, then the password) is taken
+// as a slip of the field's name is: the line after it is taken unseen and dropped, typed ahead
+// or not, the hint names `type`, and once the line has come the note says it was dropped. A
+// password typed on a line of its own is never repeated in the error.
+struct SlipCase {
+    const char* verb;
+    bool typedAhead;  // while the sign-in's reply is out
+};
+
+void PrintTo(const SlipCase& slip, std::ostream* out) {
+    *out << slip.verb << (slip.typedAhead ? " typed ahead" : "");
+}
+
+class TerminalSlipTest : public TerminalTest, public ::testing::WithParamInterface<SlipCase> {};
+
+TEST_P(TerminalSlipTest, ThePasswordAfterASlippedTypeIsNeverShown) {
+    const SlipCase& slip = GetParam();
+    const std::string slipped = std::string(slip.verb) + " textFieldPassword";
+    constexpr std::string_view secret = "S3CRET-pw";
+    service.then("signin", support::refused({"Wrong password"}));
+    support::HeldReplies held("signin", service);
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    std::size_t from = app.output().size();
+    if (slip.typedAhead) {
+        app.type("type textFieldUserName ann\rtype textFieldPassword old\rtap btnSignin\r");
+        ASSERT_TRUE(held.waitUntilHeld()) << app.output();
+        from = app.output().size();
+        app.type(slipped + "\r" + std::string(secret) + "\r");
+        ASSERT_TRUE(app.readUntil([&](const std::string&) {
+            return app.frameDrawnAfter(from) &&
+                   app.lastFrame().ends_with("\n> " + slipped + "\r\n> ");
+        })) << app.output();
+        held.release();
+    } else {
+        held.release();
+        app.type(slipped + "\r");
+        const std::string question = "text for textFieldPassword, dropped (hidden): ";
+        ASSERT_TRUE(app.readUntil([&](const std::string&) {
+            return app.screen().cursorLine() == question && app.lineToCursor() == question;
+        })) << app.output();
+        app.type(std::string(secret) + "\r");
+    }
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return contains(frame, "error: unknown command \"" + std::string(slip.verb) + "\"") &&
+               contains(frame,
+                        "\r\ndid you mean \"type\"?\r\n"
+                        "the line typed after it was taken unseen and dropped\r\n> ") &&
+               app.screen().cursorLine() == "> ";
+    })) << app.output();
+
+    EXPECT_FALSE(contains(app.output(), secret)) << app.output();
+
+    // Typed as a command, the password is no slip of one: the error does not repeat it.
+    from = app.output().size();
+    app.type(std::string(secret) + "\r");
+    ASSERT_TRUE(app.frameShowsAfter(from, "error: unknown command (help lists the commands)\r\n> "))
+        << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), secret)) << app.lastFrame();
+    EXPECT_EQ(service.count("signin"), slip.typedAhead ? 1u : 0u);
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Slips, TerminalSlipTest,
+                         ::testing::Values(SlipCase{"typ", false}, SlipCase{"tyep", false},
+                                           SlipCase{"Type", false}, SlipCase{"typ", true}),
+                         [](const auto& info) {
+                             return std::string(info.param.verb) +
+                                    (info.param.typedAhead ? "TypedAhead" : "");
+                         });
+
+// `type ID` without a text asks for the text of a field that is not secure on a prompt that
+// shows it, and types it; Ctrl-C cancels the question. After a slip, Ctrl-C that skips the
+// line to drop takes the note away and leaves the error.
+TEST_F(TerminalKeysTest, AFieldThatIsNotSecureHasItsTextAskedForInSight) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    const std::string question = "text for textFieldUserName: ";
+    app.type("type textFieldUserName\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.screen().cursorLine() == question && app.lineToCursor() == question;
+    })) << app.output();
+    app.type("ann lee");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.lineToCursor() == question + "ann lee";
+    })) << app.output();
+    app.type("\r");
+    ASSERT_TRUE(app.frameShows("field textFieldUserName \"ann lee\"")) << app.output();
+    EXPECT_FALSE(contains(app.lastFrame(), "error:")) << app.lastFrame();
+
+    app.type("type textFieldUserName\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return app.screen().cursorLine() == question;
+    })) << app.output();
+    app.type("bob\x03tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("toast \"Password not entered!\"")) << app.output();
+    EXPECT_TRUE(contains(app.lastFrame(), "field textFieldUserName \"ann lee\""))
+        << app.lastFrame();
+
+    const std::string note =
+        "the line typed after it is taken unseen and dropped (Ctrl-C skips it)";
+    app.type("type textFieldPasword\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return contains(app.lastFrame(), note) &&
+               app.screen().cursorLine() == "text for textFieldPasword, dropped (hidden): ";
+    })) << app.output();
+    const std::size_t from = app.output().size();
+    app.type("\x03");
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        const std::string frame = app.lastFrame();
+        return app.frameDrawnAfter(from) && !contains(frame, note) &&
+               contains(frame, "\r\ndid you mean \"textFieldPassword\"?\r\n> ") &&
+               app.screen().cursorLine() == "> ";
+    })) << app.output();
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+    EXPECT_EQ(service.count("signin"), 0u);
+}
+
 }  // namespace
