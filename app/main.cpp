@@ -9,6 +9,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/Display.h"
 #include "platform/display/HandedTerminalModes.h"
+#include "platform/display/LineEditor.h"
 #include "platform/display/ScreenCommand.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     // However the program ends, what the member did is on disk before it goes (a second
     // ending signal meanwhile ends it at once).
     platform::UserDefaults::standard().flush();
+    // What was typed while the end waited is the program's, not the shell's next command.
+    platform::LineEditor::dropUnreadInput();
     if (const int signal = loop.endingSignal()) platform::MainLoop::endBy(signal);
     return status;
 }

@@ -153,7 +153,7 @@ void lineEditorTerminalStep(MainLoop::TerminalStep step) {
             break;
         case MainLoop::TerminalStep::givingBack:
             // Given back to end: what was typed and never read is not left for the shell.
-            ::tcflush(STDIN_FILENO, TCIFLUSH);
+            LineEditor::dropUnreadInput();
             restoreTerminal();
             terminalGivenBack = 1;
             break;
@@ -313,7 +313,7 @@ LineEditor::~LineEditor() {
     rl_callback_handler_remove();
     // What was typed and never read (a secret typed ahead among it) is not left for the shell;
     // a suspended program's terminal is the shell's, and is left alone.
-    if (!terminalGivenBack) ::tcflush(STDIN_FILENO, TCIFLUSH);
+    if (!terminalGivenBack) dropUnreadInput();
     std::fill(held_.begin(), held_.end(), '\0');
     rl_getc_function = rl_getc;
     rl_input_available_hook = nullptr;
@@ -334,6 +334,11 @@ LineEditor::~LineEditor() {
     clear_history();
     activeLineEditor = nullptr;
     terminalGivenBack = 0;
+}
+
+void LineEditor::dropUnreadInput() {
+    // From the background, the terminal is the shell's (and touching it would stop the program).
+    if (::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 bool LineEditor::hasInput() const {

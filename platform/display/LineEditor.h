@@ -83,6 +83,11 @@ class LineEditor {
     // Whether Ctrl-C cancelled the question since the last call.
     bool takeCancelled();
 
+    // Drops what was typed at standard input's terminal and never read, when the program is in
+    // its foreground: at the program's end, what was typed for it (a secret typed ahead among
+    // it) is not the shell's next command. Async-signal-safe; with or without an editor.
+    static void dropUnreadInput();
+
     // Whether readAvailable has something to take now: what was held while reading was paused,
     // or what the member typed (or the end of the input).
     bool hasInput() const;

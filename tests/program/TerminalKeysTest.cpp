@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/program/TerminalFixture.h"
+#include "tests/support/HeldDisk.h"
 #include "tests/support/ScriptedReplies.h"
 
 namespace {
@@ -204,5 +207,71 @@ TEST_F(TerminalKeysTest, AFieldThatIsNotSecureHasItsTextAskedForInSight) {
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
     EXPECT_EQ(service.count("signin"), 0u);
 }
+
+// However the member ends the program (quit, Ctrl-D, Ctrl-C on an empty line) while the disk
+// holds the sign-in's write, what is typed as the end waits is not left in the terminal's input
+// for the shell to run.
+struct HeldEnding {
+    const char* name;
+    const char* keys;
+    int status;  // the exit status, or -1 for an end by the interrupt
+};
+
+void PrintTo(const HeldEnding& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+class TerminalHeldEndTest : public TerminalTest,
+                            public ::testing::WithParamInterface<HeldEnding> {};
+
+TEST_P(TerminalHeldEndTest, WhatIsTypedWhileTheEndWaitsIsNotLeftForTheShell) {
+    const HeldEnding& ending = GetParam();
+    auto environment = programEnvironment();
+    support::HeldDisk disk;
+    disk.hold();
+    for (auto& change : disk.environment()) environment.push_back(std::move(change));
+    TerminalProgram app(environment);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    app.type("type textFieldUserName ann\rtype textFieldPassword secret\rtap btnSignin\r");
+    ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
+    const int side = app.openProgramSide();
+    ASSERT_GE(side, 0) << std::strerror(errno);
+
+    const std::size_t mark = app.output().size();
+    app.type(ending.keys);
+    // The editor has ended (what was typed before is dropped with it): the end waits for the
+    // disk, and the keys typed now are the member's.
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return output.find("\x1b[?1049l", mark) != std::string::npos;
+    })) << app.output().substr(mark);
+    app.type("echo LEAKED\r");
+    const auto end = std::chrono::steady_clock::now() + terminalPatience;
+    int queued = 0;
+    while ((::ioctl(side, FIONREAD, &queued) != 0 || queued == 0) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_GT(queued, 0) << "the keys never reached the terminal's input";
+    disk.release();
+
+    // Once the program has ended, before the test's own descriptor goes and the terminal with
+    // it: what is left in its input queue.
+    const bool ended = app.readUntil([&](const std::string&) { return hasEnded(app.pid()); });
+    int unread = -1;
+    EXPECT_EQ(::ioctl(side, FIONREAD, &unread), 0) << std::strerror(errno);
+    ::close(side);
+    ASSERT_TRUE(ended) << app.output().substr(mark);
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(app.waitForExit(), ending.status) << app.output().substr(mark);
+    EXPECT_EQ(app.endingSignal(), ending.status < 0 ? SIGINT : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalHeldEndTest,
+                         ::testing::Values(HeldEnding{"Quit", "quit\r", 0},
+                                           HeldEnding{"CtrlD", "\x04", 0},
+                                           HeldEnding{"CtrlC", "\x03", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
