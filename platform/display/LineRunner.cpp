@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/display/HistoryRules.h"
-#include "platform/display/Quoting.h"
 #include "platform/display/ScreenCommand.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
