@@ -14,6 +14,7 @@
 #include "platform/dispatch/MainLoop.h"
 #include "platform/display/Display.h"
 #include "platform/display/HandedTerminalModes.h"
+#include "platform/display/LineEditor.h"
 #include "platform/display/ScreenCommand.h"
 #include "platform/display/StandardOutput.h"
 #include "platform/foundation/UserDefaults.h"
@@ -26,8 +27,8 @@ constexpr const char* usage =
     "Shows the top screen and reads commands on standard input, one a line.\n"
     "  --bail  with piped input, stop at the first command that fails, with status 1\n"
     "  --help  print this and end\n"
-    "At a terminal, `type ID` with no text asks for a secure field's text (a password)\n"
-    "without showing it.\n";
+    "At a terminal, `type ID` with no text asks for the field's text on a prompt of its own,\n"
+    "without showing it for a secure field (a password).\n";
 
 // Standard descriptors the starter closed (`<&-`, `>&-`) are opened on /dev/null before
 // anything else opens one, so that no descriptor of the program's own takes their numbers (the
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
     // However the program ends, what the member did is on disk before it goes (a second
     // ending signal meanwhile ends it at once).
     platform::UserDefaults::standard().flush();
+    // What was typed while the end waited is the program's, not the shell's next command.
+    platform::LineEditor::dropUnreadInput();
     if (const int signal = loop.endingSignal()) platform::MainLoop::endBy(signal);
     return output.error() ? writeFailed(output.error()) : status;
 }

@@ -172,6 +172,8 @@ class EditorLoop {
         editor_.setCompleter(
             [this](std::string_view before) { return completions(display_.commands(), before); });
         editor_.setPauseAfter(&LineRunner::waitsForText);
+        // Ctrl-C ends a wait as it ends a shell's sleep; the program goes on.
+        editor_.setInterrupt([this] { return display_.commands().interruptWait(); });
         // The member keeps typing, and the screen keeps following the program, during a wait.
         display_.commands().setWhileWaiting([this] {
             follow();
@@ -216,6 +218,8 @@ class EditorLoop {
     // line came to take more rows or fewer, so that the frame keeps fitting.
     void follow() {
         editor_.readAvailable();
+        // What was said of a line whose answer Ctrl-C skipped: the note on that answer goes.
+        if (editor_.takeCancelled()) frame_.said(runner_.cancel(), false);
         if (editor_.needsRedraw() || frame_.outdated(typing())) return draw();
         auto& loop = MainLoop::shared();
         if (loop.ranCount() == ranAtDump_) return;
@@ -243,16 +247,15 @@ class EditorLoop {
 
     // Takes the next line and runs it; false once it ends the display.
     bool runLine() {
-        const bool answersSecret = editor_.nextLineIsSecret();
+        const bool answers = editor_.nextLineAnswers();
         const std::string line = editor_.takeLine();
         const int columns = editor_.screenSize().second;
-        const auto outcome =
-            answersSecret ? runner_.answer(line, columns) : runner_.run(line, columns);
+        const auto outcome = answers ? runner_.answer(line, columns) : runner_.run(line, columns);
         if (outcome.kept) editor_.remember(line);
         touched_ = outcome.touched;
         if (!outcome.asks.empty()) {
             // The question takes the prompt; an error the line met stays above it.
-            editor_.askSecret(outcome.asks);
+            editor_.ask(outcome.asks, !outcome.asksShown);
             if (outcome.said.empty())
                 frame_.clearSaid();
             else
@@ -329,6 +332,9 @@ Display::Step Display::execute(std::string_view line, std::ostream& out, int col
     const auto command = ScreenCommand::parse(line, error);
     if (!command) {
         if (error.empty()) return Step::skipped;
+        if (columns > 0)
+            if (auto unknown = ScreenCommand::unknownAtTerminal(line); !unknown.empty())
+                error = std::move(unknown);
         reportFailure(CommandResult::failed(error, ScreenCommand::meant(line)), out, columns);
         return Step::failed;
     }

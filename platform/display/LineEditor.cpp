@@ -151,7 +151,7 @@ void lineEditorTerminalStep(MainLoop::TerminalStep step) {
             break;
         case MainLoop::TerminalStep::givingBack:
             // Given back to end: what was typed and never read is not left for the shell.
-            ::tcflush(STDIN_FILENO, TCIFLUSH);
+            LineEditor::dropUnreadInput();
             restoreTerminal();
             terminalGivenBack = 1;
             break;
@@ -302,7 +302,7 @@ LineEditor::~LineEditor() {
     rl_callback_handler_remove();
     // What was typed and never read (a secret typed ahead among it) is not left for the shell;
     // a suspended program's terminal is the shell's, and is left alone.
-    if (!terminalGivenBack) ::tcflush(STDIN_FILENO, TCIFLUSH);
+    if (!terminalGivenBack) dropUnreadInput();
     std::fill(held_.begin(), held_.end(), '\0');
     rl_getc_function = rl_getc;
     rl_input_available_hook = nullptr;
@@ -323,6 +323,11 @@ LineEditor::~LineEditor() {
     clear_history();
     activeLineEditor = nullptr;
     terminalGivenBack = 0;
+}
+
+void LineEditor::dropUnreadInput() {
+    // From the background, the terminal is the shell's (and touching it would stop the program).
+    if (::tcgetpgrp(STDIN_FILENO) == ::getpgrp()) ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 bool LineEditor::hasInput() const {
@@ -352,15 +357,16 @@ void LineEditor::acceptLine(char* line) {
     std::string text(line);
     std::free(line);
     if (!editor) return;
-    const bool secret = editor->secret_;
+    const bool answer = editor->asking_;
     // Readline moved below the line it showed, to draw the prompt again there.
-    const std::string shown = secret ? editor->secretPrompt_ : editor->prompt_ + text;
+    const std::string shown = (answer ? editor->question_ : editor->prompt_) +
+                              (answer && editor->hidden_ ? std::string() : text);
     editor->promptTop_ += rowCount(shown + ' ', editor->drawnSize_.second);
-    if (secret) editor->endSecret();
-    const bool pauses = !secret && editor->pauseAfter_ && editor->pauseAfter_(text);
+    if (answer) editor->endQuestion();
+    const bool pauses = !answer && editor->pauseAfter_ && editor->pauseAfter_(text);
     editor->pausing_ += pauses;
-    editor->answers_ += secret;
-    editor->lines_.push_back({std::move(text), secret, pauses});
+    editor->answers_ += answer;
+    editor->lines_.push_back({std::move(text), answer, pauses});
 }
 
 void LineEditor::remember(const std::string& line) {
@@ -403,7 +409,7 @@ bool LineEditor::holdTyped() {
     if (got != 1) return true;
     const bool lineStart = held_.empty() || isLineEnd(held_.back());
     if (lineStart && key == interruptKey) {
-        ::raise(SIGINT);
+        interruptProgram();
         return false;
     }
     if (lineStart && key == endKey) {
@@ -423,7 +429,7 @@ void LineEditor::endWhilePaused() {
     const auto first =
         std::find_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.pauses; });
     answers_ -= static_cast<std::size_t>(
-        std::count_if(first, lines_.end(), [](const Line& line) { return line.secret; }));
+        std::count_if(first, lines_.end(), [](const Line& line) { return line.answer; }));
     lines_.erase(first, lines_.end());
     pausing_ = 0;
     ended_ = true;
@@ -442,15 +448,19 @@ void LineEditor::prepareTerminal(int meta) {
     setInterruptKey(_POSIX_VDISABLE);
 }
 
-// Ctrl-C: a half-typed line (or a secret being asked for) is dropped, as shells do; on an
-// empty command line the program is interrupted as the terminal's own Ctrl-C did, and so ends
-// the way every interrupt does.
+// Ctrl-C: a half-typed line (or the question being asked) is dropped, as shells do; on an
+// empty command line it ends a wait under way, or the program is interrupted as the terminal's
+// own Ctrl-C did, and so ends the way every interrupt does.
 int LineEditor::interrupt(int, int) {
     LineEditor* editor = activeLineEditor;
-    if (editor && editor->secret_) {
-        editor->endSecret();
+    if (editor && editor->asking_) {
+        editor->endQuestion();
+        editor->cancelled_ = true;
     } else if (rl_end == 0) {
-        ::raise(SIGINT);
+        if (editor)
+            editor->interruptProgram();
+        else
+            ::raise(SIGINT);
         return 0;
     }
     rl_replace_line("", 1);
@@ -460,28 +470,41 @@ int LineEditor::interrupt(int, int) {
     return 0;
 }
 
-void LineEditor::askSecret(std::string prompt) {
-    secret_ = true;
-    secretPrompt_ = std::move(prompt);
+// Ctrl-C at the start of a line: what the display ends with it (a wait), or the program, as
+// the terminal's own Ctrl-C would.
+void LineEditor::interruptProgram() {
+    if (!interrupt_ || !interrupt_()) ::raise(SIGINT);
+}
+
+void LineEditor::ask(std::string prompt, bool hidden) {
+    asking_ = true;
+    hidden_ = hidden;
+    question_ = std::move(prompt);
     rl_replace_line("", 1);
     rl_point = 0;
-    rl_set_prompt(secretPrompt_.c_str());
-    rl_redisplay_function = &LineEditor::redisplaySecret;
+    rl_set_prompt(question_.c_str());
+    if (hidden_) rl_redisplay_function = &LineEditor::redisplayHidden;
     redrawWanted_ = true;
 }
 
-void LineEditor::endSecret() {
-    secret_ = false;
+bool LineEditor::takeCancelled() {
+    return std::exchange(cancelled_, false);
+}
+
+void LineEditor::endQuestion() {
+    asking_ = false;
+    hidden_ = false;
     rl_set_prompt(prompt_.c_str());
     rl_redisplay_function = rl_redisplay;
     redrawWanted_ = true;
 }
 
-// While a secret is typed: the prompt alone, nothing of what is typed, not even its length.
-void LineEditor::redisplaySecret() {
+// While a hidden answer is typed: the prompt alone, nothing of what is typed, not even its
+// length.
+void LineEditor::redisplayHidden() {
     LineEditor* editor = activeLineEditor;
     std::fputs("\r", stdout);
-    if (editor) std::fputs(editor->secretPrompt_.c_str(), stdout);
+    if (editor) std::fputs(editor->question_.c_str(), stdout);
     std::fputs("\x1b[K", stdout);
     std::fflush(stdout);
 }
@@ -489,7 +512,7 @@ void LineEditor::redisplaySecret() {
 std::string LineEditor::takeLine() {
     if (lines_.empty()) return {};
     pausing_ -= lines_.front().pauses;
-    answers_ -= lines_.front().secret;
+    answers_ -= lines_.front().answer;
     std::string line = std::move(lines_.front().text);
     lines_.pop_front();
     return line;
@@ -498,7 +521,7 @@ std::string LineEditor::takeLine() {
 std::vector<std::string> LineEditor::waitingLines(std::size_t most) const {
     std::vector<std::string> waiting;
     for (auto line = lines_.begin(); line != lines_.end() && waiting.size() < most; ++line)
-        if (!line->secret) waiting.push_back(line->text);
+        if (!line->answer) waiting.push_back(line->text);
     return waiting;
 }
 
@@ -521,7 +544,7 @@ bool LineEditor::paused() const {
 char** LineEditor::complete(const char* word, int start, int) {
     rl_attempted_completion_over = 1;  // never readline's own file names unasked
     LineEditor* editor = activeLineEditor;
-    if (!editor || !editor->completer_ || editor->secret_) return nullptr;
+    if (!editor || !editor->completer_ || editor->asking_) return nullptr;
     auto offered =
         editor->completer_(std::string_view(rl_line_buffer, static_cast<std::size_t>(start)));
     if (offered.files) {
@@ -582,9 +605,10 @@ int LineEditor::pageDown(int, int) {
 }
 
 std::string LineEditor::promptLine() const {
-    if (secret_) return secretPrompt_;
-    return prompt_ + (rl_line_buffer ? std::string(rl_line_buffer, static_cast<std::size_t>(rl_end))
-                                     : std::string());
+    if (asking_ && hidden_) return question_;
+    return (asking_ ? question_ : prompt_) +
+           (rl_line_buffer ? std::string(rl_line_buffer, static_cast<std::size_t>(rl_end))
+                           : std::string());
 }
 
 int LineEditor::takePaging() {
@@ -626,8 +650,8 @@ void LineEditor::redraw(const std::string& screen, std::pair<int, int> size) {
     std::fwrite(changes.data(), 1, changes.size(), stdout);
     // The frame ends at the start of a blank row: readline draws its prompt and line anew there.
     rl_on_new_line();
-    if (secret_) {
-        redisplaySecret();
+    if (asking_ && hidden_) {
+        redisplayHidden();
     } else {
         rl_redisplay();
     }

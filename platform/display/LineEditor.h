@@ -42,7 +42,7 @@ namespace platform {
 //
 // The line is edited as UTF-8 whatever the locale (what the program and the service speak):
 // a character is one code point for the cursor, Backspace and insertion. Ctrl-C cancels a
-// half-typed line; on an empty line it interrupts the program as before.
+// half-typed line; on an empty line it interrupts the program (see setInterrupt).
 class LineEditor {
   public:
     explicit LineEditor(std::string prompt);
@@ -71,9 +71,22 @@ class LineEditor {
     using PauseAfter = std::function<bool(const std::string& line)>;
     void setPauseAfter(PauseAfter pause) { pauseAfter_ = std::move(pause); }
     static constexpr std::size_t heldLimit = 64 * 1024;
-    // The next line is read at `prompt` without showing what is typed, and kept out of the
-    // history; the command prompt comes back after it. Ctrl-C cancels the question (no line).
-    void askSecret(std::string prompt);
+    // Ctrl-C on an empty line, or at the start of a line held while reading is paused, is
+    // offered here first: when it takes it (it ends a wait under way), the program is not
+    // interrupted.
+    using Interrupt = std::function<bool()>;
+    void setInterrupt(Interrupt interrupt) { interrupt_ = std::move(interrupt); }
+    // The next line is the answer to a question, read at `prompt` (`hidden`: without showing
+    // what is typed) and kept out of the history; the command prompt comes back after it.
+    // Ctrl-C cancels the question (no line).
+    void ask(std::string prompt, bool hidden);
+    // Whether Ctrl-C cancelled the question since the last call.
+    bool takeCancelled();
+
+    // Drops what was typed at standard input's terminal and never read, when the program is in
+    // its foreground: at the program's end, what was typed for it (a secret typed ahead among
+    // it) is not the shell's next command. Async-signal-safe; with or without an editor.
+    static void dropUnreadInput();
 
     // Whether readAvailable has something to take now: what was held while reading was paused,
     // or what the member typed (or the end of the input).
@@ -86,14 +99,14 @@ class LineEditor {
     void readAvailable();
 
     bool hasLine() const { return !lines_.empty(); }
-    // Whether the next line to take answers the question for a secret (rather than being a
-    // line typed before it was asked, or after Ctrl-C cancelled it).
-    bool nextLineIsSecret() const { return !lines_.empty() && lines_.front().secret; }
+    // Whether the next line to take answers the question (rather than being a line typed
+    // before it was asked, or after Ctrl-C cancelled it).
+    bool nextLineAnswers() const { return !lines_.empty() && lines_.front().answer; }
     std::string takeLine();
-    // The first `most` finished lines not taken yet, as typed; an answer to a secret's question
-    // is left out.
+    // The first `most` finished lines not taken yet, as typed; an answer to a question is left
+    // out.
     std::vector<std::string> waitingLines(std::size_t most) const;
-    // How many finished lines wait to be taken, an answer to a secret's question left out.
+    // How many finished lines wait to be taken, an answer to a question left out.
     std::size_t waitingCount() const { return lines_.size() - answers_; }
     // The member ended the input (Ctrl-D on an empty line, or the terminal went away) and
     // every finished line has been taken.
@@ -109,8 +122,8 @@ class LineEditor {
     // completions since they were taken.
     bool needsRedraw() const;
 
-    // The prompt's line as drawn: the prompt and the half-typed line (the prompt alone while a
-    // secret is typed).
+    // The prompt's line as drawn: the prompt and the half-typed line (the question's prompt
+    // alone while a hidden answer is typed).
     std::string promptLine() const;
 
     // Pages asked for since the last call: Page Down counts one up, Page Up one down.
@@ -133,24 +146,28 @@ class LineEditor {
     // may have reached below the terminal's last row and so scrolled the frame.
     void noteReach();
     static void prepareTerminal(int meta);
-    static void redisplaySecret();
+    static void redisplayHidden();
     static int nextKey(FILE* stream);
     static int keyWaiting();
-    void endSecret();
+    void endQuestion();
     bool paused() const;
     bool holdTyped();
     void endWhilePaused();
+    void interruptProgram();
 
     std::string prompt_;
     locale_t utf8_ = static_cast<locale_t>(nullptr);  // this thread's, while the editor runs
     locale_t localeBefore_ = LC_GLOBAL_LOCALE;
     PauseAfter pauseAfter_;
-    bool secret_ = false;
-    std::string secretPrompt_;
+    Interrupt interrupt_;
+    bool asking_ = false;  // the next line answers a question
+    bool hidden_ = false;  // and is not shown as it is typed
+    bool cancelled_ = false;
+    std::string question_;
     bool redrawWanted_ = false;
     struct Line {
         std::string text;
-        bool secret = false;
+        bool answer = false;
         bool pauses = false;  // reading stops after it (pauseAfter)
     };
     std::deque<Line> lines_;

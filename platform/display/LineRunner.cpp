@@ -1,9 +1,9 @@
 #include "platform/display/LineRunner.h"
 
 #include <sstream>
+#include <utility>
 
 #include "platform/display/HistoryRules.h"
-#include "platform/display/Quoting.h"
 #include "platform/display/ScreenCommand.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -35,41 +35,42 @@ std::string touchedView(const ScreenCommand& command) {
 
 bool LineRunner::waitsForText(const std::string& line) {
     std::string error;
-    return asksForText(ScreenCommand::parse(line, error));
+    return asksForText(ScreenCommand::parse(line, error)) ||
+           !ScreenCommand::slippedType(line).empty();
 }
 
 LineRunner::Outcome LineRunner::run(const std::string& line, int columns) {
-    secretFor_.clear();
+    asking_ = false;
     // Judged by the screen the line meets, before it changes it.
     const HistoryRules history(line, display_.commands());
     std::string error;
     const auto command = ScreenCommand::parse(line, error);
+    const std::string slipped = ScreenCommand::slippedType(line);
     Outcome outcome;
     std::ostringstream said;
-    if (asksForText(command)) {
-        const auto found = display_.commands().find(command->target);
+    if (asksForText(command) || !slipped.empty()) {
+        const std::string target = command ? command->target : slipped;
+        const auto found = command ? display_.commands().find(target) : ScreenCommands::Lookup{};
         auto* field = found ? dynamic_cast<const TextField*>(found.view.get()) : nullptr;
-        if (field && field->isSecureTextEntry()) {
-            secretFor_ = command->target;
+        if (field || (found && dynamic_cast<const TextView*>(found.view.get()))) {
+            const bool secure = field && field->isSecureTextEntry();
+            asking_ = true;
+            askedFor_ = target;
             outcome.step = Display::Step::done;
-            outcome.asks = "text for " + secretFor_ + " (hidden): ";
+            outcome.asks = "text for " + target + (secure ? " (hidden): " : ": ");
+            outcome.asksShown = !secure;
             outcome.kept = history.keeps(false);
             return outcome;
         }
-        // No secure field: what is typed after the line, meant as its text, is asked for all
-        // the same, unseen, and dropped, however soon it comes.
-        if (field || (found && dynamic_cast<const TextView*>(found.view.get()))) {
-            outcome.step = Display::Step::failed;
-            Display::reportFailure(
-                CommandResult::failed(quoteText(command->target) +
-                                      " is not a secure field: its text goes on the line (type " +
-                                      command->target + " TEXT)"),
-                said, columns);
-        } else {
-            outcome.step = display_.execute(line, said, columns);
-        }
+        // A slipped verb or name, or a view that takes no text: what is typed after the line,
+        // meant as its text, is asked for all the same, unseen, and dropped, however soon it
+        // comes.
+        outcome.step = display_.execute(line, said, columns);
+        asking_ = true;
+        askedFor_.clear();
+        slipSaid_ = said.str();
         said << droppedNote << '\n';
-        outcome.asks = "text for " + command->target + ", dropped (hidden): ";
+        outcome.asks = "text for " + target + ", dropped (hidden): ";
     } else {
         outcome.step = display_.execute(line, said, columns);
         if (outcome.step == Display::Step::done && command) outcome.touched = touchedView(*command);
@@ -82,16 +83,25 @@ LineRunner::Outcome LineRunner::run(const std::string& line, int columns) {
 
 LineRunner::Outcome LineRunner::answer(const std::string& text, int columns) {
     Outcome outcome;
-    if (secretFor_.empty()) return outcome;
+    if (!std::exchange(asking_, false)) return outcome;
+    if (askedFor_.empty()) {
+        outcome.step = Display::Step::failed;
+        outcome.said = slipSaid_ + std::string(droppedSaid) + '\n';
+        return outcome;
+    }
     // Exactly as typed: no quoting, never a command.
-    const auto result = display_.commands().type(secretFor_, text);
-    if (result) outcome.touched = secretFor_;
-    secretFor_.clear();
+    const auto result = display_.commands().type(askedFor_, text);
+    if (result) outcome.touched = askedFor_;
     std::ostringstream said;
     if (!result) Display::reportFailure(result, said, columns);
     outcome.step = result ? Display::Step::done : Display::Step::failed;
     outcome.said = said.str();
     return outcome;
+}
+
+std::string LineRunner::cancel() {
+    const bool dropping = std::exchange(asking_, false) && askedFor_.empty();
+    return dropping ? slipSaid_ : std::string();
 }
 
 }  // namespace platform

@@ -185,7 +185,10 @@ std::string Pager::frame(const std::string& screen, const std::string& reading,
             (noteLine.empty() ? 0 : rowsOf(linesOf(noteLine).front(), columns)) + messageRows +
             listingRows + promptRows <=
         rows) {
-        // The place is kept (the screen may grow again under help's text or a listing).
+        // The place is kept (the screen may grow again under help's text or a listing), and so
+        // are the pages asked for: a list reloading under a reply's toast fits for a moment, and
+        // the Page Down pressed then is for the screen that comes back.
+        pending_ = pages;
         if (startAtReading && !readingLines.empty()) top_ = {Part::reading, 0};
         if (startAtListing && !listingLines.empty()) top_ = {Part::listing, 0};
         return screen + reading + noteLine + message + listing;

@@ -51,7 +51,8 @@ class Pager {
         toListing_ = true;
         view_.clear();
     }
-    // Moves by whole windows when the next frame is made: positive down, negative up.
+    // Moves by whole windows when the next frame that does not fit is made: positive down,
+    // negative up.
     void page(int windows) { pending_ += windows; }
     // A note the status line carries (the first screen names help); empty for none. With a
     // note, the status line is drawn even when everything fits.

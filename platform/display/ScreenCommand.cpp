@@ -71,8 +71,8 @@ constexpr VerbEntry verbs[] = {
      "Replaces the text of a field or text view as the member types it. TEXT is the rest of\n"
      "the line; quote it to type an empty text, spaces at either end or special characters,\n"
      "with the dump's escapes: \\n \\r \\t \\\" \\\\ \\xHH \\u{H..}.\n"
-     "At a terminal, `type ID` with no text for a secure field (a password) asks for its\n"
-     "text on a prompt of its own without showing it, and keeps it out of the history;\n"
+     "At a terminal, `type ID` with no text asks for its text on a prompt of its own,\n"
+     "without showing it for a secure field (a password), and keeps it out of the history;\n"
      "piped, it types an empty text.\n"
      "example: type textFieldUserName demo\n"
      "example: type textFieldUserName \"\"\n"
@@ -103,7 +103,8 @@ constexpr VerbEntry verbs[] = {
      "example: image /tmp/photo.png"},
     {"wait", ScreenCommand::Verb::wait, "wait SECONDS", "let time pass (0 to 3600 seconds)",
      "Lets SECONDS (0 to 3600, fractions allowed) pass while the program runs: a toast fades,\n"
-     "a countdown ticks. The screen keeps being redrawn meanwhile.\n"
+     "a countdown ticks. The screen keeps being redrawn meanwhile; at a terminal, Ctrl-C ends\n"
+     "the wait.\n"
      "example: wait 4"},
     {"show", ScreenCommand::Verb::show, "show", "print the screen again",
      "Prints the screen again.\n"
@@ -271,32 +272,73 @@ std::string ScreenCommand::viewNamed(std::string_view line) {
     return std::string(nextWord(rest));
 }
 
-std::string ScreenCommand::meant(std::string_view line) {
+namespace {
+
+// The first word of a line that is no command (nor a comment's), or "".
+std::string_view unknownWord(std::string_view line) {
     std::string_view rest = trimRight(line);
     const std::string_view word = nextWord(rest);
     if (word.empty() || word.front() == '#' || verbNamed(word)) return {};
+    return word;
+}
+
+// The command a first word that is none was meant as, or "". `type` comes first among those as
+// near: what follows a slipped `type` may be a secret.
+std::string commandMeant(std::string_view word) {
+    auto candidates = ScreenCommand::names();
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [](const std::string& name) { return name == "type"; });
+    return nearestName(word, candidates);
+}
+
+}  // namespace
+
+std::string ScreenCommand::meant(std::string_view line) {
+    const std::string_view word = unknownWord(line);
+    if (word.empty()) return {};
     // What ends a shell or most other programs.
     if (lowerCase(std::string(word)) == "exit")
         return "quit ends the program; so does Ctrl-D on an empty line";
-    const std::string nearest = nearestName(word, names());
+    const std::string nearest = commandMeant(word);
     return nearest.empty() ? std::string() : "did you mean " + quoteText(nearest) + "?";
+}
+
+std::string ScreenCommand::unknownAtTerminal(std::string_view line) {
+    const std::string_view word = unknownWord(line);
+    if (word.empty()) return {};
+    if (commandMeant(word).empty()) return "unknown command (help lists the commands)";
+    return unknownCommand(word);
+}
+
+std::string ScreenCommand::slippedType(std::string_view line) {
+    if (commandMeant(unknownWord(line)) != "type") return {};
+    std::string_view rest = trimRight(line);
+    nextWord(rest);
+    const std::string_view id = nextWord(rest);
+    return remainder(rest).empty() ? std::string(id) : std::string();
 }
 
 namespace {
 
-// Edits (insert, delete, replace one character) from `a` to `b`, letter case ignored.
+// Edits (insert, delete, replace one character, swap two next to each other) from `a` to
+// `b`, letter case ignored.
 std::size_t editDistance(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto same = [&](std::size_t i, std::size_t j) { return lower(a[i]) == lower(b[j]); };
+    // The rows for a's first i - 2, i - 1 and i characters.
+    std::vector<std::size_t> twoBack(b.size() + 1);
     std::vector<std::size_t> previous(b.size() + 1);
     std::vector<std::size_t> current(b.size() + 1);
     for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         current[0] = i;
         for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t replace =
-                previous[j - 1] + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1);
+            const std::size_t replace = previous[j - 1] + (same(i - 1, j - 1) ? 0 : 1);
             current[j] = std::min({replace, previous[j] + 1, current[j - 1] + 1});
+            if (i > 1 && j > 1 && same(i - 1, j - 2) && same(i - 2, j - 1))
+                current[j] = std::min(current[j], twoBack[j - 2] + 1);
         }
+        std::swap(twoBack, previous);
         std::swap(previous, current);
     }
     return previous[b.size()];
@@ -335,14 +377,14 @@ constexpr KeyEntry helpKeys[] = {
     {"Tab", "complete a command, ID or file name; twice: list them"},
     {"Up, Down", "the lines run before, secrets and slips left out"},
     {"Ctrl-L", "draw the screen again whole"},
-    {"Ctrl-C", "drop the typed line; on an empty one, end the program"},
+    {"Ctrl-C", "drop the typed line; on an empty one, end a wait or end the program"},
     {"Ctrl-D", "on an empty line, end the program as quit does"},
     {"Ctrl-Z", "suspend the program (the shell's fg brings it back)"},
 };
 constexpr const char* helpHidden =
-    "type ID with no text, for a secure field (a password), asks for its text on a hidden\n"
-    "prompt: what is typed there is not shown and stays out of the history; Ctrl-C cancels\n"
-    "it.\n";
+    "type ID with no text asks for the field's text on a prompt of its own, hidden for a\n"
+    "secure field (a password): what is typed there is not shown and stays out of the\n"
+    "history; Ctrl-C cancels it.\n";
 constexpr const char* helpBail =
     "Started as member-app --bail, piped input stops at the first command that fails, with\n"
     "status 1.\n";

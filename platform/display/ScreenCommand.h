@@ -59,9 +59,17 @@ struct ScreenCommand {
     // of the line is malformed; "" for any other line.
     static std::string viewNamed(std::string_view line);
     // What a line whose first word is no command probably meant, for a person at a terminal:
-    // the nearest command name (`did you mean "tap"?`), or how the program ends for `exit`;
-    // "" for any other line.
+    // the nearest command name (`did you mean "tap"?`; `type` when it is as near as another),
+    // or how the program ends for `exit`; "" for any other line.
     static std::string meant(std::string_view line);
+    // The error of a line whose first word is no command, for a person at a terminal: that
+    // word is repeated only when it is a slip of a command's name (it may be a password typed
+    // on a line of its own); "" for any other line.
+    static std::string unknownAtTerminal(std::string_view line);
+    // The ID of a line that reads as `type ID` with a slip in its verb (`typ ID`, `tyep ID`,
+    // `Type ID`): its first word is no command, and `type` is the one nearest to it; "" for
+    // any other line.
+    static std::string slippedType(std::string_view line);
 };
 
 // The words of `text` filled into lines of at most `columns` screen columns, each line ending
@@ -71,8 +79,9 @@ struct ScreenCommand {
 std::string filledLines(std::string_view text, std::size_t columns, const std::string& first = {},
                         const std::string& indent = {});
 
-// The name among `names` nearest to `typed` (a slip of a few letters, letter case ignored),
-// or "" when none is that near.
+// The name among `names` nearest to `typed` (a slip of a few letters, two letters swapped
+// counted as one, letter case ignored), the first of those as near, or "" when none is that
+// near.
 std::string nearestName(std::string_view typed, const std::vector<std::string>& names);
 
 }  // namespace platform

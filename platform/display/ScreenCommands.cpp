@@ -593,16 +593,24 @@ CommandResult ScreenCommands::wait(double seconds) {
         return CommandResult::done();
     }
     runFor(std::chrono::ceil<std::chrono::milliseconds>(span), [] { return false; });
-    return CommandResult::done();
+    return CommandResult::done(interrupted_ ? "Ctrl-C ended the wait" : "");
+}
+
+bool ScreenCommands::interruptWait() {
+    interrupted_ = waiting_;
+    return interrupted_;
 }
 
 bool ScreenCommands::runFor(std::chrono::milliseconds span, const std::function<bool()>& done) {
     auto& loop = MainLoop::shared();
     auto meanwhile = whileWaiting_;  // the hook may replace itself
     const auto deadline = SteadyClock::now() + span;
+    waiting_ = true;
+    interrupted_ = false;
     int input = meanwhile ? meanwhile() : -1;
     // An ending signal cuts the wait short: the program is ending.
-    for (auto now = SteadyClock::now(); now < deadline && !loop.endingSignal() && !done();
+    for (auto now = SteadyClock::now();
+         now < deadline && !loop.endingSignal() && !interrupted_ && !done();
          now = SteadyClock::now()) {
         // Ends early when the hook names another descriptor, to watch that one instead.
         int next = input;
@@ -610,11 +618,12 @@ bool ScreenCommands::runFor(std::chrono::milliseconds span, const std::function<
             [&] {
                 if (done()) return true;
                 if (meanwhile) next = meanwhile();
-                return next != input;
+                return next != input || interrupted_;
             },
             std::chrono::ceil<std::chrono::milliseconds>(deadline - now), input);
         input = next;
     }
+    waiting_ = false;
     loop.runUntilIdle();
     return done();
 }

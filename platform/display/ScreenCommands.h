@@ -91,6 +91,9 @@ class ScreenCommands {
     // main loop (the display follows the member's typing and redraws with it). It returns a
     // file descriptor whose input should also wake the wait (-1: none).
     void setWhileWaiting(std::function<int()> meanwhile) { whileWaiting_ = std::move(meanwhile); }
+    // Ends the wait under way (wait, or scroll waiting for its page), as Ctrl-C ends a shell's
+    // sleep; false when none is under way. Called from whileWaiting.
+    bool interruptWait();
     // How long scroll waits, running the main loop, for a list that hid itself while the page
     // its last row asked for loads, to scroll on to the row once the page has come. The display
     // waits as long as for quiet; the tests' driver not at all (its cases settle themselves).
@@ -134,6 +137,8 @@ class ScreenCommands {
     std::function<int()> whileWaiting_;
     std::chrono::milliseconds pageWait_{0};
     std::string tabBarHint_;
+    bool waiting_ = false;      // runFor is under way
+    bool interrupted_ = false;  // and is to end
 };
 
 }  // namespace platform

@@ -202,9 +202,11 @@ TEST_F(EndingTest, SignalsTheStarterIgnoredStayIgnored) {
 
     for (int signal : ignored) ASSERT_EQ(::kill(app.pid(), signal), 0);
     const auto end = std::chrono::steady_clock::now() + endingPatience;
-    for (int signal : ignored)
+    for (int signal : ignored) {
         while (waitsToBeTaken(app.pid(), signal) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(1ms);
+        ASSERT_FALSE(waitsToBeTaken(app.pid(), signal)) << ::sigabbrev_np(signal);
+    }
     app.write("show\nquit\n");
     EXPECT_EQ(app.waitForExit(endingPatience), 0) << app.output();
     EXPECT_EQ(dumps(app.output()), 2u) << app.output();
@@ -279,6 +281,7 @@ TEST_P(HungDiskTest, TheEndWaitsForTheDiskUntilASecondSignal) {
         while (hung.second && waitsToBeTaken(app.pid(), hung.second) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(1ms);
+        ASSERT_FALSE(hung.second && waitsToBeTaken(app.pid(), hung.second)) << app.errors();
         disk.release();
     }
     const int status = app.waitForExit(endingPatience);

@@ -92,11 +92,12 @@ TEST_F(ScriptTest, HelpAndDashDashHelpNameTheHiddenPromptOfTypeWithoutText) {
     EXPECT_EQ(usage.waitForExit(scriptPatience), 0) << usage.output();
     const auto commands = usage.output().find("commands:\n");
     ASSERT_NE(commands, std::string::npos) << usage.output();
-    EXPECT_NE(usage.output()
-                  .substr(0, commands)
-                  .find("At a terminal, `type ID` with no text asks for a secure field's text (a "
-                        "password)\nwithout showing it.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        usage.output()
+            .substr(0, commands)
+            .find("At a terminal, `type ID` with no text asks for the field's text on a "
+                  "prompt of its own,\nwithout showing it for a secure field (a password).\n"),
+        std::string::npos)
         << usage.output();
 
     support::PipedProgram app(MEMBER_APP_PROGRAM, environment());
@@ -106,8 +107,8 @@ TEST_F(ScriptTest, HelpAndDashDashHelpNameTheHiddenPromptOfTypeWithoutText) {
     EXPECT_EQ(app.waitForExit(scriptPatience), 0) << app.output();
     const std::string& output = app.output();
     EXPECT_NE(output.find("usage: type ID TEXT\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("At a terminal, `type ID` with no text for a secure field (a password) "
-                          "asks for its\ntext on a prompt of its own without showing it"),
+    EXPECT_NE(output.find("At a terminal, `type ID` with no text asks for its text on a prompt of "
+                          "its own,\nwithout showing it for a secure field (a password)"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("example: type textFieldPassword\n"), std::string::npos) << output;

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/support/PipedProgram.h"
@@ -198,15 +200,16 @@ class TerminalProgram {
     std::string seenSince(std::size_t from) const { return screen_.seenSince(from); }
 
     // Ctrl-L, then the frame it draws whole once it is there with its prompt: what the terminal
-    // showed before, when nothing changed meanwhile.
+    // showed before, when nothing changed meanwhile; "" (and a failure) when none comes.
     std::string drawnWhole() {
         const std::size_t asked = output_.size();
         type("\x0c");
-        readUntil([&](const std::string& output) {
+        const bool drawn = readUntil([&](const std::string& output) {
             return contains(output.substr(asked), "\x1b[2J") && frameDrawnAfter(asked) &&
                    screen_.cursorLine().starts_with("> ");
         });
-        return lastFrame();
+        EXPECT_TRUE(drawn) << "no frame drawn whole after Ctrl-L:\n" << output_.substr(asked);
+        return drawn ? lastFrame() : std::string();
     }
 
     // What the terminal shows now: its lines joined by "\r\n", the prompt's line last.
@@ -231,6 +234,73 @@ class TerminalProgram {
     std::string output_;
     support::TerminalScreen screen_;
 };
+
+// A named pipe that a script's slow step reads one line from before it goes on: the step has
+// begun once the test can open the pipe, and goes on when the test writes its line.
+class LaunchGate {
+  public:
+    explicit LaunchGate(std::filesystem::path path) : path_(std::move(path)) {
+        ::mkfifo(path_.c_str(), 0600);
+    }
+    ~LaunchGate() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LaunchGate(const LaunchGate&) = delete;
+    LaunchGate& operator=(const LaunchGate&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Waits until the step has begun.
+    bool stepBegun() {
+        const auto end = std::chrono::steady_clock::now() + terminalPatience;
+        while ((fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            if (errno != ENXIO || std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+    // Lets the step go on.
+    void open() {
+        [[maybe_unused]] const auto written = ::write(fd_, "go\n", 3);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// A script that waits at the gate, then does `then`; one that `endsWellAtInterrupt` ends with
+// status 0 at Ctrl-C.
+inline void writeGatedStep(const std::filesystem::path& file, const LaunchGate& gate,
+                           const std::string& then, bool endsWellAtInterrupt = false) {
+    std::filesystem::create_directories(file.parent_path());
+    const std::string read = "read -r _ <'" + gate.path().string() + "'";
+    std::ofstream(file) << "#!/bin/bash\n"
+                        << (endsWellAtInterrupt
+                                ? "trap 'kill $! 2>/dev/null; exit 0' INT\n" + read + " &\nwait $!"
+                                : read)
+                        << " || exit 1\n"
+                        << then << "\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
+// A copy of scripts/run in `scratch`/tree whose set-up finds nothing missing and whose
+// configuring step waits at the gate, then fails: the script to run, with `scratch`/bin first in
+// PATH (its cmake and dpkg-query).
+inline std::filesystem::path gatedRun(const std::filesystem::path& scratch, const LaunchGate& gate,
+                                      bool endsWellAtInterrupt = false) {
+    namespace fs = std::filesystem;
+    const std::filesystem::path tree = scratch / "tree";
+    std::filesystem::create_directories(tree / "scripts");
+    for (const char* name : {"run", "setup", "launch", "echo-off.sh"})
+        fs::copy_file(support::sourceDir() / "scripts" / name, tree / "scripts" / name);
+    writeGatedStep(scratch / "bin" / "cmake", gate, "exit 1", endsWellAtInterrupt);
+    std::ofstream(scratch / "bin" / "dpkg-query") << "#!/bin/sh\nprintf 'install ok installed'\n";
+    fs::permissions(scratch / "bin" / "dpkg-query", fs::perms::owner_all);
+    return tree / "scripts" / "run";
+}
 
 // The lines of a frame as the terminal shows them (without the carriage returns).
 inline std::vector<std::string> frameLines(const std::string& frame) {

@@ -6,11 +6,13 @@
 // with it.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -154,6 +156,15 @@ class ShellTerminal {
         });
     }
     const support::TerminalScreen& screen() const { return screen_; }
+
+    // Whether the terminal echoes what is typed, read through a descriptor of the test's own.
+    bool echoes() const {
+        termios modes{};
+        const int side = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const bool read = side >= 0 && ::tcgetattr(side, &modes) == 0;
+        if (side >= 0) ::close(side);
+        return read && (modes.c_lflag & ECHO) != 0;
+    }
 
   private:
     pid_t pid_ = -1;
@@ -321,6 +332,74 @@ TEST_P(TerminalJobControlTest, SuspendedContinuedAndEndedAsTheShellsJob) {
     const auto stored = nlohmann::json::parse(settings, nullptr, false);
     ASSERT_TRUE(stored.is_object());
     EXPECT_EQ(stored.value("USER_ID", ""), "1001") << stored.dump();
+}
+
+// scripts/run as the shell's job, stopped during its build: the shell gives the terminal its
+// own modes, echo on, as fg continues the job, and echo is off again until the program takes
+// the terminal; so it is after bg, then fg. What the script started to keep it off ends with it.
+TEST_F(TerminalTest, RunKeepsEchoOffAcrossAStopAndAContinueDuringTheBuild) {
+    const std::filesystem::path scratch = support::makeTempDir("run-job");
+    LaunchGate gate(scratch / "gate");
+    const std::string run = gatedRun(scratch, gate).string();
+    auto environment = programEnvironment();
+    std::string dataEntry;
+    for (const auto& entry : environment)
+        if (entry.starts_with("MEMBER_APP_DATA_DIR=")) dataEntry = entry;
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    std::erase_if(environment, [](const std::string& entry) {
+        return entry.starts_with("PS1=") || entry.starts_with("HISTFILE=") ||
+               entry.starts_with("PATH=");
+    });
+    environment.push_back("PS1=" + std::string(shellPrompt));
+    environment.push_back("HISTFILE=");
+    environment.push_back("PATH=" + (scratch / "bin").string() + ":" + path);
+
+    CaseProcesses leftovers{dataEntry};
+    ShellTerminal shell(environment);
+    ASSERT_TRUE(shell.started()) << std::strerror(errno);
+    ASSERT_TRUE(shell.promptAfter(0)) << shell.output();
+    shell.type("'" + run + "'\r");
+    ASSERT_TRUE(gate.stepBegun()) << shell.output();
+    EXPECT_FALSE(shell.echoes());
+
+    // Whether echo is off once the shell has continued the job in its foreground.
+    auto echoOffAfterFg = [&shell] {
+        const std::size_t mark = shell.mark();
+        shell.type("fg\r");
+        if (!shell.readUntil(mark, [](const std::string& text) {
+                return contains(text, "fg\r\n") && contains(text, "/scripts/run");
+            }))
+            return false;
+        const auto end = std::chrono::steady_clock::now() + terminalPatience;
+        while (shell.echoes() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        return !shell.echoes();
+    };
+    std::size_t mark = shell.mark();
+    shell.type("\x1a");
+    ASSERT_TRUE(shell.promptAfter(mark)) << shell.since(mark);
+    EXPECT_TRUE(echoOffAfterFg()) << shell.output()
+                                  << describe(processesWith(dataEntry, shell.pid()));
+
+    mark = shell.mark();
+    shell.type("\x1a");
+    ASSERT_TRUE(shell.promptAfter(mark)) << shell.since(mark);
+    mark = shell.mark();
+    shell.type("bg\r");
+    ASSERT_TRUE(shell.promptAfter(mark)) << shell.since(mark);
+    EXPECT_TRUE(echoOffAfterFg()) << shell.output()
+                                  << describe(processesWith(dataEntry, shell.pid()));
+
+    mark = shell.mark();
+    gate.open();
+    ASSERT_TRUE(shell.promptAfter(mark)) << shell.since(mark);
+    EXPECT_TRUE(contains(shell.since(mark), "configuring the build failed")) << shell.since(mark);
+    std::vector<pid_t> left;
+    const auto end = std::chrono::steady_clock::now() + terminalPatience;
+    while (!(left = processesWith(dataEntry, shell.pid())).empty() &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(left.empty()) << describe(left);
 }
 
 INSTANTIATE_TEST_SUITE_P(

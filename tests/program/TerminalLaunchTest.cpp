@@ -6,10 +6,8 @@
 // service double waits, scripts/run (a copy in a scratch tree, so that its build folder is a
 // scratch one) with a configuring step that waits.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,40 +32,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view typedBeforeTheProgram = "tap btnSignin";
 constexpr std::string_view programScreenEntered = "\x1b[?1049h";
 
-// A named pipe that a script's slow step reads one line from before it goes on: the step has
-// begun once the test can open the pipe, and goes on when the test writes its line.
-class LaunchGate {
-  public:
-    explicit LaunchGate(fs::path path) : path_(std::move(path)) { ::mkfifo(path_.c_str(), 0600); }
-    ~LaunchGate() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    LaunchGate(const LaunchGate&) = delete;
-    LaunchGate& operator=(const LaunchGate&) = delete;
-
-    const fs::path& path() const { return path_; }
-
-    // Waits until the step has begun.
-    bool stepBegun() {
-        const auto end = std::chrono::steady_clock::now() + terminalPatience;
-        while ((fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
-            if (errno != ENXIO || std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-    // Lets the step go on.
-    void open() {
-        [[maybe_unused]] const auto written = ::write(fd_, "go\n", 3);
-        ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    fs::path path_;
-    int fd_ = -1;
-};
-
 // Waits until `file` is there.
 bool appears(const fs::path& file) {
     const auto end = std::chrono::steady_clock::now() + terminalPatience;
@@ -76,21 +40,6 @@ bool appears(const fs::path& file) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
-}
-
-// A script that waits at the gate, then does `then`; one that `endsWellAtInterrupt` ends with
-// status 0 at Ctrl-C.
-void writeGatedStep(const fs::path& file, const LaunchGate& gate, const std::string& then,
-                    bool endsWellAtInterrupt = false) {
-    fs::create_directories(file.parent_path());
-    const std::string read = "read -r _ <'" + gate.path().string() + "'";
-    std::ofstream(file) << "#!/bin/bash\n"
-                        << (endsWellAtInterrupt
-                                ? "trap 'kill $! 2>/dev/null; exit 0' INT\n" + read + " &\nwait $!"
-                                : read)
-                        << " || exit 1\n"
-                        << then << "\n";
-    fs::permissions(file, fs::perms::owner_all);
 }
 
 enum class LaunchScript { launch, run };
@@ -140,17 +89,8 @@ TEST_P(TerminalLaunchTest, EchoIsOffUntilTheProgramTakesTheTerminalAndBackAtTheE
         if (launch.ending == LaunchEnding::programFails)
             environment.push_back("MEMBER_APP_CA_FILE=" + (scratch / "missing.pem").string());
     } else {
-        // Nothing is missing for the set-up; configuring waits at the gate, then fails.
-        const fs::path tree = scratch / "tree";
-        fs::create_directories(tree / "scripts");
-        for (const char* name : {"run", "setup", "launch", "echo-off.sh"})
-            fs::copy_file(support::sourceDir() / "scripts" / name, tree / "scripts" / name);
-        writeGatedStep(scratch / "bin" / "cmake", gate, "exit 1", interrupted);
-        std::ofstream(scratch / "bin" / "dpkg-query")
-            << "#!/bin/sh\nprintf 'install ok installed'\n";
-        fs::permissions(scratch / "bin" / "dpkg-query", fs::perms::owner_all);
+        command = {gatedRun(scratch, gate, interrupted).string()};
         path = (scratch / "bin").string() + ":" + path;
-        command = {(tree / "scripts" / "run").string()};
     }
     environment.push_back("PATH=" + path);
 

@@ -374,7 +374,7 @@ TEST_F(TerminalTest, HelpAtATerminalNamesTheKeys) {
     for (const char* key :
          {"Page Up, Page Down", "Tab", "Up, Down", "Ctrl-L", "Ctrl-C", "Ctrl-D", "Ctrl-Z"})
         EXPECT_TRUE(contains(frame, "\r\n  " + std::string(key) + "  ")) << key << "\n" << frame;
-    EXPECT_TRUE(contains(frame, "asks for its text on a hidden")) << frame;
+    EXPECT_TRUE(contains(frame, "on a prompt of its own, hidden for a")) << frame;
     EXPECT_FALSE(contains(frame, "--bail")) << frame;
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();
@@ -676,6 +676,7 @@ TEST_P(TerminalEndingTest, TheTerminalIsGivenBackFirst) {
     const auto end = std::chrono::steady_clock::now() + terminalPatience;
     while (!mainThreadAsleepInItsLoop(app.pid()) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(mainThreadAsleepInItsLoop(app.pid())) << support::kernelWait(app.pid());
 
     if (GetParam().keys) {
         app.type(GetParam().keys);
@@ -759,6 +760,8 @@ TEST_P(TerminalSaveTest, AnEndingDuringTheLocksSaveIsTaken) {
          !(modes && modes->c_cc[VINTR] == '\x03') && std::chrono::steady_clock::now() < end;
          modes = app.programSideModes())
         std::this_thread::sleep_for(5ms);
+    const auto waiting = app.programSideModes();
+    ASSERT_TRUE(waiting && waiting->c_cc[VINTR] == '\x03') << app.output();
     const std::size_t mark = app.output().size();
     if (signal == SIGTERM) {
         app.type("s3cret\r");

@@ -93,17 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCase{"tabs", "type textFieldPassword s3cret", true, false},
         HistoryCase{"tabs", "tab 1", false, true}));
 
-// `type ID` without a text at a terminal: a secure field's text is asked for on a hidden
-// prompt and typed as typed; any other `type ID` fails, and asks for the line typed after it,
-// which was meant as the text, on a hidden prompt too, to drop it.
-TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndDropsAnyOther) {
+// `type ID` without a text at a terminal: a field's text is asked for on a prompt of its own,
+// hidden for a secure field, and typed as typed; a `type ID` that finds no field or text view,
+// and a slip of the verb (`typ ID`), fail, and ask for the line typed after it, which was meant
+// as the text, on a hidden prompt too, to drop it.
+TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForTheFieldsTextAndDropsItAfterASlip) {
     Display display(show("sample"));
     LineRunner runner(display);
     EXPECT_TRUE(LineRunner::waitsForText("type textFieldPassword"));
     EXPECT_TRUE(LineRunner::waitsForText("type textFieldPasword"));
-    EXPECT_FALSE(LineRunner::waitsForText("type textFieldPassword s3cret"));
-    EXPECT_FALSE(LineRunner::waitsForText("type textFieldPassword \"\""));
-    EXPECT_FALSE(LineRunner::waitsForText("tap btnSend"));
+    for (const char* slip : {"typ textFieldPassword", "tyep textFieldPassword", "Type x"})
+        EXPECT_TRUE(LineRunner::waitsForText(slip)) << slip;
+    for (const char* line :
+         {"type textFieldPassword s3cret", "type textFieldPassword \"\"", "tap btnSend",
+          "typ textFieldPassword s3cret", "typ", "tpa btnSend", "# typ textFieldPassword"})
+        EXPECT_FALSE(LineRunner::waitsForText(line)) << line;
 
     auto asked = runner.run("type textFieldPassword", 80);
     EXPECT_EQ(asked.asks, "text for textFieldPassword (hidden): ");
@@ -129,20 +133,54 @@ TEST_F(DisplayTerminalTest, TypeWithoutATextAsksForASecureFieldsTextAndDropsAnyO
               "the screen, help lists the commands)\ndid you mean \"textFieldPassword\"?\n" +
                   note);
     EXPECT_FALSE(slipped.kept);
-    EXPECT_EQ(runner.answer("hunter2", 80).step, Display::Step::skipped);
+    EXPECT_EQ(runner.answer("hunter2", 80).step, Display::Step::failed);
     EXPECT_EQ(sample->textFieldPassword->text(), "s3 \"cr\\u{41}t");
-    const auto plain = runner.run("type textFieldName", 80);
-    EXPECT_EQ(plain.said,
-              "error: \"textFieldName\" is not a secure field: its text goes on the line (type "
-              "textFieldName TEXT)\n" +
-                  note);
-    EXPECT_TRUE(runner.run("type textViewNote", 80)
-                    .said.starts_with("error: \"textViewNote\" is not a secure field: "));
     EXPECT_TRUE(
         runner.run("type btnSend", 80).said.ends_with(", not a field or text view\n" + note));
-    EXPECT_EQ(runner.answer("s3cret", 80).step, Display::Step::skipped);
-    EXPECT_EQ(sample->textFieldName->text(), "");
-    EXPECT_EQ(sample->textViewNote->text(), "Note");
+    // Once the line has come, the note says it was dropped.
+    const auto dropped = runner.answer("s3cret", 80);
+    EXPECT_EQ(dropped.step, Display::Step::failed);
+    EXPECT_TRUE(
+        dropped.said.ends_with(", not a field or text view\n"
+                               "the line typed after it was taken unseen and dropped\n"))
+        << dropped.said;
+
+    // A slip of the verb: the line after it is dropped unseen, whatever field it names; Ctrl-C
+    // that skips that line leaves the error and takes the note away.
+    const std::string slipError =
+        "error: unknown command \"typ\" (help lists the commands)\ndid you mean \"type\"?\n";
+    const auto verb = runner.run("typ textFieldPassword", 80);
+    EXPECT_EQ(verb.step, Display::Step::failed);
+    EXPECT_EQ(verb.said, slipError + note);
+    EXPECT_EQ(verb.asks, "text for textFieldPassword, dropped (hidden): ");
+    EXPECT_FALSE(verb.asksShown);
+    EXPECT_FALSE(verb.kept);
+    EXPECT_EQ(runner.answer("hunter2", 80).said,
+              slipError + "the line typed after it was taken unseen and dropped\n");
+    EXPECT_EQ(sample->textFieldPassword->text(), "s3 \"cr\\u{41}t");
+    runner.run("typ textFieldPassword", 80);
+    EXPECT_EQ(runner.cancel(), slipError);
+    EXPECT_EQ(runner.answer("hunter2", 80).step, Display::Step::skipped);
+
+    // A field or text view that is not secure: its text is asked for on a prompt that shows it.
+    for (const char* id : {"textFieldName", "textViewNote"}) {
+        SCOPED_TRACE(id);
+        const auto plain = runner.run(std::string("type ") + id, 80);
+        EXPECT_EQ(plain.step, Display::Step::done);
+        EXPECT_EQ(plain.asks, "text for " + std::string(id) + ": ");
+        EXPECT_TRUE(plain.asksShown);
+        EXPECT_EQ(plain.said, "");
+        EXPECT_TRUE(plain.kept);
+        const auto answered = runner.answer("ann lee", 80);
+        EXPECT_EQ(answered.step, Display::Step::done);
+        EXPECT_EQ(answered.touched, id);
+    }
+    EXPECT_EQ(sample->textFieldName->text(), "ann lee");
+    EXPECT_EQ(sample->textViewNote->text(), "ann lee");
+    runner.run("type textFieldName", 80);
+    EXPECT_EQ(runner.cancel(), "");
+    EXPECT_EQ(runner.answer("bob", 80).step, Display::Step::skipped);
+    EXPECT_EQ(sample->textFieldName->text(), "ann lee");
 }
 
 // A line is judged by the screen it meets, before it runs: the PIN's last digit, whose tap

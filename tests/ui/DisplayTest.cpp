@@ -513,6 +513,7 @@ struct HintCase {
     std::string line;
     std::string error;
     std::string hint;
+    std::string atTerminal = {};  // the error at a terminal, when it is not `error`
 };
 
 void expectHint(Display& display, const HintCase& c) {
@@ -520,7 +521,9 @@ void expectHint(Display& display, const HintCase& c) {
     for (int columns : {80, 0}) {
         std::ostringstream out;
         EXPECT_EQ(display.execute(c.line, out, columns), Display::Step::failed);
-        EXPECT_EQ(out.str(), "error: " + c.error + "\n" + (columns > 0 ? c.hint + "\n" : ""));
+        const std::string& error = columns > 0 && !c.atTerminal.empty() ? c.atTerminal : c.error;
+        EXPECT_EQ(out.str(),
+                  "error: " + error + "\n" + (columns > 0 && !c.hint.empty() ? c.hint + "\n" : ""));
     }
 }
 
@@ -530,9 +533,16 @@ TEST_F(DisplayTest, AtATerminalMoreErrorsSayWhatToDoNext) {
     Display display(window);
     const std::string unknown = " (help lists the commands)";
     const HintCase cases[] = {
+        // A first word that is no slip of a command's name may be a password on a line of its
+        // own: a terminal does not show it again.
         {"exit", "unknown command \"exit\"" + unknown,
-         "quit ends the program; so does Ctrl-D on an empty line"},
+         "quit ends the program; so does Ctrl-D on an empty line", "unknown command" + unknown},
+        {"hunter2", "unknown command \"hunter2\"" + unknown, "", "unknown command" + unknown},
         {"Tap btnSend", "unknown command \"Tap\"" + unknown, "did you mean \"tap\"?"},
+        // `type` before another command as near, two letters swapped counted as one slip.
+        {"typ textFieldPassword", "unknown command \"typ\"" + unknown, "did you mean \"type\"?"},
+        {"tyep textFieldName ann", "unknown command \"tyep\"" + unknown, "did you mean \"type\"?"},
+        {"tpa btnSend", "unknown command \"tpa\"" + unknown, "did you mean \"tap\"?"},
         {"SELECT tableView 1", "unknown command \"SELECT\"" + unknown, "did you mean \"select\"?"},
         {"image /no/such/picture.png", "no image picker is open",
          "tap btnAttach opens one (then choose where the picture comes from, if a sheet asks)"},
@@ -931,7 +941,7 @@ TEST(HelpTextTest, AtATerminalNamesTheKeys) {
         EXPECT_NE(terminal.find(key), std::string::npos) << key << terminal;
         EXPECT_EQ(piped.find(key), std::string::npos) << key;
     }
-    EXPECT_NE(terminal.find("for a secure field (a password), asks for its text on a\nhidden"),
+    EXPECT_NE(terminal.find("on a prompt of its own, hidden for a\nsecure field (a password)"),
               std::string::npos)
         << terminal;
     EXPECT_EQ(terminal.find("--bail"), std::string::npos) << terminal;
