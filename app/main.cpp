@@ -27,8 +27,9 @@ constexpr const char* usage =
     "Shows the top screen and reads commands on standard input, one a line.\n"
     "  --bail  with piped input, stop at the first command that fails, with status 1\n"
     "  --help  print this and end\n"
-    "At a terminal, `type ID` with no text asks for the field's text on a prompt of its own,\n"
-    "without showing it for a secure field (a password).\n";
+    "At a terminal, `type ID` with no text asks for a secure field's text (a password)\n"
+    "without showing it.\n"
+    "For a field that is not secure it asks the same way, and shows what is typed.\n";
 
 // Standard descriptors the starter closed (`<&-`, `>&-`) are opened on /dev/null before
 // anything else opens one, so that no descriptor of the program's own takes their numbers (the

@@ -71,9 +71,10 @@ constexpr VerbEntry verbs[] = {
      "Replaces the text of a field or text view as the member types it. TEXT is the rest of\n"
      "the line; quote it to type an empty text, spaces at either end or special characters,\n"
      "with the dump's escapes: \\n \\r \\t \\\" \\\\ \\xHH \\u{H..}.\n"
-     "At a terminal, `type ID` with no text asks for its text on a prompt of its own,\n"
-     "without showing it for a secure field (a password), and keeps it out of the history;\n"
+     "At a terminal, `type ID` with no text for a secure field (a password) asks for its\n"
+     "text on a prompt of its own without showing it, and keeps it out of the history;\n"
      "piped, it types an empty text.\n"
+     "For a field that is not secure it asks the same way, and shows what is typed.\n"
      "example: type textFieldUserName demo\n"
      "example: type textFieldUserName \"\"\n"
      "example: type textFieldPassword"},
@@ -103,8 +104,8 @@ constexpr VerbEntry verbs[] = {
      "example: image /tmp/photo.png"},
     {"wait", ScreenCommand::Verb::wait, "wait SECONDS", "let time pass (0 to 3600 seconds)",
      "Lets SECONDS (0 to 3600, fractions allowed) pass while the program runs: a toast fades,\n"
-     "a countdown ticks. The screen keeps being redrawn meanwhile; at a terminal, Ctrl-C ends\n"
-     "the wait.\n"
+     "a countdown ticks. The screen keeps being redrawn meanwhile.\n"
+     "At a terminal, Ctrl-C on an empty line ends the wait.\n"
      "example: wait 4"},
     {"show", ScreenCommand::Verb::show, "show", "print the screen again",
      "Prints the screen again.\n"

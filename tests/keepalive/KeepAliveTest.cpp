@@ -311,7 +311,7 @@ TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnect
     platform::MainLoop::shared().reset();
 }
 
-// Nothing shown yet of how long nginx keeps an idle connection (3 s, not announced), and a
+// Nothing shown yet of how long nginx keeps an idle connection (10 s, not announced), and a
 // restart or a reload closes the one idle connection, as after any pause past the limit: that
 // close may be the limit, until the connection the next action opens is still open a margin
 // past it. Most of the next actions reuse a connection, each carried out once.
@@ -327,7 +327,9 @@ TEST_P(KeepAliveRecoveryTest, AnEarlyCloseOfTheOneIdleConnectionIsNoLimitForLong
         certificate = support::TestCertificate::make(support::makeTempDir("early-close"));
         options.certificate = certificate;
     }
-    options.keepaliveTimeout = 3s;
+    // Well past the pauses below, which grow with how long the restart took: a slow restart on
+    // a busy machine must not make them cross nginx's own close.
+    options.keepaliveTimeout = 10s;
     options.reloadable = true;
     NginxProxy proxy(options);
     UrlSession::Config config;

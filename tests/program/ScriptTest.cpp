@@ -95,8 +95,9 @@ TEST_F(ScriptTest, HelpAndDashDashHelpNameTheHiddenPromptOfTypeWithoutText) {
     EXPECT_NE(
         usage.output()
             .substr(0, commands)
-            .find("At a terminal, `type ID` with no text asks for the field's text on a "
-                  "prompt of its own,\nwithout showing it for a secure field (a password).\n"),
+            .find("At a terminal, `type ID` with no text asks for a secure field's text (a "
+                  "password)\nwithout showing it.\nFor a field that is not secure it asks the "
+                  "same way, and shows what is typed.\n"),
         std::string::npos)
         << usage.output();
 
@@ -107,8 +108,8 @@ TEST_F(ScriptTest, HelpAndDashDashHelpNameTheHiddenPromptOfTypeWithoutText) {
     EXPECT_EQ(app.waitForExit(scriptPatience), 0) << app.output();
     const std::string& output = app.output();
     EXPECT_NE(output.find("usage: type ID TEXT\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("At a terminal, `type ID` with no text asks for its text on a prompt of "
-                          "its own,\nwithout showing it for a secure field (a password)"),
+    EXPECT_NE(output.find("At a terminal, `type ID` with no text for a secure field (a password) "
+                          "asks for its\ntext on a prompt of its own without showing it"),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("example: type textFieldPassword\n"), std::string::npos) << output;

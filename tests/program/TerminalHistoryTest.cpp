@@ -60,7 +60,9 @@ TEST_F(TerminalHistoryTest, UpGivesBackTheLinesThatHeldNoSecretInTheirOrder) {
     app.type(paste);
     const std::string note =
         "the line typed after it is taken unseen and dropped (Ctrl-C skips it)\r\n";
-    ASSERT_TRUE(app.frameShows(note + "> ")) << app.output();
+    // The paste held the line after the slip: once it has been taken, the note says so.
+    ASSERT_TRUE(app.frameShows("the line typed after it was taken unseen and dropped\r\n> "))
+        << app.output();
     EXPECT_TRUE(contains(app.lastFrame(), "field textFieldUserName \"ann\"")) << app.lastFrame();
     EXPECT_TRUE(contains(app.lastFrame(),
                          "\r\nerror: no view \"textFieldPasword\" on the screen "

@@ -374,7 +374,7 @@ TEST_F(TerminalTest, HelpAtATerminalNamesTheKeys) {
     for (const char* key :
          {"Page Up, Page Down", "Tab", "Up, Down", "Ctrl-L", "Ctrl-C", "Ctrl-D", "Ctrl-Z"})
         EXPECT_TRUE(contains(frame, "\r\n  " + std::string(key) + "  ")) << key << "\n" << frame;
-    EXPECT_TRUE(contains(frame, "on a prompt of its own, hidden for a")) << frame;
+    EXPECT_TRUE(contains(frame, "on a prompt of its own, hidden")) << frame;
     EXPECT_FALSE(contains(frame, "--bail")) << frame;
     app.type("\x04");
     EXPECT_EQ(app.waitForExit(), 0) << app.output();

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The documents' piped examples work as written. Each example in README.md and docs/*.md is a
 # fenced block under one or more marker lines, `<!-- example: LINE -->`; it runs in order, as
-# a reader would run them, in a scratch copy of the tree's layout (the demo, scripts/launch,
-# and build/default as this build folder), where scripts/run is scripts/run without its set-up
-# and build. It must end with status 0 and print each marker's LINE as a whole line, and no
+# a reader would run them, in a scratch copy of the tree's layout (the demo, the scripts, and
+# build/default as this build folder), where scripts/run finds nothing to install and its build
+# up to date. It must end with status 0 and print each marker's LINE as a whole line, and no
 # `error:` line but those, and leave nothing in the home folder (a data folder is named). A
 # piped example left unmarked fails too, so the documents cannot drift from what is checked.
 # usage: examples_end_to_end.sh SERVICE_DOUBLE MEMBER_APP SCENARIO
@@ -21,22 +21,14 @@ ln -s "$source_dir/demo" "$tree/demo"
 ln -s "$source_dir/scripts/launch" "$tree/scripts/launch"
 ln -s "$source_dir/scripts/echo-off.sh" "$tree/scripts/echo-off.sh"
 ln -s "$build" "$tree/build/default"
-cat >"$tree/scripts/run" <<'EOF'
-#!/usr/bin/env bash
-# scripts/run once its set-up and build are done: --fresh, the data folder, then the launch.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-fresh=0
-args=()
-for arg in "$@"; do
-  if [ "$arg" = --fresh ]; then fresh=1; else args+=("$arg"); fi
-done
-data_dir=${MEMBER_APP_DATA_DIR:-$PWD/build/run-data}
-mkdir -p "$data_dir"
-if ((fresh)); then rm -f "$data_dir/settings.json"; fi
-MEMBER_APP_DATA_DIR="$data_dir" exec scripts/launch build/default ${args[@]+"${args[@]}"}
-EOF
-chmod +x "$tree/scripts/run"
+ln -s "$source_dir/scripts/run" "$tree/scripts/run"
+# The real scripts/run, its set-up and build already done: a set-up with nothing to install,
+# and a cmake that finds the build up to date.
+mkdir "$work/bin"
+printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup"
+printf '#!/bin/sh\nexit 0\n' >"$work/bin/cmake"
+chmod +x "$tree/scripts/setup" "$work/bin/cmake"
+export PATH="$work/bin:$PATH"
 
 # Splits the documents into $work/examples/N.sh (the block), N.expect (the markers' lines) and
 # N.from (FILE:LINE). A piped printf outside a marked block (an unmarked block, an indented one,

@@ -941,7 +941,7 @@ TEST(HelpTextTest, AtATerminalNamesTheKeys) {
         EXPECT_NE(terminal.find(key), std::string::npos) << key << terminal;
         EXPECT_EQ(piped.find(key), std::string::npos) << key;
     }
-    EXPECT_NE(terminal.find("on a prompt of its own, hidden for a\nsecure field (a password)"),
+    EXPECT_NE(terminal.find("on a prompt of its own, hidden\nfor a secure field (a password)"),
               std::string::npos)
         << terminal;
     EXPECT_EQ(terminal.find("--bail"), std::string::npos) << terminal;
