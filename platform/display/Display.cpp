@@ -407,8 +407,8 @@ int Display::runPiped(std::istream& in, std::ostream& out, bool prompted) {
         if (prompted) out << '\n' << std::flush;
         return false;
     };
-    // There, a `type ID` without a text asks for the field's text on a prompt of its own, the
-    // terminal's echo off for a secure field; the answer is taken as the next line is.
+    // At such a terminal, a `type ID` without a text asks for the field's text on a prompt of
+    // its own, the terminal's echo off for a secure field; the answer is taken as a line is.
     auto answer = [&](const LineRunner::Question& question) {
         std::optional<UnechoedLine> unechoed;
         if (!question.shown) unechoed.emplace();
