@@ -1,6 +1,7 @@
 #include "platform/display/Display.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +135,43 @@ class CommandInput {
     bool skipping_ = false;                         // dropping the rest of a line too long
     bool ended_ = false;
 };
+
+// Standard input's terminal while the display reads a hidden answer from it as a plain line:
+// the terminal echoes nothing, and its modes come back after the line, or at an end at once
+// (plainTerminalStep). Neither the quit key nor the suspend key acts meanwhile: quit would end
+// the program, and a stop give the terminal to the shell, with the echo still off. Main thread.
+class UnechoedLine {
+  public:
+    UnechoedLine() {
+        if (::tcgetattr(STDIN_FILENO, &before_) != 0) return;
+        termios unechoed = before_;
+        unechoed.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        unechoed.c_cc[VQUIT] = _POSIX_VDISABLE;
+        unechoed.c_cc[VSUSP] = _POSIX_VDISABLE;
+        held_ = ::tcsetattr(STDIN_FILENO, TCSANOW, &unechoed) == 0;
+    }
+    ~UnechoedLine() { giveBack(); }
+    UnechoedLine(const UnechoedLine&) = delete;
+    UnechoedLine& operator=(const UnechoedLine&) = delete;
+
+    static void giveBack() {
+        if (std::exchange(held_, false)) ::tcsetattr(STDIN_FILENO, TCSANOW, &before_);
+    }
+
+  private:
+    static inline termios before_{};
+    static inline bool held_ = false;
+};
+
+// What the display does with a terminal it reads as plain lines when the program ends at once
+// (a second interrupt) or its end waits long: the modes of a hidden answer come back, and what
+// was typed and never read (a secret typed ahead among it) is not left as the shell's next
+// command, as the line editor does.
+void plainTerminalStep(MainLoop::TerminalStep step) {
+    if (step != MainLoop::TerminalStep::givingBack) return;
+    UnechoedLine::giveBack();
+    LineEditor::dropUnreadInput();
+}
 
 // Runs what the program needs before a frame is drawn; the time until which the next line
 // waits for the program to become quiet. A screen is drawn at once, with what was queued for
@@ -313,6 +351,8 @@ int Display::run(std::istream& in, std::ostream& out) {
     }
     // Read as plain lines: a terminal shows what is typed with its own echo again.
     giveBackHandedTerminalModes();
+    // Held to the program's end, which may wait for the disk while the member types.
+    if (terminal) MainLoop::shared().setTerminalHolder(&plainTerminalStep);
     const int status = runPiped(in, out, terminal);
     if (terminal) MainLoop::shared().endingBegins();
     return status;
@@ -367,15 +407,34 @@ int Display::runPiped(std::istream& in, std::ostream& out, bool prompted) {
         if (prompted) out << '\n' << std::flush;
         return false;
     };
+    // At such a terminal, a `type ID` without a text asks for the field's text on a prompt of
+    // its own, the terminal's echo off for a secure field; the answer is taken as a line is.
+    auto answer = [&](const LineRunner::Question& question) {
+        std::optional<UnechoedLine> unechoed;
+        if (!question.shown) unechoed.emplace();
+        out << question.prompt << std::flush;
+        const bool answered = input.next(line, tooLong);
+        // The Enter of a hidden answer is not echoed either.
+        if (!question.shown || !answered) out << '\n' << std::flush;
+        return answered;
+    };
     // Once the output is gone (its reader went away), nothing shows the commands: the rest of
     // the input is left unread, and the end is a failure.
     while (out && next()) {
         Step step = Step::failed;
+        const auto question =
+            prompted && !tooLong ? LineRunner::question(line, commands_) : std::nullopt;
+        if (question && !answer(*question)) break;
         if (tooLong) {
             reportFailure(
                 CommandResult::failed("line too long (more than " + std::to_string(longestLine) +
                                       " bytes): dropped up to its newline"),
                 out, 0);
+        } else if (question) {
+            // Exactly as typed: no quoting, never a command.
+            const auto result = commands_.type(question->target, line);
+            if (!result) reportFailure(result, out, 0);
+            step = result ? Step::done : Step::failed;
         } else {
             step = execute(line, out);
         }

@@ -81,7 +81,8 @@ class Display {
     // Whether the terminal can place the cursor: TERM names a kind, and not "dumb" (an
     // editor's shell buffer). One that cannot is read as piped input, with a prompt.
     static bool placesTheCursor();
-    // With `prompted`, the prompt before each line and a newline after the input ends.
+    // With `prompted` (a terminal), the prompt before each line and a newline after the input
+    // ends, and a `type ID` without a text asks for the field's text (LineRunner::question).
     int runPiped(std::istream& in, std::ostream& out, bool prompted = false);
     int runLineEditor(std::ostream& out);
 

@@ -39,6 +39,19 @@ bool LineRunner::waitsForText(const std::string& line) {
            !ScreenCommand::slippedType(line).empty();
 }
 
+std::optional<LineRunner::Question> LineRunner::question(std::string_view line,
+                                                         const ScreenCommands& commands) {
+    std::string error;
+    const auto command = ScreenCommand::parse(line, error);
+    if (!asksForText(command)) return std::nullopt;
+    const auto found = commands.find(command->target);
+    auto* field = found ? dynamic_cast<const TextField*>(found.view.get()) : nullptr;
+    if (!field && !(found && dynamic_cast<const TextView*>(found.view.get()))) return std::nullopt;
+    const bool secure = field && field->isSecureTextEntry();
+    return Question{command->target,
+                    "text for " + command->target + (secure ? " (hidden): " : ": "), !secure};
+}
+
 LineRunner::Outcome LineRunner::run(const std::string& line, int columns) {
     asking_ = false;
     // Judged by the screen the line meets, before it changes it.
@@ -48,20 +61,17 @@ LineRunner::Outcome LineRunner::run(const std::string& line, int columns) {
     const std::string slipped = ScreenCommand::slippedType(line);
     Outcome outcome;
     std::ostringstream said;
+    if (const auto asked = question(line, display_.commands())) {
+        asking_ = true;
+        askedFor_ = asked->target;
+        outcome.step = Display::Step::done;
+        outcome.asks = asked->prompt;
+        outcome.asksShown = asked->shown;
+        outcome.kept = history.keeps(false);
+        return outcome;
+    }
     if (asksForText(command) || !slipped.empty()) {
         const std::string target = command ? command->target : slipped;
-        const auto found = command ? display_.commands().find(target) : ScreenCommands::Lookup{};
-        auto* field = found ? dynamic_cast<const TextField*>(found.view.get()) : nullptr;
-        if (field || (found && dynamic_cast<const TextView*>(found.view.get()))) {
-            const bool secure = field && field->isSecureTextEntry();
-            asking_ = true;
-            askedFor_ = target;
-            outcome.step = Display::Step::done;
-            outcome.asks = "text for " + target + (secure ? " (hidden): " : ": ");
-            outcome.asksShown = !secure;
-            outcome.kept = history.keeps(false);
-            return outcome;
-        }
         // A slipped verb or name, or a view that takes no text: what is typed after the line,
         // meant as its text, is asked for all the same, unseen, and dropped, however soon it
         // comes.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,16 @@ class LineRunner {
     Outcome answer(const std::string& text, int columns);
     // Ctrl-C cancelled the question: what is said below the screen from then on.
     std::string cancel();
+
+    // The question a `type ID` without a text asks when ID is a field or text view on the
+    // screen: for its text, on a prompt of its own, hidden for a secure field. None for any
+    // other line.
+    struct Question {
+        std::string target;
+        std::string prompt;  // `text for ID (hidden): `, or `text for ID: ` when shown
+        bool shown = false;  // the answer is shown as it is typed
+    };
+    static std::optional<Question> question(std::string_view line, const ScreenCommands& commands);
 
     // Whether reading stops after `line` until it has run: a `type ID` without a text, or a
     // slip of one (`typ ID`), may ask for a secret, and what is typed after it is that secret's

@@ -146,6 +146,190 @@ TEST_F(TerminalTest, ADumbTerminalGetsTheDumpsAsPipedWithAPrompt) {
     }
 }
 
+// The program's environment at a terminal that cannot place the cursor.
+std::vector<std::string> dumbTerminal(std::vector<std::string> environment) {
+    std::erase(environment, std::string("TERM=xterm"));
+    environment.emplace_back("TERM=dumb");
+    return environment;
+}
+
+// Whether what the program wrote after `from` ends with `part`.
+bool endsWithAfter(const std::string& output, std::size_t from, std::string_view part) {
+    return output.size() >= from + part.size() && output.ends_with(part);
+}
+
+bool echoes(const std::optional<termios>& modes) {
+    return modes && (modes->c_lflag & ECHO) != 0;
+}
+
+// There, `type ID` without a text asks for the field's text on a prompt of its own: a secure
+// field's with the terminal's echo off, so that the password reaches neither the screen nor the
+// scrollback; another field's with the echo on. The text is typed as it was typed.
+struct DumbQuestion {
+    const char* name;
+    std::string field;
+    std::string prompt;
+    std::string text;
+    std::string shows;  // in the dump once the text is typed
+    bool hidden;
+};
+
+void PrintTo(const DumbQuestion& question, std::ostream* out) {
+    *out << question.name;
+}
+
+class DumbTerminalQuestionTest : public TerminalTest,
+                                 public ::testing::WithParamInterface<DumbQuestion> {};
+
+TEST_P(DumbTerminalQuestionTest, AsksForTheTextOnAPromptOfItsOwn) {
+    const DumbQuestion& question = GetParam();
+    TerminalProgram app(dumbTerminal(programEnvironment()));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.readUntil([](const std::string& output) { return output.ends_with("> "); }))
+        << app.output();
+    std::size_t from = app.output().size();
+    app.type("tap btnSignin\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return endsWithAfter(output, from, "> ") &&
+               contains(output.substr(from), "screen SignInViewController");
+    })) << app.output();
+
+    from = app.output().size();
+    app.type("type " + question.field + "\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return endsWithAfter(output, from, question.prompt);
+    })) << app.output().substr(from);
+    EXPECT_EQ(echoes(app.programSideModes()), !question.hidden);
+    if (question.hidden) {
+        const auto modes = app.programSideModes();
+        ASSERT_TRUE(modes);
+        EXPECT_EQ(modes->c_cc[VQUIT], _POSIX_VDISABLE);
+        EXPECT_EQ(modes->c_cc[VSUSP], _POSIX_VDISABLE);
+    }
+    const std::size_t asked = app.output().size();
+    app.type(question.text + "\r");
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return endsWithAfter(output, asked, "> ") && contains(output.substr(asked), question.shows);
+    })) << app.output().substr(from);
+    // The answer's line, then the dump as after any command.
+    const std::string answered = app.output().substr(asked);
+    EXPECT_TRUE(answered.starts_with(question.hidden
+                                         ? "\r\nscreen SignInViewController\r\n"
+                                         : question.text + "\r\nscreen SignInViewController\r\n"))
+        << answered;
+    EXPECT_FALSE(contains(answered, "error:")) << answered;
+    EXPECT_EQ(contains(app.output(), question.text), !question.hidden) << app.output();
+    const auto modes = app.programSideModes();
+    ASSERT_TRUE(modes);
+    EXPECT_TRUE(echoes(modes));
+    EXPECT_EQ(modes->c_cc[VQUIT], '\x1c');
+    EXPECT_EQ(modes->c_cc[VSUSP], '\x1a');
+
+    app.type("\x04");
+    EXPECT_EQ(app.waitForExit(), 0) << app.output();
+    EXPECT_EQ(service.count("signin"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DumbTerminalQuestionTest,
+    ::testing::Values(DumbQuestion{"Secure", "textFieldPassword",
+                                   "text for textFieldPassword (hidden): ", "hunter2",
+                                   "field textFieldPassword \"*******\"", true},
+                      DumbQuestion{"Shown", "textFieldUserName",
+                                   "text for textFieldUserName: ", "ann \"x\"",
+                                   "field textFieldUserName \"ann \\\"x\\\"\"", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An interrupt and a terminate that come together while the hidden answer is typed: the second
+// ends the program at once, and the terminal gets its echo back, with what was typed and never
+// read (the line after the answer) dropped rather than left for the shell. The program is
+// stopped while the keys and both signals are sent, so that it takes them together.
+TEST_F(TerminalTest, ADumbTerminalGetsItsEchoBackWhenASecondSignalEndsTheHiddenQuestion) {
+    TerminalProgram app(dumbTerminal(programEnvironment()));
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.readUntil([](const std::string& output) { return output.ends_with("> "); }))
+        << app.output();
+    app.type("tap btnSignin\rtype textFieldPassword\r");
+    ASSERT_TRUE(app.readUntil([](const std::string& output) {
+        return output.ends_with("text for textFieldPassword (hidden): ");
+    })) << app.output();
+    const int side = app.openProgramSide();
+    ASSERT_GE(side, 0) << std::strerror(errno);
+
+    ASSERT_EQ(::kill(app.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return support::processState(app.pid()) == 'T';
+    })) << support::processState(app.pid());
+    app.type("hunter2\rs3cret\r");
+    int queued = 0;
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return ::ioctl(side, FIONREAD, &queued) == 0 && queued == 15;
+    })) << queued;
+    ASSERT_EQ(::kill(app.pid(), SIGINT), 0);
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(app.pid(), SIGCONT), 0);
+
+    // Once the program has ended, before the test's own descriptor goes and the terminal with
+    // it: what is left in its input queue.
+    const bool ended = app.readUntil([&](const std::string&) { return hasEnded(app.pid()); });
+    int unread = -1;
+    EXPECT_EQ(::ioctl(side, FIONREAD, &unread), 0) << std::strerror(errno);
+    ::close(side);
+    ASSERT_TRUE(ended) << app.output();
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(app.waitForExit(), -1) << app.output();
+    EXPECT_EQ(app.endingSignal(), SIGTERM);
+    const auto modes = app.programSideModes();
+    ASSERT_TRUE(modes) << std::strerror(errno);
+    EXPECT_TRUE(echoes(modes));
+    EXPECT_EQ(modes->c_cc[VQUIT], '\x1c');
+    EXPECT_FALSE(contains(app.output(), "hunter2")) << app.output();
+    EXPECT_FALSE(contains(app.output(), "s3cret")) << app.output();
+}
+
+// What is typed while the end waits for the disk, after the member's Ctrl-C, is not left for
+// the shell when a terminate then ends the program at once.
+TEST_F(TerminalTest, ADumbTerminalLeavesNothingUnreadWhenASecondSignalEndsTheWaitForTheDisk) {
+    auto environment = dumbTerminal(programEnvironment());
+    support::HeldDisk disk;
+    disk.hold();
+    for (auto& change : disk.environment()) environment.push_back(std::move(change));
+    TerminalProgram app(environment);
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.readUntil([](const std::string& output) { return output.ends_with("> "); }))
+        << app.output();
+    app.type(
+        "tap btnSignin\rtype textFieldUserName ann\rtype textFieldPassword secret\r"
+        "tap btnSignin\r");
+    ASSERT_TRUE(app.readUntil([](const std::string& output) {
+        return output.ends_with("> ") && contains(output, "tab 0 MainPageViewController");
+    })) << app.output();
+    const int side = app.openProgramSide();
+    ASSERT_GE(side, 0) << std::strerror(errno);
+
+    const std::size_t mark = app.output().size();
+    app.type("\x03");
+    // The end waits for the disk, and has said so: the keys typed now are the member's.
+    ASSERT_TRUE(app.readUntil([&](const std::string& output) {
+        return output.find("Ctrl-C again ends without them", mark) != std::string::npos;
+    })) << app.output().substr(mark);
+    app.type("echo LEAKED\r");
+    int queued = 0;
+    ASSERT_TRUE(app.readUntil([&](const std::string&) {
+        return ::ioctl(side, FIONREAD, &queued) == 0 && queued > 0;
+    })) << "the keys never reached the terminal's input";
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+
+    const bool ended = app.readUntil([&](const std::string&) { return hasEnded(app.pid()); });
+    int unread = -1;
+    EXPECT_EQ(::ioctl(side, FIONREAD, &unread), 0) << std::strerror(errno);
+    ::close(side);
+    ASSERT_TRUE(ended) << app.output().substr(mark);
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(app.waitForExit(), -1) << app.output().substr(mark);
+    EXPECT_EQ(app.endingSignal(), SIGTERM);
+}
+
 // A screen taller than the terminal is shown a window at a time: the top lines first, Page Down
 // and Page Up move through it, and the prompt with the half-typed line stays at the bottom.
 TEST_F(TerminalTest, PageDownAndPageUpShowAScreenTallerThanTheTerminal) {
