@@ -1,3 +1,4 @@
+// The frame as the terminal shows it, and what to write to turn it into the next one.
 #include "platform/display/DrawnFrame.h"
 
 #include "platform/display/Quoting.h"
