@@ -101,6 +101,7 @@ LineEditor::LineEditor(std::string prompt) : prompt_(std::move(prompt)) {
     rl_bind_keyseq("\\e[6~", &LineEditor::pageDown);
     rl_bind_key('\x03', &LineEditor::interrupt);
     rl_bind_key('\x0c', &LineEditor::redrawWhole);
+    rl_unbind_key('\x13');  // Ctrl-S: the terminal's stop key, which stops nothing here
 }
 
 LineEditor::~LineEditor() {
@@ -122,6 +123,7 @@ LineEditor::~LineEditor() {
     rl_redisplay_function = rl_redisplay;
     rl_unbind_key('\x03');
     rl_bind_key('\x0c', rl_clear_screen);
+    rl_bind_key('\x13', rl_forward_search_history);
     std::fflush(stdout);
     restoreTerminal();
     if (utf8_) ::uselocale(localeBefore_);

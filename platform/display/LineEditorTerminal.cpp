@@ -100,6 +100,13 @@ void LineEditor::prepareTerminal(int meta) {
     if (lineEditorInternal::terminalSaved)
         rl_tty_set_echoing((lineEditorInternal::terminalBeforeEditor.c_lflag & ECHO) != 0);
     lineEditorInternal::setInterruptKey(_POSIX_VDISABLE);
+    // No output flow control: Ctrl-S would stop the terminal's output until Ctrl-Q, and the
+    // frame's next write would hold the main thread there, deaf to every ending signal.
+    termios modes{};
+    if (::tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_iflag & IXON) != 0) {
+        modes.c_iflag &= ~tcflag_t{IXON};
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    }
 }
 
 }  // namespace platform

@@ -548,6 +548,22 @@ TEST_F(TerminalTest, HelpIsWrappedToTheTerminalAndPaged) {
 
 // At a terminal help names the keys and the hidden prompt, and not --bail, which is for piped
 // input.
+// Ctrl-S, the terminal's stop key, stops nothing: with the terminal's output stopped, the next
+// frame's write would hold the program, and every ending signal with it, until Ctrl-Q.
+TEST_F(TerminalTest, CtrlSStopsNeitherTheFramesNorAnEndingSignal) {
+    TerminalProgram app(programEnvironment());
+    ASSERT_TRUE(app.started()) << std::strerror(errno);
+    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
+    app.type("\x13");
+    app.type("help\r");
+    ASSERT_TRUE(app.frameShows("\r\nkeys:\r\n")) << app.output();
+    app.type("\x13");
+    app.type("show\r");
+    ASSERT_EQ(::kill(app.pid(), SIGTERM), 0);
+    app.waitForExit();
+    EXPECT_EQ(app.endingSignal(), SIGTERM) << app.output();
+}
+
 TEST_F(TerminalTest, HelpAtATerminalNamesTheKeys) {
     TerminalProgram app(programEnvironment(), 60, 100);
     ASSERT_TRUE(app.started()) << std::strerror(errno);
