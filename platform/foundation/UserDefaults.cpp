@@ -278,8 +278,9 @@ std::optional<fs::path> settingsTarget(const fs::path& file, std::string& proble
 }
 
 // Held while a store reads the file, changes its keys and replaces it, so that two copies on
-// one folder take turns: a lock file beside the settings (never removed: a lock on a file that
-// another process unlinked would be a lock on nothing). The lock goes with its process.
+// one file take turns: a lock file beside the file written (where a link leads, so that two
+// folders whose links lead to one file share it; never removed: a lock on a file that another
+// process unlinked would be a lock on nothing). The lock goes with its process.
 class SettingsLock {
   public:
     explicit SettingsLock(const fs::path& file) {
@@ -578,7 +579,7 @@ std::optional<std::string> UserDefaults::writeFile(const Pending& pending,
     if (!target) return refused(problem);
     if (!ensureDirectory(file_.parent_path()))
         return refused("cannot make the folder: " + systemError());
-    const SettingsLock lock(file_);
+    const SettingsLock lock(*target);
     if (!lock.problem().empty()) return refused(lock.problem());
     const SettingsText now = readSettingsText(*target, maxFileBytes);
     if (!now.problem.empty()) return refused("cannot read it: " + now.problem);

@@ -1002,14 +1002,30 @@ TEST_F(UserDefaultsTest, KeysRemovedByOneStoreAreNotBroughtBackByAnother) {
 
 // Copies writing at once, each its own pair of keys set together, many times: every read of
 // the file finds a JSON object in which each copy's pair is whole and never older than it was
-// at an earlier read, and at the end every copy's last values are there.
-TEST_F(UserDefaultsTest, ManyCopiesWritingAtOnceKeepTheFileWholeAndUndoNothing) {
+// at an earlier read, and at the end every copy's last values are there. The copies run on one
+// data folder, or on two whose settings are links (a dotfile manager's) to one file.
+class ManyCopiesTest : public UserDefaultsTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool twoFolders() const { return GetParam(); }
+};
+
+TEST_P(ManyCopiesTest, WritingAtOnceKeepTheFileWholeAndUndoNothing) {
     constexpr int kCopies = 4;
     constexpr int kRounds = 200;
+    std::vector<fs::path> folders{dir};
+    if (twoFolders()) {
+        folders = {dir / "one", dir / "two"};
+        writeFile(file, "{}");  // a link is followed only to a file that is there
+        for (const auto& folder : folders) {
+            fs::create_directory(folder);
+            fs::create_symlink(file, folder / "settings.json");
+        }
+    }
     std::vector<std::unique_ptr<SettingsProgram>> copies;
     for (int w = 0; w < kCopies; ++w) {
         const std::string n = std::to_string(w);
-        copies.push_back(otherCopy(dir, {"FIRST" + n + "=", "SECOND" + n + "="}, kRounds));
+        copies.push_back(otherCopy(folders[w % folders.size()],
+                                   {"FIRST" + n + "=", "SECOND" + n + "="}, kRounds));
     }
     for (auto& copy : copies) ASSERT_EQ(copy->line(), "ready");
     for (auto& copy : copies) copy->closeInput();
@@ -1053,6 +1069,10 @@ TEST_F(UserDefaultsTest, ManyCopiesWritingAtOnceKeepTheFileWholeAndUndoNothing) 
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Folders, ManyCopiesTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "TwoFoldersLinkedToOneFile" : "OneFolder";
+});
+
 // A settings file that is a link (a dotfile manager's, to a file of the member's own anywhere)
 // is read and saved where it leads: the link stays, and the file it leads to is replaced
 // atomically in its own folder.
@@ -1081,7 +1101,11 @@ TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsSavedWhereItLeads) {
         EXPECT_EQ(fs::read_symlink(file), link);
         EXPECT_EQ(readFile(target), R"({"TOKEN":"t","USER_ID":"42"})");
         EXPECT_EQ(modeOf(target), 0600u);
-        EXPECT_EQ(filesIn(folder), std::vector<fs::path>{target});  // no temporary left
+        // No temporary left; the lock beside the file written, where every link to it meets.
+        auto left = filesIn(folder);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<fs::path>{target, target.string() + ".lock"}));
+        EXPECT_FALSE(fs::exists(dir / "settings.json.lock"));
     }
 }
 
