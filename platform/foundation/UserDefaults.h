@@ -23,11 +23,12 @@ namespace platform {
 // never undo each other's keys; a file that is missing or damaged then gets the store's whole
 // state. Each replacement is atomic (temporary file, fsync, rename, folder fsync) with mode
 // 0600, and skipped when the file holds the result already; a replacement counts as written
-// only once the file and its folder are synced. A file that is a symbolic link of the user's own is
-// read and replaced where the link leads (the link stays), when that is a regular file of the
-// user's own. A temporary file that a killed process left behind is removed when a store opens the
-// file (only a regular file of the member's own: a FIFO, a link or another's file of that name is
-// left alone). Safe from any thread; no write waits for the disk but saveStrings and flush.
+// only once the file and its folder are synced. A file that is a symbolic link of the user's
+// own is read and replaced where the link leads (the link stays), when that is a regular file
+// of the user's own. A temporary file that a killed process left behind is removed when a
+// store opens the file and no other copy is writing it (only a regular file of the member's
+// own: a FIFO, a link or another's file of that name is left alone). Safe from any thread;
+// no write waits for the disk but saveStrings and flush.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
 // aside as "<file>.damaged-<unix time>", said on standard error, and the store starts empty

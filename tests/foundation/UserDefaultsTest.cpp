@@ -881,31 +881,30 @@ TEST_F(UserDefaultsTest, ASaveIsOnDiskWhenItSaysSoAndRefusedWhenTheDiskRefuses) 
     EXPECT_EQ(refused.stringForKey("PIN"), "123456");  // kept for this run
 }
 
-// A write cut short by a kill leaves its temporary file; the next store on the file removes
-// it, but never one that a live writer holds.
-TEST_F(UserDefaultsTest, ATemporaryFileLeftByAKilledWriteIsRemovedAndALiveOneKept) {
+// A write cut short by a kill leaves its temporary file (and the lock file it wrote under);
+// the next store on the file removes it, but never while another copy holds the lock: that
+// copy's temporary, written and closed, may be about to take the file's place.
+TEST_F(UserDefaultsTest, ATemporaryFileLeftByAKilledWriteIsRemovedButNeverDuringAWrite) {
     writeFile(file, R"({"TOKEN": "kept"})");
-    const fs::path left = dir / "settings.json.tmp-Ab12Cd";
-    writeFile(left, R"({"TOKEN": "half)");
-    const fs::path live = dir / "settings.json.tmp-Ef34Gh";
-    writeFile(live, R"({"TOKEN": "being written"})");
-    const int writer = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    const fs::path temporary = dir / "settings.json.tmp-Ab12Cd";
+    writeFile(temporary, R"({"TOKEN": "being written"})");
     const fs::path other = dir / "other.json.tmp-Ij56Kl";  // another file's
     writeFile(other, "{}");
+    const fs::path lock = dir / "settings.json.lock";
+    const int writer = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "kept");
+    EXPECT_TRUE(fs::exists(temporary));
+    ::close(writer);  // the writer killed: its temporary is left behind
 
     UserDefaults defaults(file);
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "kept");
-    EXPECT_FALSE(fs::exists(left));
-    EXPECT_TRUE(fs::exists(live));
+    EXPECT_FALSE(fs::exists(temporary));
     EXPECT_TRUE(fs::exists(other));
-    ::close(writer);
 
     // Its own writes leave nothing behind.
     ASSERT_TRUE(defaults.saveStrings({{"TOKEN", "new"}}));
-    UserDefaults again(file);
-    EXPECT_FALSE(fs::exists(live));
     EXPECT_EQ(siblings("settings.json.tmp-"), std::vector<fs::path>{});
 }
 
@@ -925,6 +924,7 @@ TEST_F(UserDefaultsTest, OddFilesNamedLikeATemporaryAreLeftAlone) {
     const fs::path others = dir / "settings.json.tmp-Other1";
     writeFile(others, "{}");
     const bool othersMade = ::chown(others.c_str(), 65534, 65534) == 0;
+    writeFile(dir / "settings.json.lock", "");  // a store has written here: it looks
 
     auto opened = std::async(std::launch::async, [&] { UserDefaults defaults(file); });
     if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
