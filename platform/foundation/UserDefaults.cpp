@@ -381,10 +381,33 @@ bool UserDefaults::setStrings(const Settings& values) {
 
 bool UserDefaults::saveStrings(const Settings& values) {
     bool utf8 = true;
-    return keep(values, utf8) && flush() && utf8;
+    std::map<std::string, Earlier> earlier;
+    if (!keep(values, utf8, &earlier)) return false;
+    if (flush()) return utf8;
+    // Refused: left pending, the values would reach the disk with the next write, and over
+    // another copy's save made meanwhile. Taken back, unless written since or set again.
+    std::lock_guard lock(mutex_);
+    const auto stillOurs = [&](const auto& setting) {
+        const auto held = values_.find(setting.first);
+        const auto pending = pending_.changes.find(setting.first);
+        return held != values_.end() && held->second == setting.second &&
+               (unreadable_ ||
+                (pending != pending_.changes.end() && pending->second == setting.second));
+    };
+    if (!std::all_of(values.begin(), values.end(), stillOurs)) return false;
+    for (const auto& [key, was] : earlier) {
+        values_.erase(key);
+        others_.erase(key);
+        pending_.changes.erase(key);
+        if (was.value) values_[key] = *was.value;
+        if (was.other) others_[key] = *was.other;
+        if (was.pending) pending_.changes[key] = *was.pending;
+    }
+    return false;
 }
 
-bool UserDefaults::keep(const Settings& changes, bool& utf8) {
+bool UserDefaults::keep(const Settings& changes, bool& utf8,
+                        std::map<std::string, Earlier>* earlier) {
     if (changes.empty()) return true;
     for (const auto& [key, value] : changes) {
         if (storedBytes(key) + storedBytes(value) > maxValueBytes) {
@@ -411,6 +434,15 @@ bool UserDefaults::keep(const Settings& changes, bool& utf8) {
                   " is not kept: the file would be too large");
             return false;
         }
+        const auto held = [](const Values& from, const std::string& key) {
+            const auto it = from.find(key);
+            return it == from.end() ? std::nullopt : std::optional(it->second);
+        };
+        if (earlier)
+            for (const auto& change : changes)
+                earlier->emplace(change.first,
+                                 Earlier{held(values_, change.first), held(others_, change.first),
+                                         held(pending_.changes, change.first)});
         values_ = std::move(values);
         others_ = std::move(others);
         schedule(changes, false);

@@ -73,7 +73,10 @@ class UserDefaults {
     using Settings = std::vector<std::pair<std::string, std::string>>;  // key, value
     bool setStrings(const Settings& settings);
     // As setStrings, then waits until the file holds them: for a save the member is told
-    // about. True only when they are on disk as given.
+    // about. True only when they are on disk as given. When the file refuses them, they are
+    // taken back whole: the keys hold again what they held before, in memory and for the file
+    // (a later write brings them onto the disk neither as refused nor as this copy had them,
+    // over what another copy saved meanwhile), unless a later write took them over.
     bool saveStrings(const Settings& settings);
 
     // Waits until the file holds every write made before the call. False when it could not
@@ -102,8 +105,16 @@ class UserDefaults {
     struct Loaded;
     Loaded readFile();
     void adopt(Loaded loaded);
-    // Takes the values in memory and schedules the file; false when they are refused.
-    bool keep(const Settings& settings, bool& utf8);
+    // What a key held before a save, in memory and for the file.
+    struct Earlier {
+        std::optional<std::string> value;
+        std::optional<std::string> other;  // a member that is not a string, as JSON text
+        std::optional<std::string> pending;
+    };
+    // Takes the values in memory and schedules the file; false when they are refused. What
+    // the keys held before goes to `earlier` when given.
+    bool keep(const Settings& settings, bool& utf8,
+              std::map<std::string, Earlier>* earlier = nullptr);
     // The keys set since the queue last took them, with their latest values, for the file.
     struct Pending {
         std::map<std::string, std::string> changes;

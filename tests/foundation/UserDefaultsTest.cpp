@@ -878,7 +878,7 @@ TEST_F(UserDefaultsTest, ASaveIsOnDiskWhenItSaysSoAndRefusedWhenTheDiskRefuses) 
     UserDefaults refused(blocked / "settings.json");
     EXPECT_FALSE(refused.saveStrings({{"LOCK", "2"}, {"PIN", "123456"}}));
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(refused.stringForKey("PIN"), "123456");  // kept for this run
+    EXPECT_EQ(refused.stringForKey("PIN"), "");  // taken back
 }
 
 // A write cut short by a kill leaves its temporary file (and the lock file it wrote under);
@@ -998,6 +998,29 @@ TEST_F(UserDefaultsTest, KeysRemovedByOneStoreAreNotBroughtBackByAnother) {
     first.clearAll();
     ASSERT_TRUE(second.saveStrings({{"USER_NAME", "Ann"}}));
     EXPECT_EQ(readFile(file), R"({"USER_NAME":"Ann"})");
+}
+
+// A save the disk refuses is taken back whole: the store holds the earlier values again, and
+// its next write brings neither the refused values nor the earlier ones over what another copy
+// saved meanwhile.
+TEST_F(UserDefaultsTest, ARefusedSaveIsTakenBackAndUndoesNoLaterSaveOfAnotherCopy) {
+    writeFile(file, R"({"LOGIN_PIN":"","LOGIN_TYPE":"0"})");
+    UserDefaults here(file);
+    UserDefaults other(file);
+    const fs::path lock = dir / "settings.json.lock";
+    fs::create_directory(lock);  // where the lock should be: every write is refused
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(here.saveStrings({{"LOGIN_TYPE", "1"}, {"LOGIN_PIN", "111111"}}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(here.stringForKey("LOGIN_TYPE"), "0");
+    EXPECT_EQ(here.stringForKey("LOGIN_PIN"), "");
+
+    fs::remove(lock);
+    ASSERT_TRUE(other.saveStrings(pinLock));
+    ASSERT_TRUE(here.saveStrings({{"USER_NAME", "Ann"}}));
+    EXPECT_EQ(
+        nlohmann::json::parse(readFile(file)),
+        nlohmann::json::parse(R"({"LOGIN_PIN":"123456","LOGIN_TYPE":"2","USER_NAME":"Ann"})"));
 }
 
 // Copies writing at once, each its own pair of keys set together, many times: every read of
