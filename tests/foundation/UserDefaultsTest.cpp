@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/GuardLimit.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -238,11 +241,26 @@ class SettingsProgram {
     SettingsProgram(const SettingsProgram&) = delete;
     SettingsProgram& operator=(const SettingsProgram&) = delete;
 
-    // The next line it prints ("" once its output has ended).
+    // The next line it prints ("" once its output has ended). A copy that prints none within
+    // the guard limit is ended, so that the test fails rather than waits for it.
     std::string line() {
+        const auto deadline = std::chrono::steady_clock::now() + support::kGuardLimit;
         std::string line;
         char c = 0;
-        while (output_ >= 0 && ::read(output_, &c, 1) == 1 && c != '\n') line += c;
+        while (output_ >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd printed{output_, POLLIN, 0};
+            const int ready =
+                left.count() > 0 ? ::poll(&printed, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                if (pid_ > 0) ::kill(pid_, SIGKILL);
+                break;
+            }
+            if (::read(output_, &c, 1) != 1 || c == '\n') break;
+            line += c;
+        }
         return line;
     }
     // The end of its input.
@@ -1061,6 +1079,9 @@ TEST_P(ManyCopiesTest, WritingAtOnceKeepTheFileWholeAndUndoNothing) {
     int reads = 0;
     std::vector<std::string> bad;
     while (ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready || reads == 0) {
+        // A read every millisecond or so still meets many states, and leaves the copies the
+        // cores on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::ifstream in(file, std::ios::binary);
         if (!in) continue;  // not written yet
         std::ostringstream read;
