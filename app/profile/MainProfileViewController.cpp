@@ -582,15 +582,10 @@ void MainProfileViewController::saveLoginSettings() {
             return;
         }
     }
-    const std::string earlierType = StoredSettings::read(StoredSettings::loginType);
-    const std::string earlierPin = StoredSettings::read(StoredSettings::loginPin);
     // The lock and its PIN go to the disk as one, and the toast waits for it: a lock shown as
-    // saved is the one the next start finds.
+    // saved is the one the next start finds. One not kept leaves the earlier pair as it was.
     if (!StoredSettings::save({{StoredSettings::loginType, std::to_string(choice)},
                                {StoredSettings::loginPin, pin}})) {
-        // Not kept as given: the earlier pair stays, in memory as on disk.
-        StoredSettings::write(
-            {{StoredSettings::loginType, earlierType}, {StoredSettings::loginPin, earlierPin}});
         showToast(kLockNotSavedMessage);
         return;
     }

@@ -111,50 +111,6 @@ std::string temporaryPrefix(const fs::path& file) {
     return file.filename().string() + ".tmp-";
 }
 
-// A temporary file of ours, locked while it is being written: the lock goes with the process
-// that holds it, so one that no process holds was left behind by a process that was killed.
-int makeLockedTemporary(const fs::path& file, std::string& temporary) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        temporary = (file.parent_path() / temporaryPrefix(file)).string() + "XXXXXX";
-        const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0) return -1;
-        // Another store may have taken it for left behind before the lock: then it is gone.
-        struct stat held {};
-        struct stat named {};
-        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 &&
-            stat(temporary.c_str(), &named) == 0 && held.st_ino == named.st_ino)
-            return fd;
-        close(fd);
-    }
-    errno = EAGAIN;
-    return -1;
-}
-
-// Removes the temporary files beside `file` that no live process is writing. Only a regular
-// file of the member's own is opened, never through a link and never waiting (a FIFO or a
-// device of that name is left alone).
-void removeLeftTemporaries(const fs::path& file) {
-    std::error_code error;
-    const std::string prefix = temporaryPrefix(file);
-    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
-        const fs::path path = entry.path();
-        if (!path.filename().string().starts_with(prefix)) continue;
-        struct stat named {};
-        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-            named.st_uid != geteuid())
-            continue;
-        std::string problem;
-        const int fd = openRegularFile(path, problem, O_RDONLY | O_NOFOLLOW);
-        if (fd < 0) continue;
-        struct stat opened {};
-        if (fstat(fd, &opened) == 0 && opened.st_ino == named.st_ino &&
-            opened.st_dev == named.st_dev && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            unlink(path.c_str()) == 0)
-            trace("settings: removed " + path.string() + ", left by a write cut short");
-        close(fd);
-    }
-}
-
 // What replacing the file came to: no problem once the new text is on disk; otherwise why
 // not, and whether the text took the file's place all the same (its folder not synced, so on
 // disk or not, nobody can tell).
@@ -163,12 +119,13 @@ struct FileReplacement {
     bool inPlace = false;
 };
 
-// Temporary file in the same folder, fsync, rename over the file, fsync the folder.
+// Temporary file in the same folder, fsync, rename over the file, fsync the folder. Under the
+// settings lock, so that the temporary is never taken for one left behind.
 FileReplacement replaceFileAtomically(const fs::path& file, const std::string& text) {
     const fs::path dir = file.parent_path();
     if (!ensureDirectory(dir)) return {"cannot make the folder: " + systemError()};
-    std::string temporary;
-    int fd = makeLockedTemporary(file, temporary);
+    std::string temporary = (dir / temporaryPrefix(file)).string() + "XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return {systemError()};
     bool written = fchmod(fd, 0600) == 0 && writeAll(fd, text) && fsync(fd) == 0;
     std::string problem = written ? "" : systemError();
@@ -278,18 +235,21 @@ std::optional<fs::path> settingsTarget(const fs::path& file, std::string& proble
 }
 
 // Held while a store reads the file, changes its keys and replaces it, so that two copies on
-// one folder take turns: a lock file beside the settings (never removed: a lock on a file that
-// another process unlinked would be a lock on nothing). The lock goes with its process.
+// one file take turns: a lock file beside the file written (where a link leads, so that two
+// folders whose links lead to one file share it; never removed: a lock on a file that another
+// process unlinked would be a lock on nothing). The lock goes with its process.
 class SettingsLock {
   public:
-    explicit SettingsLock(const fs::path& file) {
+    // With `wait`, waits until the lock is free, making its file when there is none; without,
+    // takes it only when its file is there and nobody holds it.
+    SettingsLock(const fs::path& file, bool wait) {
         const fs::path path = file.string() + ".lock";
-        fd_ = openRegularFile(path, problem_, O_RDWR | O_CREAT | O_NOFOLLOW);
+        fd_ = openRegularFile(path, problem_, O_RDWR | O_NOFOLLOW | (wait ? O_CREAT : 0));
         if (fd_ < 0) {
             problem_ = "cannot open " + path.string() + ": " + problem_;
             return;
         }
-        while (flock(fd_, LOCK_EX) != 0) {
+        while (flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
             if (errno == EINTR) continue;
             problem_ = "cannot lock " + path.string() + ": " + systemError();
             close(fd_);
@@ -310,6 +270,26 @@ class SettingsLock {
     int fd_ = -1;
     std::string problem_;
 };
+
+// Removes the temporary files beside `file` that writes cut short left behind. A write makes
+// and renames (or removes) its temporary under the settings lock, so one found under the lock
+// was left behind. Only when the lock is free at once (a start never waits for another copy's
+// write: a later start sees to them), and only a regular file of the member's own (a FIFO, a
+// link or a folder of that name is left alone).
+void removeLeftTemporaries(const fs::path& file) {
+    const SettingsLock lock(file, false);
+    if (!lock.problem().empty()) return;
+    std::error_code error;
+    const std::string prefix = temporaryPrefix(file);
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), error)) {
+        const fs::path path = entry.path();
+        if (!path.filename().string().starts_with(prefix)) continue;
+        struct stat named {};
+        if (lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+            named.st_uid == geteuid() && unlink(path.c_str()) == 0)
+            trace("settings: removed " + path.string() + ", left by a write cut short");
+    }
+}
 
 // Bytes that are not UTF-8 cannot stand in a JSON file as they are: they are written as
 // U+FFFD rather than losing the whole file.
@@ -401,10 +381,33 @@ bool UserDefaults::setStrings(const Settings& values) {
 
 bool UserDefaults::saveStrings(const Settings& values) {
     bool utf8 = true;
-    return keep(values, utf8) && flush() && utf8;
+    std::map<std::string, Earlier> earlier;
+    if (!keep(values, utf8, &earlier)) return false;
+    if (flush()) return utf8;
+    // Refused: left pending, the values would reach the disk with the next write, and over
+    // another copy's save made meanwhile. Taken back, unless written since or set again.
+    std::lock_guard lock(mutex_);
+    const auto stillOurs = [&](const auto& setting) {
+        const auto held = values_.find(setting.first);
+        const auto pending = pending_.changes.find(setting.first);
+        return held != values_.end() && held->second == setting.second &&
+               (unreadable_ ||
+                (pending != pending_.changes.end() && pending->second == setting.second));
+    };
+    if (!std::all_of(values.begin(), values.end(), stillOurs)) return false;
+    for (const auto& [key, was] : earlier) {
+        values_.erase(key);
+        others_.erase(key);
+        pending_.changes.erase(key);
+        if (was.value) values_[key] = *was.value;
+        if (was.other) others_[key] = *was.other;
+        if (was.pending) pending_.changes[key] = *was.pending;
+    }
+    return false;
 }
 
-bool UserDefaults::keep(const Settings& changes, bool& utf8) {
+bool UserDefaults::keep(const Settings& changes, bool& utf8,
+                        std::map<std::string, Earlier>* earlier) {
     if (changes.empty()) return true;
     for (const auto& [key, value] : changes) {
         if (storedBytes(key) + storedBytes(value) > maxValueBytes) {
@@ -431,6 +434,15 @@ bool UserDefaults::keep(const Settings& changes, bool& utf8) {
                   " is not kept: the file would be too large");
             return false;
         }
+        const auto held = [](const Values& from, const std::string& key) {
+            const auto it = from.find(key);
+            return it == from.end() ? std::nullopt : std::optional(it->second);
+        };
+        if (earlier)
+            for (const auto& change : changes)
+                earlier->emplace(change.first,
+                                 Earlier{held(values_, change.first), held(others_, change.first),
+                                         held(pending_.changes, change.first)});
         values_ = std::move(values);
         others_ = std::move(others);
         schedule(changes, false);
@@ -578,7 +590,7 @@ std::optional<std::string> UserDefaults::writeFile(const Pending& pending,
     if (!target) return refused(problem);
     if (!ensureDirectory(file_.parent_path()))
         return refused("cannot make the folder: " + systemError());
-    const SettingsLock lock(file_);
+    const SettingsLock lock(*target, true);
     if (!lock.problem().empty()) return refused(lock.problem());
     const SettingsText now = readSettingsText(*target, maxFileBytes);
     if (!now.problem.empty()) return refused("cannot read it: " + now.problem);

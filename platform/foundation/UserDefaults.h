@@ -19,15 +19,16 @@ namespace platform {
 // made while the queue is busy are joined into one write of the file by their latest values,
 // so the file never goes back to an older state. A write changes only the keys this store set
 // since its last one, on the file as it is on disk then (read, change, replace, under a lock
-// file "<file>.lock" beside it), so two copies on one folder never undo each other's keys; a
-// file that is missing or damaged then gets the store's whole state. Each replacement is
-// atomic (temporary file, fsync, rename, folder fsync) with mode 0600, and skipped when the
-// file holds the result already; a replacement counts as written only once the file and its
-// folder are synced. A file that is a symbolic link of the user's own is read and replaced
-// where the link leads (the link stays), when that is a regular file of the user's own. A
-// temporary file that a killed process left behind is removed when a store opens the file
-// (only a regular file of the member's own: a FIFO, a link or another's file of that name is
-// left alone). Safe from any thread; no write waits for the disk but saveStrings and flush.
+// file "<file>.lock" beside the file written, where a link leads), so two copies on one file
+// never undo each other's keys; a file that is missing or damaged then gets the store's whole
+// state. Each replacement is atomic (temporary file, fsync, rename, folder fsync) with mode
+// 0600, and skipped when the file holds the result already; a replacement counts as written
+// only once the file and its folder are synced. A file that is a symbolic link of the user's
+// own is read and replaced where the link leads (the link stays), when that is a regular file
+// of the user's own. A temporary file that a killed process left behind is removed when a
+// store opens the file and no other copy is writing it (only a regular file of the member's
+// own: a FIFO, a link or another's file of that name is left alone). Safe from any thread;
+// no write waits for the disk but saveStrings and flush.
 //
 // A file that was read and is not a JSON object (or is larger than maxFileBytes) is kept
 // aside as "<file>.damaged-<unix time>", said on standard error, and the store starts empty
@@ -72,7 +73,10 @@ class UserDefaults {
     using Settings = std::vector<std::pair<std::string, std::string>>;  // key, value
     bool setStrings(const Settings& settings);
     // As setStrings, then waits until the file holds them: for a save the member is told
-    // about. True only when they are on disk as given.
+    // about. True only when they are on disk as given. When the file refuses them, they are
+    // taken back whole: the keys hold again what they held before, in memory and for the file
+    // (a later write brings them onto the disk neither as refused nor as this copy had them,
+    // over what another copy saved meanwhile), unless a later write took them over.
     bool saveStrings(const Settings& settings);
 
     // Waits until the file holds every write made before the call. False when it could not
@@ -101,8 +105,16 @@ class UserDefaults {
     struct Loaded;
     Loaded readFile();
     void adopt(Loaded loaded);
-    // Takes the values in memory and schedules the file; false when they are refused.
-    bool keep(const Settings& settings, bool& utf8);
+    // What a key held before a save, in memory and for the file.
+    struct Earlier {
+        std::optional<std::string> value;
+        std::optional<std::string> other;  // a member that is not a string, as JSON text
+        std::optional<std::string> pending;
+    };
+    // Takes the values in memory and schedules the file; false when they are refused. What
+    // the keys held before goes to `earlier` when given.
+    bool keep(const Settings& settings, bool& utf8,
+              std::map<std::string, Earlier>* earlier = nullptr);
     // The keys set since the queue last took them, with their latest values, for the file.
     struct Pending {
         std::map<std::string, std::string> changes;

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/GuardLimit.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -238,11 +241,26 @@ class SettingsProgram {
     SettingsProgram(const SettingsProgram&) = delete;
     SettingsProgram& operator=(const SettingsProgram&) = delete;
 
-    // The next line it prints ("" once its output has ended).
+    // The next line it prints ("" once its output has ended). A copy that prints none within
+    // the guard limit is ended, so that the test fails rather than waits for it.
     std::string line() {
+        const auto deadline = std::chrono::steady_clock::now() + support::kGuardLimit;
         std::string line;
         char c = 0;
-        while (output_ >= 0 && ::read(output_, &c, 1) == 1 && c != '\n') line += c;
+        while (output_ >= 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd printed{output_, POLLIN, 0};
+            const int ready =
+                left.count() > 0 ? ::poll(&printed, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) {
+                if (pid_ > 0) ::kill(pid_, SIGKILL);
+                break;
+            }
+            if (::read(output_, &c, 1) != 1 || c == '\n') break;
+            line += c;
+        }
         return line;
     }
     // The end of its input.
@@ -878,34 +896,33 @@ TEST_F(UserDefaultsTest, ASaveIsOnDiskWhenItSaysSoAndRefusedWhenTheDiskRefuses) 
     UserDefaults refused(blocked / "settings.json");
     EXPECT_FALSE(refused.saveStrings({{"LOCK", "2"}, {"PIN", "123456"}}));
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(refused.stringForKey("PIN"), "123456");  // kept for this run
+    EXPECT_EQ(refused.stringForKey("PIN"), "");  // taken back
 }
 
-// A write cut short by a kill leaves its temporary file; the next store on the file removes
-// it, but never one that a live writer holds.
-TEST_F(UserDefaultsTest, ATemporaryFileLeftByAKilledWriteIsRemovedAndALiveOneKept) {
+// A write cut short by a kill leaves its temporary file (and the lock file it wrote under);
+// the next store on the file removes it, but never while another copy holds the lock: that
+// copy's temporary, written and closed, may be about to take the file's place.
+TEST_F(UserDefaultsTest, ATemporaryFileLeftByAKilledWriteIsRemovedButNeverDuringAWrite) {
     writeFile(file, R"({"TOKEN": "kept"})");
-    const fs::path left = dir / "settings.json.tmp-Ab12Cd";
-    writeFile(left, R"({"TOKEN": "half)");
-    const fs::path live = dir / "settings.json.tmp-Ef34Gh";
-    writeFile(live, R"({"TOKEN": "being written"})");
-    const int writer = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    const fs::path temporary = dir / "settings.json.tmp-Ab12Cd";
+    writeFile(temporary, R"({"TOKEN": "being written"})");
     const fs::path other = dir / "other.json.tmp-Ij56Kl";  // another file's
     writeFile(other, "{}");
+    const fs::path lock = dir / "settings.json.lock";
+    const int writer = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    EXPECT_EQ(UserDefaults(file).stringForKey("TOKEN"), "kept");
+    EXPECT_TRUE(fs::exists(temporary));
+    ::close(writer);  // the writer killed: its temporary is left behind
 
     UserDefaults defaults(file);
     EXPECT_EQ(defaults.stringForKey("TOKEN"), "kept");
-    EXPECT_FALSE(fs::exists(left));
-    EXPECT_TRUE(fs::exists(live));
+    EXPECT_FALSE(fs::exists(temporary));
     EXPECT_TRUE(fs::exists(other));
-    ::close(writer);
 
     // Its own writes leave nothing behind.
     ASSERT_TRUE(defaults.saveStrings({{"TOKEN", "new"}}));
-    UserDefaults again(file);
-    EXPECT_FALSE(fs::exists(live));
     EXPECT_EQ(siblings("settings.json.tmp-"), std::vector<fs::path>{});
 }
 
@@ -925,6 +942,7 @@ TEST_F(UserDefaultsTest, OddFilesNamedLikeATemporaryAreLeftAlone) {
     const fs::path others = dir / "settings.json.tmp-Other1";
     writeFile(others, "{}");
     const bool othersMade = ::chown(others.c_str(), 65534, 65534) == 0;
+    writeFile(dir / "settings.json.lock", "");  // a store has written here: it looks
 
     auto opened = std::async(std::launch::async, [&] { UserDefaults defaults(file); });
     if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
@@ -1000,16 +1018,55 @@ TEST_F(UserDefaultsTest, KeysRemovedByOneStoreAreNotBroughtBackByAnother) {
     EXPECT_EQ(readFile(file), R"({"USER_NAME":"Ann"})");
 }
 
+// A save the disk refuses is taken back whole: the store holds the earlier values again, and
+// its next write brings neither the refused values nor the earlier ones over what another copy
+// saved meanwhile.
+TEST_F(UserDefaultsTest, ARefusedSaveIsTakenBackAndUndoesNoLaterSaveOfAnotherCopy) {
+    writeFile(file, R"({"LOGIN_PIN":"","LOGIN_TYPE":"0"})");
+    UserDefaults here(file);
+    UserDefaults other(file);
+    const fs::path lock = dir / "settings.json.lock";
+    fs::create_directory(lock);  // where the lock should be: every write is refused
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(here.saveStrings({{"LOGIN_TYPE", "1"}, {"LOGIN_PIN", "111111"}}));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(here.stringForKey("LOGIN_TYPE"), "0");
+    EXPECT_EQ(here.stringForKey("LOGIN_PIN"), "");
+
+    fs::remove(lock);
+    ASSERT_TRUE(other.saveStrings(pinLock));
+    ASSERT_TRUE(here.saveStrings({{"USER_NAME", "Ann"}}));
+    EXPECT_EQ(
+        nlohmann::json::parse(readFile(file)),
+        nlohmann::json::parse(R"({"LOGIN_PIN":"123456","LOGIN_TYPE":"2","USER_NAME":"Ann"})"));
+}
+
 // Copies writing at once, each its own pair of keys set together, many times: every read of
 // the file finds a JSON object in which each copy's pair is whole and never older than it was
-// at an earlier read, and at the end every copy's last values are there.
-TEST_F(UserDefaultsTest, ManyCopiesWritingAtOnceKeepTheFileWholeAndUndoNothing) {
+// at an earlier read, and at the end every copy's last values are there. The copies run on one
+// data folder, or on two whose settings are links (a dotfile manager's) to one file.
+class ManyCopiesTest : public UserDefaultsTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool twoFolders() const { return GetParam(); }
+};
+
+TEST_P(ManyCopiesTest, WritingAtOnceKeepTheFileWholeAndUndoNothing) {
     constexpr int kCopies = 4;
     constexpr int kRounds = 200;
+    std::vector<fs::path> folders{dir};
+    if (twoFolders()) {
+        folders = {dir / "one", dir / "two"};
+        writeFile(file, "{}");  // a link is followed only to a file that is there
+        for (const auto& folder : folders) {
+            fs::create_directory(folder);
+            fs::create_symlink(file, folder / "settings.json");
+        }
+    }
     std::vector<std::unique_ptr<SettingsProgram>> copies;
     for (int w = 0; w < kCopies; ++w) {
         const std::string n = std::to_string(w);
-        copies.push_back(otherCopy(dir, {"FIRST" + n + "=", "SECOND" + n + "="}, kRounds));
+        copies.push_back(otherCopy(folders[w % folders.size()],
+                                   {"FIRST" + n + "=", "SECOND" + n + "="}, kRounds));
     }
     for (auto& copy : copies) ASSERT_EQ(copy->line(), "ready");
     for (auto& copy : copies) copy->closeInput();
@@ -1022,6 +1079,9 @@ TEST_F(UserDefaultsTest, ManyCopiesWritingAtOnceKeepTheFileWholeAndUndoNothing) 
     int reads = 0;
     std::vector<std::string> bad;
     while (ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready || reads == 0) {
+        // A read every millisecond or so still meets many states, and leaves the copies the
+        // cores on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::ifstream in(file, std::ios::binary);
         if (!in) continue;  // not written yet
         std::ostringstream read;
@@ -1053,6 +1113,10 @@ TEST_F(UserDefaultsTest, ManyCopiesWritingAtOnceKeepTheFileWholeAndUndoNothing) 
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Folders, ManyCopiesTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "TwoFoldersLinkedToOneFile" : "OneFolder";
+});
+
 // A settings file that is a link (a dotfile manager's, to a file of the member's own anywhere)
 // is read and saved where it leads: the link stays, and the file it leads to is replaced
 // atomically in its own folder.
@@ -1081,7 +1145,11 @@ TEST_F(UserDefaultsTest, ASettingsFileThatIsALinkIsSavedWhereItLeads) {
         EXPECT_EQ(fs::read_symlink(file), link);
         EXPECT_EQ(readFile(target), R"({"TOKEN":"t","USER_ID":"42"})");
         EXPECT_EQ(modeOf(target), 0600u);
-        EXPECT_EQ(filesIn(folder), std::vector<fs::path>{target});  // no temporary left
+        // No temporary left; the lock beside the file written, where every link to it meets.
+        auto left = filesIn(folder);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<fs::path>{target, target.string() + ".lock"}));
+        EXPECT_FALSE(fs::exists(dir / "settings.json.lock"));
     }
 }
 

@@ -488,11 +488,19 @@ TEST_P(ProfileLockNotKeptTest, IsNotShownAsSavedAndLeavesTheEarlierLockWhole) {
     EXPECT_EQ(StoredSettings::read(StoredSettings::loginPin), "");
 
     putBack.back();
-    // The folder back, the store saves again.
+    // The folder back, the store saves again; it undoes no lock that another copy saved
+    // meanwhile (where the file has room for one).
+    std::pair<std::string, std::string> onDiskLock{"0", ""};
+    if (diskRefuses()) {
+        onDiskLock = {"2", "654321"};
+        ASSERT_TRUE(platform::UserDefaults(store.file())
+                        .saveStrings({{StoredSettings::loginType, onDiskLock.first},
+                                      {StoredSettings::loginPin, onDiskLock.second}}));
+    }
     ASSERT_TRUE(StoredSettings::save({{StoredSettings::userId, "1001"}}));
     platform::UserDefaults onDisk(store.file());
-    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), "0");
-    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), "");
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginType), onDiskLock.first);
+    EXPECT_EQ(onDisk.stringForKey(StoredSettings::loginPin), onDiskLock.second);
     driver->settle();
     EXPECT_EQ(editRequests(), 0u);
 }
