@@ -256,26 +256,43 @@ struct RecoveryCase {
     bool restart;  // else a reload
 };
 
-class KeepAliveRecoveryTest : public ::testing::TestWithParam<RecoveryCase> {};
+class KeepAliveRecoveryTest : public ::testing::TestWithParam<RecoveryCase> {
+  protected:
+    void SetUp() override {
+        platform::MainLoop::shared().reset();
+        platform::MainLoop::shared().adoptCurrentThread();
+    }
+    void TearDown() override {
+        session.reset();
+        platform::MainLoop::shared().reset();
+    }
+
+    // The double behind a reloadable nginx that keeps idle connections `keepalive` without
+    // announcing it, over TLS for the secure cases, and a session that trusts it.
+    void start(std::chrono::seconds keepalive) {
+        service.on("withdrawal_request", Reply::json(kCarriedOut));
+        NginxOptions options;
+        options.upstreamPort = service.port();
+        if (GetParam().secure) {
+            certificate = support::TestCertificate::make(support::makeTempDir("recovery"));
+            options.certificate = certificate;
+        }
+        options.keepaliveTimeout = keepalive;
+        options.reloadable = true;
+        proxy = std::make_unique<NginxProxy>(options);
+        UrlSession::Config config;
+        if (GetParam().secure) config.extraCaFile = certificate.certFile.string();
+        session = std::make_unique<UrlSession>(config);
+    }
+
+    ServiceDouble service;
+    support::TestCertificate certificate;
+    std::unique_ptr<NginxProxy> proxy;
+    std::unique_ptr<UrlSession> session;
+};
 
 TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnection) {
-    platform::MainLoop::shared().reset();
-    platform::MainLoop::shared().adoptCurrentThread();
-    ServiceDouble service;
-    service.on("withdrawal_request", Reply::json(kCarriedOut));
-    NginxOptions options;
-    options.upstreamPort = service.port();
-    support::TestCertificate certificate;
-    if (GetParam().secure) {
-        certificate = support::TestCertificate::make(support::makeTempDir("recovery"));
-        options.certificate = certificate;
-    }
-    options.keepaliveTimeout = 30s;
-    options.reloadable = true;
-    NginxProxy proxy(options);
-    UrlSession::Config config;
-    if (GetParam().secure) config.extraCaFile = certificate.certFile.string();
-    auto session = std::make_unique<UrlSession>(config);
+    start(30s);
 
     std::size_t total = 0;
     std::chrono::steady_clock::duration lastAction{};
@@ -288,7 +305,7 @@ TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnect
         constexpr auto kept = 3000ms;
         std::this_thread::sleep_for(pause);
         const auto started = std::chrono::steady_clock::now();
-        auto result = perform(*session, proxy.endpointUrl());
+        auto result = perform(*session, proxy->endpointUrl());
         const auto took = std::chrono::steady_clock::now() - started;
         const auto span = lastAction + pause + took;
         lastAction = took;
@@ -301,14 +318,13 @@ TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnect
     };
     actAfter(0ms, 1);
     actAfter(3000ms, 0);  // nginx keeps an idle connection 3 s at least
-    ASSERT_TRUE(GetParam().restart ? proxy.restart() : proxy.reload() && proxy.waitForOldWorkers());
+    ASSERT_TRUE(GetParam().restart ? proxy->restart()
+                                   : proxy->reload() && proxy->waitForOldWorkers());
     actAfter(0ms, 1);
     actAfter(300ms, 0);
     actAfter(300ms, 0);
     // The actions after the close were quick enough for their reuse to be judged.
     EXPECT_GT(reuseChecked, 0);
-    session.reset();
-    platform::MainLoop::shared().reset();
 }
 
 // Nothing shown yet of how long nginx keeps an idle connection (10 s, not announced), and a
@@ -316,31 +332,15 @@ TEST_P(KeepAliveRecoveryTest, ReuseComesBackAfterTheServerClosedEveryIdleConnect
 // close may be the limit, until the connection the next action opens is still open a margin
 // past it. Most of the next actions reuse a connection, each carried out once.
 TEST_P(KeepAliveRecoveryTest, AnEarlyCloseOfTheOneIdleConnectionIsNoLimitForLong) {
-    platform::MainLoop::shared().reset();
-    platform::MainLoop::shared().adoptCurrentThread();
-    ServiceDouble service;
-    service.on("withdrawal_request", Reply::json(kCarriedOut));
-    NginxOptions options;
-    options.upstreamPort = service.port();
-    support::TestCertificate certificate;
-    if (GetParam().secure) {
-        certificate = support::TestCertificate::make(support::makeTempDir("early-close"));
-        options.certificate = certificate;
-    }
     // Well past the pauses below, which grow with how long the restart took: a slow restart on
     // a busy machine must not make them cross nginx's own close.
-    options.keepaliveTimeout = 10s;
-    options.reloadable = true;
-    NginxProxy proxy(options);
-    UrlSession::Config config;
-    if (GetParam().secure) config.extraCaFile = certificate.certFile.string();
-    auto session = std::make_unique<UrlSession>(config);
+    start(10s);
 
     std::size_t total = 0;
     std::chrono::steady_clock::duration longest{};
     auto act = [&] {
         const auto started = std::chrono::steady_clock::now();
-        auto result = perform(*session, proxy.endpointUrl());
+        auto result = perform(*session, proxy->endpointUrl());
         longest = std::max(longest, std::chrono::steady_clock::now() - started);
         EXPECT_EQ(service.count("withdrawal_request"), ++total);
         return result;
@@ -348,7 +348,8 @@ TEST_P(KeepAliveRecoveryTest, AnEarlyCloseOfTheOneIdleConnectionIsNoLimitForLong
     auto first = act();
     ASSERT_TRUE(first && first->response) << (first ? first->error : "hang");
     const auto parked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(GetParam().restart ? proxy.restart() : proxy.reload() && proxy.waitForOldWorkers());
+    ASSERT_TRUE(GetParam().restart ? proxy->restart()
+                                   : proxy->reload() && proxy->waitForOldWorkers());
     // nginx closed the connection before this, and the session takes the close by the next
     // action at the latest. A connection is seen kept past that close once it has been idle
     // for as long and its margin more (a round trip, which an action's time bounds, or
@@ -367,8 +368,6 @@ TEST_P(KeepAliveRecoveryTest, AnEarlyCloseOfTheOneIdleConnectionIsNoLimitForLong
         if (result->newConnections == 0) ++reused;
     }
     EXPECT_GE(reused, 16);
-    session.reset();
-    platform::MainLoop::shared().reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, KeepAliveRecoveryTest,

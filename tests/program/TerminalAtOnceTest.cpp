@@ -104,9 +104,7 @@ class TerminalTypedAheadTest : public TerminalTest {};
 TEST_F(TerminalTypedAheadTest, LinesPastedWhileAReplyIsOutWaitAboveThePromptThenRunInTurn) {
     TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.openSignIn()) << app.output();
     app.type("type textFieldUserName demo\rtype textFieldPassword secret\r");
     ASSERT_TRUE(app.frameShows("field textFieldPassword \"******\"")) << app.output();
 
@@ -151,9 +149,7 @@ TEST_F(TerminalTypedAheadTest, LinesPastedWhileAReplyIsOutWaitAboveThePromptThen
 // tapped while the double holds its reply: the busy overlay is up.
 void tapSignInWhileHeld(TerminalProgram& app, const support::HeldReplies& held) {
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.openSignIn()) << app.output();
     app.type("type textFieldUserName demo\rtype textFieldPassword old\r");
     ASSERT_TRUE(app.frameShows("field textFieldPassword \"***\"")) << app.output();
     app.type("tap btnSignin\r");

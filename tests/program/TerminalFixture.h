@@ -184,6 +184,12 @@ class TerminalProgram {
     // Reads until a frame the program drew shows `part`, with the cursor on its prompt's line
     // (a half-typed line may follow the prompt).
     bool frameShows(std::string_view part) { return frameShowsAfter(0, part); }
+    // From the first screen to the sign-in, as a member taps there.
+    bool openSignIn() {
+        if (!frameShows("screen SplashBtnViewController")) return false;
+        type("tap btnSignin\r");
+        return frameShows("screen SignInViewController");
+    }
     // The same, for a frame drawn after `from` (an offset in the output): one that follows a
     // command or a reply.
     bool frameShowsAfter(std::size_t from, std::string_view part) {

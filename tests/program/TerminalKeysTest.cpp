@@ -104,9 +104,7 @@ TEST_P(TerminalSlipTest, ThePasswordAfterASlippedTypeIsNeverShown) {
     support::HeldReplies held("signin", service);
     TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.openSignIn()) << app.output();
     std::size_t from = app.output().size();
     if (slip.typedAhead) {
         app.type("type textFieldUserName ann\rtype textFieldPassword old\rtap btnSignin\r");
@@ -163,9 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Slips, TerminalSlipTest,
 TEST_F(TerminalKeysTest, AFieldThatIsNotSecureHasItsTextAskedForInSight) {
     TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.openSignIn()) << app.output();
     const std::string question = "text for textFieldUserName: ";
     app.type("type textFieldUserName\r");
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
@@ -232,9 +228,7 @@ TEST_P(TerminalHeldEndTest, WhatIsTypedWhileTheEndWaitsIsNotLeftForTheShell) {
     for (auto& change : disk.environment()) environment.push_back(std::move(change));
     TerminalProgram app(environment);
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.openSignIn()) << app.output();
     app.type("type textFieldUserName ann\rtype textFieldPassword secret\rtap btnSignin\r");
     ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
     const int side = app.openProgramSide();

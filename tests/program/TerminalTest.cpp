@@ -663,9 +663,7 @@ TEST_F(TerminalTest, ACompletedPictureFileWorksAndAnUnreadableOneSaysWhy) {
 TEST_F(TerminalTest, TheEditorCountsCharactersInUtf8WhateverTheLocale) {
     TerminalProgram app(programEnvironment({}, true));
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.openSignIn()) << app.output();
     app.type("type textFieldUserName caf\xc3\xa9\x1b[D\x1b[D\x1b[D\x1b[DX\r");
     ASSERT_TRUE(app.frameShows("field textFieldUserName \"Xcaf\xc3\xa9\"")) << app.output();
     app.type("type textFieldUserName caf\xc3\xa9!\x7f\x7f\r");
@@ -716,9 +714,7 @@ TEST_P(TerminalHeldSignInTest, CtrlCEndsAfterTheSettingsAreOnDiskUnlessItIsTheSe
     for (auto& change : disk.environment()) environment.push_back(std::move(change));
     TerminalProgram app(environment);
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.openSignIn()) << app.output();
     app.type("type textFieldUserName ann\rtype textFieldPassword secret\rtap btnSignin\r");
     ASSERT_TRUE(app.frameShows("tab 0 MainPageViewController")) << app.output();
 
@@ -747,9 +743,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalHeldSignInTest, ::testing::Bool(), [](
 TEST_F(TerminalTest, ASecureFieldsTextIsTypedUnseenAndKeptOutOfTheHistory) {
     TerminalProgram app(programEnvironment());
     ASSERT_TRUE(app.started()) << std::strerror(errno);
-    ASSERT_TRUE(app.frameShows("screen SplashBtnViewController")) << app.output();
-    app.type("tap btnSignin\r");
-    ASSERT_TRUE(app.frameShows("screen SignInViewController")) << app.output();
+    ASSERT_TRUE(app.openSignIn()) << app.output();
     const std::string question = "text for textFieldPassword (hidden): ";
     app.type("type textFieldPassword\r");
     ASSERT_TRUE(app.readUntil([&](const std::string&) {
